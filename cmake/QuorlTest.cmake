@@ -1,5 +1,7 @@
 # quorl_test(<target> LABEL <unit|net|render|e2e> LIBS <libs...> SOURCES <files...> [NETNS])
 # One GoogleTest executable per call; every test in it carries the label.
+# Render tests open their window through SDL's offscreen driver (EGL on Mesa
+# llvmpipe, no X server needed); they set it themselves before SDL starts.
 # NETNS runs each test inside a private network namespace (tools/netns-run),
 # so anything that hosts or broadcasts never leaves the machine.
 include(GoogleTest)
@@ -7,11 +9,11 @@ find_package(GTest REQUIRED)
 
 function(quorl_test target)
   cmake_parse_arguments(T "NETNS" "LABEL" "LIBS;SOURCES" ${ARGN})
-  add_executable(${target} ${T_SOURCES})
+  add_executable(${target} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/sanitizer_defaults.cpp)
   target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${target} PRIVATE QUORL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  set(props LABELS ${T_LABEL} ENVIRONMENT "QUORL_TEST=1;ASAN_OPTIONS=detect_leaks=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1")
+  set(props LABELS ${T_LABEL})
   if(T_NETNS)
     set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tools/netns-run)
     list(APPEND props SKIP_RETURN_CODE 77)

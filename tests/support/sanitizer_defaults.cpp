@@ -1,0 +1,9 @@
+// Defaults for the sanitizers in every test binary: leaks inside system
+// libraries (Mesa, SDL, OpenAL, fontconfig) are suppressed; our code never is.
+extern "C" {
+const char* __lsan_default_suppressions() {
+  return "leak:libGLX_mesa\nleak:libEGL_mesa\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\n"
+         "leak:libSDL2\nleak:libopenal\nleak:libfontconfig\nleak:libdbus\nleak:libX11\nleak:libxcb\n";
+}
+const char* __ubsan_default_options() { return "print_stacktrace=1"; }
+}
