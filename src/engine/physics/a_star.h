@@ -1,0 +1,56 @@
+// AStar: shortest paths over a graph of 3D points with weighted links. The
+// cost of a step is its straight-line length times the weight of the point it
+// enters; the estimate to the goal is the straight-line distance (exact for
+// weights of at least 1). Paths of equal cost are chosen the same way every
+// time: the open point with the lowest estimate wins, then the lower id.
+// The navigation grid of the bots is built on it.
+#pragma once
+
+#include "engine/math/math.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace quorl {
+
+class AStar {
+ public:
+  // graph; ids are any non-negative integers
+  // Adds or moves a point; false for a negative id, a non-finite position or
+  // a weight that is not finite or below 0.
+  bool add_point(int64_t id, const Vec3& pos, float weight = 1.0f);
+  bool remove_point(int64_t id);  // with its links
+  bool has_point(int64_t id) const { return _points.count(id) != 0; }
+  Vec3 get_point_position(int64_t id) const;  // zero for an unknown id
+  float get_point_weight(int64_t id) const;   // 0 for an unknown id
+  size_t get_point_count() const { return _points.size(); }
+  std::vector<int64_t> get_point_ids() const;  // ascending
+  void clear() { _points.clear(); }
+
+  // links; connecting an unknown id or a point to itself does nothing
+  void connect_points(int64_t a, int64_t b, bool bidirectional = true);
+  void disconnect_points(int64_t a, int64_t b, bool bidirectional = true);
+  // Whether a leads to b (or either way when `bidirectional` is false).
+  bool are_points_connected(int64_t a, int64_t b, bool bidirectional = true) const;
+  std::vector<int64_t> get_point_connections(int64_t id) const;  // ascending
+
+  // queries
+  // The nearest point by straight-line distance (lowest id among equals); -1
+  // without points.
+  int64_t get_closest_point(const Vec3& pos) const;
+  // Points from `from` to `to`, both included; empty when either is unknown
+  // or `to` cannot be reached.
+  std::vector<int64_t> get_id_path(int64_t from, int64_t to) const;
+  std::vector<Vec3> get_point_path(int64_t from, int64_t to) const;
+
+ private:
+  struct Point {
+    Vec3 pos{0.0f};
+    float weight = 1.0f;
+    std::vector<int64_t> out;  // ascending
+  };
+  std::map<int64_t, Point> _points;
+};
+
+}  // namespace quorl

@@ -1,0 +1,521 @@
+#include "engine/physics/physics_world.h"
+
+#include "engine/scene/world3d.h"
+
+#include <btBulletCollisionCommon.h>
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <limits>
+
+namespace quorl {
+
+namespace {
+
+constexpr int MAX_FIELD_SAMPLES = 4096;  // per side of a height field
+// A sweep's fraction is pulled back by this distance so the shape stays clear.
+constexpr float SWEEP_BACKOFF = 0.0001f;
+
+btVector3 to_bt(const Vec3& v) { return {v.x, v.y, v.z}; }
+Vec3 from_bt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+
+bool finite_transform(const Transform& t) {
+  return is_finite(t.origin) && is_finite(t.basis.x()) && is_finite(t.basis.y()) && is_finite(t.basis.z());
+}
+
+// Rigid Bullet transform: the basis is made orthonormal (scale dropped).
+btTransform to_bt(const Transform& t) {
+  Basis b = t.basis.orthonormalized();
+  const Mat3& m = b.m;
+  btMatrix3x3 r(m[0][0], m[1][0], m[2][0], m[0][1], m[1][1], m[2][1], m[0][2], m[1][2], m[2][2]);
+  return btTransform(r, to_bt(t.origin));
+}
+
+bool excluded(std::span<const BodyId> exclude, BodyId id) {
+  return std::find(exclude.begin(), exclude.end(), id) != exclude.end();
+}
+
+// Keeps the best candidate: smaller fraction, then smaller body id, then child.
+struct Best {
+  float fraction = std::numeric_limits<float>::infinity();
+  BodyId body = NO_BODY;
+  int child = -1;
+  btVector3 normal{0, 1, 0};
+  btVector3 point{0, 0, 0};
+  NodeId owner = NO_NODE;
+  bool found = false;
+
+  void offer(float f, BodyId b, int c, const btVector3& n, const btVector3& p, NodeId o) {
+    bool better = !found || f < fraction || (f == fraction && (b < body || (b == body && c < child)));
+    if (!better) return;
+    found = true;
+    fraction = f;
+    body = b;
+    child = c;
+    normal = n;
+    point = p;
+    owner = o;
+  }
+};
+
+btVector3 unit_or(const btVector3& v, const btVector3& fallback) {
+  btScalar l2 = v.length2();
+  if (!(l2 > btScalar(1e-20)) || !std::isfinite(l2)) return fallback;
+  return v / btSqrt(l2);
+}
+
+}  // namespace
+
+struct PhysicsWorld::Bullet {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btCollisionWorld world{&dispatcher, &broadphase, &config};
+};
+
+struct PhysicsWorld::Body {
+  enum class Kind { BOXES, HEIGHT_FIELD, CONVEX };
+
+  BodyId id = NO_BODY;
+  Kind kind = Kind::BOXES;
+  uint32_t layer = 0;
+  NodeId owner = NO_NODE;
+  btCollisionObject object;
+  std::unique_ptr<btCompoundShape> compound;
+  std::vector<std::unique_ptr<btBoxShape>> boxes;
+  std::vector<const btBoxShape*> child_boxes;  // per compound child
+  std::unique_ptr<btHeightfieldTerrainShape> terrain;
+  std::vector<float> heights;
+  ConvexShape convex;
+  btVector3 lo, hi;  // world bounds
+
+  void update_bounds() { object.getCollisionShape()->getAabb(object.getWorldTransform(), lo, hi); }
+};
+
+PhysicsWorld::PhysicsWorld() : _bt(std::make_unique<Bullet>()) {}
+
+PhysicsWorld::~PhysicsWorld() {
+  for (auto& [id, body] : _bodies) _bt->world.removeCollisionObject(&body->object);
+}
+
+PhysicsWorld& PhysicsWorld::of(World3D& world) {
+  if (auto* p = world.attachment<PhysicsWorld>()) return *p;
+  return world.emplace_attachment<PhysicsWorld>();
+}
+
+PhysicsWorld* PhysicsWorld::find(const World3D* world) {
+  return world ? world->attachment<PhysicsWorld>() : nullptr;
+}
+
+BodyId PhysicsWorld::_insert(std::unique_ptr<Body> body) {
+  if (_next_id == std::numeric_limits<BodyId>::max()) return NO_BODY;
+  body->id = _next_id++;
+  body->object.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+  body->update_bounds();
+  // The Bullet world's own filtering is not used: queries test layers themselves.
+  _bt->world.addCollisionObject(&body->object, 1, -1);
+  BodyId id = body->id;
+  _bodies.emplace(id, std::move(body));
+  return id;
+}
+
+BodyId PhysicsWorld::add_boxes(std::span<const BoxPart> boxes, const Transform& at, uint32_t layer, NodeId owner) {
+  if (boxes.empty() || !finite_transform(at)) return NO_BODY;
+  for (const BoxPart& b : boxes) {
+    if (!finite_transform(b.placement) || !is_finite(b.size)) return NO_BODY;
+    if (!(b.size.x > 0.0f && b.size.y > 0.0f && b.size.z > 0.0f)) return NO_BODY;
+  }
+  auto body = std::make_unique<Body>();
+  body->kind = Body::Kind::BOXES;
+  body->layer = layer;
+  body->owner = owner;
+  body->compound = std::make_unique<btCompoundShape>(true, static_cast<int>(boxes.size()));
+  std::map<std::array<uint32_t, 3>, btBoxShape*> by_size;
+  for (const BoxPart& b : boxes) {
+    std::array<uint32_t, 3> key{std::bit_cast<uint32_t>(b.size.x), std::bit_cast<uint32_t>(b.size.y),
+                                std::bit_cast<uint32_t>(b.size.z)};
+    btBoxShape*& shape = by_size[key];
+    if (!shape) {
+      Vec3 half = b.size * 0.5f;
+      auto owned = std::make_unique<btBoxShape>(to_bt(half));
+      owned->setMargin(std::min({0.005f, 0.5f * half.x, 0.5f * half.y, 0.5f * half.z}));
+      shape = owned.get();
+      body->boxes.push_back(std::move(owned));
+    }
+    body->compound->addChildShape(to_bt(b.placement), shape);
+    body->child_boxes.push_back(shape);
+  }
+  body->object.setCollisionShape(body->compound.get());
+  body->object.setWorldTransform(to_bt(at));
+  return _insert(std::move(body));
+}
+
+BodyId PhysicsWorld::add_height_field(const HeightField& f, uint32_t layer, NodeId owner) {
+  if (f.width < 2 || f.depth < 2 || f.width > MAX_FIELD_SAMPLES || f.depth > MAX_FIELD_SAMPLES) return NO_BODY;
+  if (f.heights.size() != static_cast<size_t>(f.width) * static_cast<size_t>(f.depth)) return NO_BODY;
+  if (!(std::isfinite(f.cell) && f.cell > 0.0f) || !is_finite(f.origin)) return NO_BODY;
+  float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+  for (float h : f.heights) {
+    if (!std::isfinite(h)) return NO_BODY;
+    lo = std::min(lo, h);
+    hi = std::max(hi, h);
+  }
+  auto body = std::make_unique<Body>();
+  body->kind = Body::Kind::HEIGHT_FIELD;
+  body->layer = layer;
+  body->owner = owner;
+  body->heights = f.heights;
+  body->terrain = std::make_unique<btHeightfieldTerrainShape>(f.width, f.depth, body->heights.data(), lo, hi, 1,
+                                                              false);
+  body->terrain->setLocalScaling(btVector3(f.cell, 1.0f, f.cell));
+  body->terrain->buildAccelerator();
+  // Bullet centres the grid on its bounds; shift it so sample (0, 0) lands on origin.
+  Vec3 centre = f.origin + Vec3(0.5f * f.cell * static_cast<float>(f.width - 1), 0.5f * (lo + hi),
+                                0.5f * f.cell * static_cast<float>(f.depth - 1));
+  body->object.setCollisionShape(body->terrain.get());
+  body->object.setWorldTransform(btTransform(btMatrix3x3::getIdentity(), to_bt(centre)));
+  return _insert(std::move(body));
+}
+
+BodyId PhysicsWorld::add_convex(const ConvexShape& shape, const Transform& at, uint32_t layer, NodeId owner) {
+  if (!shape.valid() || !finite_transform(at)) return NO_BODY;
+  auto body = std::make_unique<Body>();
+  body->kind = Body::Kind::CONVEX;
+  body->layer = layer;
+  body->owner = owner;
+  body->convex = shape;
+  body->object.setCollisionShape(const_cast<btConvexShape*>(shape.bt()));
+  body->object.setWorldTransform(to_bt(at));
+  return _insert(std::move(body));
+}
+
+bool PhysicsWorld::remove_body(BodyId id) {
+  auto it = _bodies.find(id);
+  if (it == _bodies.end()) return false;
+  _bt->world.removeCollisionObject(&it->second->object);
+  _bodies.erase(it);
+  return true;
+}
+
+bool PhysicsWorld::set_body_transform(BodyId id, const Transform& at) {
+  auto it = _bodies.find(id);
+  if (it == _bodies.end() || !finite_transform(at)) return false;
+  Body& b = *it->second;
+  if (b.kind == Body::Kind::HEIGHT_FIELD) return false;  // height fields stay where they were made
+  b.object.setWorldTransform(to_bt(at));
+  b.update_bounds();
+  _bt->world.updateSingleAabb(&b.object);
+  return true;
+}
+
+bool PhysicsWorld::set_body_layer(BodyId id, uint32_t layer) {
+  auto it = _bodies.find(id);
+  if (it == _bodies.end()) return false;
+  it->second->layer = layer;
+  return true;
+}
+
+bool PhysicsWorld::set_body_shape(BodyId id, const ConvexShape& shape) {
+  auto it = _bodies.find(id);
+  if (it == _bodies.end() || it->second->kind != Body::Kind::CONVEX || !shape.valid()) return false;
+  Body& b = *it->second;
+  b.convex = shape;
+  b.object.setCollisionShape(const_cast<btConvexShape*>(shape.bt()));
+  b.update_bounds();
+  _bt->world.updateSingleAabb(&b.object);
+  return true;
+}
+
+uint32_t PhysicsWorld::body_layer(BodyId id) const {
+  auto it = _bodies.find(id);
+  return it == _bodies.end() ? 0u : it->second->layer;
+}
+
+int PhysicsWorld::body_child_count(BodyId id) const {
+  auto it = _bodies.find(id);
+  if (it == _bodies.end() || !it->second->compound) return 0;
+  return it->second->compound->getNumChildShapes();
+}
+
+int PhysicsWorld::body_shape_count(BodyId id) const {
+  auto it = _bodies.find(id);
+  if (it == _bodies.end()) return 0;
+  return it->second->compound ? static_cast<int>(it->second->boxes.size()) : 1;
+}
+
+template <class F>
+void PhysicsWorld::_each_candidate(const Vec3& lo, const Vec3& hi, uint32_t mask, std::span<const BodyId> exclude,
+                                   F&& f) const {
+  for (const auto& [id, body] : _bodies) {
+    if ((body->layer & mask) == 0 || excluded(exclude, id)) continue;
+    if (lo.x > body->hi.x() || hi.x < body->lo.x() || lo.y > body->hi.y() || hi.y < body->lo.y() ||
+        lo.z > body->hi.z() || hi.z < body->lo.z())
+      continue;
+    f(*body);
+  }
+}
+
+// ---------------------------------------------------------------- rays
+
+namespace {
+
+// Exact ray against the boxes of a compound, in the compound's frame. The
+// compound's own tree picks the boxes; a box holding the origin is skipped.
+struct BoxRay : btDbvt::ICollide {
+  const btCompoundShape* compound = nullptr;
+  const std::vector<const btBoxShape*>* boxes = nullptr;
+  btVector3 from, to;
+  float best = std::numeric_limits<float>::infinity();
+  int best_child = -1;
+  btVector3 best_normal{0, 1, 0};
+
+  void Process(const btDbvtNode* leaf) override { test(leaf->dataAsInt); }
+
+  void test(int i) {
+    const btTransform& ct = compound->getChildTransform(i);
+    btVector3 h = (*boxes)[static_cast<size_t>(i)]->getHalfExtentsWithMargin();
+    btVector3 o = ct.invXform(from);
+    btVector3 d = (to - from) * ct.getBasis();  // inverse rotation
+    float tmin = -std::numeric_limits<float>::infinity();
+    float tmax = std::numeric_limits<float>::infinity();
+    int axis = -1;
+    float sign = 0.0f;
+    for (int k = 0; k < 3; ++k) {
+      float ok = o[k], dk = d[k], hk = h[k];
+      if (std::fabs(dk) < 1e-12f) {
+        if (ok < -hk || ok > hk) return;
+        continue;
+      }
+      float t1 = (-hk - ok) / dk, t2 = (hk - ok) / dk;
+      float near = std::min(t1, t2), far = std::max(t1, t2);
+      if (near > tmin) {
+        tmin = near;
+        axis = k;
+        sign = dk > 0.0f ? -1.0f : 1.0f;
+      }
+      tmax = std::min(tmax, far);
+      if (tmin > tmax) return;
+    }
+    // inside (or on the surface): the ray leaves this box unreported
+    if (axis < 0 || !(tmin > 0.0f) || tmin > 1.0f) return;
+    if (tmin < best || (tmin == best && i < best_child)) {
+      best = tmin;
+      best_child = i;
+      btVector3 n(0, 0, 0);
+      n[axis] = sign;
+      best_normal = ct.getBasis() * n;
+    }
+  }
+};
+
+struct RayCollect : btCollisionWorld::RayResultCallback {
+  struct Hit {
+    float fraction;
+    btVector3 normal;
+  };
+  const btCollisionObject* object = nullptr;
+  std::vector<Hit> hits;
+
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool in_world) override {
+    btVector3 n = in_world ? r.m_hitNormalLocal : object->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    hits.push_back({r.m_hitFraction, n});
+    return m_closestHitFraction;  // never narrowed: every hit is seen, ties are ours to break
+  }
+};
+
+}  // namespace
+
+std::optional<RayHit> PhysicsWorld::intersect_ray(const Vec3& from, const Vec3& to, uint32_t mask,
+                                                  std::span<const BodyId> exclude) const {
+  if (!is_finite(from) || !is_finite(to) || from == to) return std::nullopt;
+  Best best;
+  btVector3 bfrom = to_bt(from), bto = to_bt(to);
+  btVector3 dir = bto - bfrom;
+  _each_candidate(glm::min(from, to), glm::max(from, to), mask, exclude, [&](const Body& b) {
+    const btTransform& xf = b.object.getWorldTransform();
+    if (b.kind == Body::Kind::BOXES) {
+      BoxRay ray;
+      ray.compound = b.compound.get();
+      ray.boxes = &b.child_boxes;
+      ray.from = xf.invXform(bfrom);
+      ray.to = xf.invXform(bto);
+      if (const btDbvt* tree = b.compound->getDynamicAabbTree(); tree && tree->m_root) {
+        btDbvt::rayTest(tree->m_root, ray.from, ray.to, ray);
+      } else {
+        for (int i = 0; i < b.compound->getNumChildShapes(); ++i) ray.test(i);
+      }
+      if (ray.best_child >= 0) {
+        btVector3 n = unit_or(xf.getBasis() * ray.best_normal, -dir.normalized());
+        best.offer(ray.best, b.id, ray.best_child, n, bfrom + dir * ray.best, b.owner);
+      }
+      return;
+    }
+    if (b.kind == Body::Kind::CONVEX && b.convex.contains_local(from_bt(xf.invXform(bfrom)))) return;
+    RayCollect cb;
+    cb.object = &b.object;
+    cb.m_flags = btTriangleRaycastCallback::kF_KeepUnflippedNormal;
+    btCollisionWorld::rayTestSingle(btTransform(btMatrix3x3::getIdentity(), bfrom),
+                                    btTransform(btMatrix3x3::getIdentity(), bto), const_cast<btCollisionObject*>(&b.object),
+                                    b.object.getCollisionShape(), xf, cb);
+    for (const auto& h : cb.hits) {
+      btVector3 n = unit_or(h.normal, -dir.normalized());
+      if (b.kind == Body::Kind::HEIGHT_FIELD) {
+        // solid below: only hits from above the surface count
+        if (n.y() < 0) n = -n;
+        if (n.dot(dir) >= 0) continue;
+      } else if (n.dot(dir) > 0) {
+        n = -n;
+      }
+      if (!(h.fraction >= 0.0f && h.fraction <= 1.0f)) continue;
+      best.offer(h.fraction, b.id, -1, n, bfrom + dir * h.fraction, b.owner);
+    }
+  });
+  if (!best.found) return std::nullopt;
+  RayHit hit;
+  hit.position = from_bt(best.point);
+  hit.normal = from_bt(best.normal);
+  hit.fraction = best.fraction;
+  hit.body = best.body;
+  hit.child = best.child;
+  hit.owner = best.owner;
+  return hit;
+}
+
+// ---------------------------------------------------------------- overlaps
+
+namespace {
+
+struct ContactCollect : btCollisionWorld::ContactResultCallback {
+  const btCollisionObject* query = nullptr;
+  bool compound = false;
+  BodyId body = NO_BODY;
+  NodeId owner = NO_NODE;
+  std::vector<ShapeContact>* out = nullptr;
+
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
+                           const btCollisionObjectWrapper*, int, int i1) override {
+    float dist = cp.getDistance();
+    if (!(dist < 0.0f)) return 0;
+    // The manifold's normal points from its body B toward its body A.
+    bool query_is_a = w0->getCollisionObject() == query;
+    btVector3 n = query_is_a ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
+    btVector3 p = query_is_a ? cp.m_positionWorldOnB : cp.m_positionWorldOnA;
+    if (!std::isfinite(n.length2()) || !std::isfinite(p.length2())) return 0;
+    ShapeContact c;
+    c.point = from_bt(p);
+    c.normal = from_bt(unit_or(n, btVector3(0, 1, 0)));
+    c.depth = -dist;
+    c.body = body;
+    c.child = compound ? (query_is_a ? i1 : i0) : -1;
+    c.owner = owner;
+    out->push_back(c);
+    return 0;
+  }
+};
+
+bool contact_before(const ShapeContact& a, const ShapeContact& b) {
+  if (a.depth != b.depth) return a.depth > b.depth;
+  if (a.body != b.body) return a.body < b.body;
+  if (a.child != b.child) return a.child < b.child;
+  if (a.point.x != b.point.x) return a.point.x < b.point.x;
+  if (a.point.y != b.point.y) return a.point.y < b.point.y;
+  return a.point.z < b.point.z;
+}
+
+}  // namespace
+
+std::vector<ShapeContact> PhysicsWorld::intersect_shape(const ConvexShape& shape, const Transform& at, uint32_t mask,
+                                                        std::span<const BodyId> exclude, size_t max_results) const {
+  std::vector<ShapeContact> out;
+  if (!shape.valid() || !finite_transform(at) || max_results == 0) return out;
+  btCollisionObject query;
+  query.setCollisionShape(const_cast<btConvexShape*>(shape.bt()));
+  query.setWorldTransform(to_bt(at));
+  btVector3 lo, hi;
+  shape.bt()->getAabb(query.getWorldTransform(), lo, hi);
+  _each_candidate(from_bt(lo), from_bt(hi), mask, exclude, [&](const Body& b) {
+    ContactCollect cb;
+    cb.query = &query;
+    cb.compound = b.kind == Body::Kind::BOXES;
+    cb.body = b.id;
+    cb.owner = b.owner;
+    cb.out = &out;
+    _bt->world.contactPairTest(&query, const_cast<btCollisionObject*>(&b.object), cb);
+  });
+  std::sort(out.begin(), out.end(), contact_before);
+  if (out.size() > max_results) out.resize(max_results);
+  return out;
+}
+
+bool PhysicsWorld::overlaps(const ConvexShape& shape, const Transform& at, uint32_t mask,
+                            std::span<const BodyId> exclude) const {
+  return !intersect_shape(shape, at, mask, exclude, 1).empty();
+}
+
+// ---------------------------------------------------------------- sweeps
+
+namespace {
+
+struct SweepCollect : btCollisionWorld::ConvexResultCallback {
+  const btCollisionObject* object = nullptr;
+  bool compound = false;
+  BodyId body = NO_BODY;
+  NodeId owner = NO_NODE;
+  Best* best = nullptr;
+
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool in_world) override {
+    btVector3 n = in_world ? r.m_hitNormalLocal : object->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    float f = r.m_hitFraction;
+    if (!(f >= 0.0f && f <= 1.0f) || !std::isfinite(n.length2())) return m_closestHitFraction;
+    int child = compound && r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    best->offer(f, body, child, unit_or(n, btVector3(0, 1, 0)), r.m_hitPointLocal, owner);
+    return m_closestHitFraction;  // never narrowed, see RayCollect
+  }
+};
+
+}  // namespace
+
+SweepResult PhysicsWorld::sweep_shape(const ConvexShape& shape, const Transform& from, const Vec3& to_origin,
+                                      uint32_t mask, std::span<const BodyId> exclude) const {
+  SweepResult res;
+  if (!shape.valid() || !finite_transform(from) || !is_finite(to_origin)) {
+    res.fraction = 0.0f;  // nothing is known to be safe
+    return res;
+  }
+  Vec3 motion = to_origin - from.origin;
+  float length = glm::length(motion);
+  if (!(length > 0.0f)) return res;
+  btTransform a = to_bt(from);
+  btTransform b = a;
+  b.setOrigin(to_bt(to_origin));
+  btVector3 lo0, hi0, lo1, hi1;
+  shape.bt()->getAabb(a, lo0, hi0);
+  shape.bt()->getAabb(b, lo1, hi1);
+  lo0.setMin(lo1);
+  hi0.setMax(hi1);
+  Best best;
+  _each_candidate(from_bt(lo0), from_bt(hi0), mask, exclude, [&](const Body& body) {
+    SweepCollect cb;
+    cb.object = &body.object;
+    cb.compound = body.kind == Body::Kind::BOXES;
+    cb.body = body.id;
+    cb.owner = body.owner;
+    cb.best = &best;
+    btCollisionWorld::objectQuerySingle(shape.bt(), a, b, const_cast<btCollisionObject*>(&body.object),
+                                        body.object.getCollisionShape(), body.object.getWorldTransform(), cb, 0.0f);
+  });
+  if (!best.found) return res;
+  res.hit = true;
+  res.fraction = std::max(0.0f, best.fraction - SWEEP_BACKOFF / length);
+  res.point = from_bt(best.point);
+  res.normal = from_bt(best.normal);
+  res.body = best.body;
+  res.child = best.child;
+  res.owner = best.owner;
+  return res;
+}
+
+}  // namespace quorl
