@@ -1,10 +1,65 @@
 // quorl: the game, or with --server a headless dedicated match server.
+#include "core/g.h"
+#include "core/main.h"
+#include "core/net.h"
+#include "engine/io/console.h"
 #include "engine/os/os.h"
+#include "engine/scene/scene_tree.h"
 
-#include <cstdio>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <iostream>
+#include <thread>
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+std::atomic<int> g_frame_cap{0};
+
+void on_signal(int) { g_stop = true; }
+
+// Without a window nothing paces the frames; this keeps a headless run from
+// spinning a core.
+constexpr int HEADLESS_FPS = 250;
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  quorl::OS::set_cmdline(argc, argv);
-  std::printf("QUORL: the application shell is not built yet\n");
-  return quorl::OS::exit_code();
+  using namespace quorl;
+  OS::set_cmdline(argc, argv);
+  std::signal(SIGINT, on_signal);
+  std::signal(SIGTERM, on_signal);
+
+  // Process-wide services first: G (command line, settings), then Net.
+  G::hooks.set_frame_cap = [](int cap) { g_frame_cap = cap < 0 ? 0 : cap; };
+  G::start(OS::cmdline_args());
+
+  SceneTree tree;
+  tree.root()->make_child<Net>();
+
+  if (G::server_mode) {
+    std::cerr << "quorl: the match transport is not built yet: the server holds its port, but no client can join"
+              << std::endl;
+  } else {
+    Console::stdout_console().line("QUORL: the game window is not built yet; the shell runs headless (Ctrl+C ends it)");
+  }
+
+  MainHooks hooks;  // arena builder, menu, runner and sound plug in here as they land
+  tree.root()->add_child(std::make_unique<Main>(std::move(hooks)));
+
+  using clock = std::chrono::steady_clock;
+  auto last = clock::now();
+  while (!tree.should_quit() && !g_stop) {
+    int cap = g_frame_cap.load();
+    int fps = (cap > 0 && cap < HEADLESS_FPS) ? cap : HEADLESS_FPS;
+    auto frame_end = last + std::chrono::microseconds(1000000 / fps);
+    std::this_thread::sleep_until(frame_end);
+    auto now = clock::now();
+    double dt = std::chrono::duration<double>(now - last).count();
+    last = now;
+    tree.run_frame(dt);
+  }
+  int code = tree.should_quit() ? tree.exit_code() : OS::exit_code();
+  return code;
 }
