@@ -179,7 +179,9 @@ TEST(CharacterBodyFloor, AJumpLeavesTheFloorAndRisesFreely) {
     v.y -= GRAVITY * DT;
     v = s.body->move_and_slide(v, DT);
     top = std::max(top, s.feet().y);
-    if (i == 0) EXPECT_FALSE(s.body->is_on_floor());  // no snap while moving up
+    if (i == 0) {
+      EXPECT_FALSE(s.body->is_on_floor());  // no snap while moving up
+    }
   }
   EXPECT_NEAR(top - rest, 0.965f, 2e-3f);
   EXPECT_TRUE(s.body->is_on_floor());
