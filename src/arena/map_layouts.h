@@ -57,6 +57,12 @@ class MapLayouts {
   static void build(ArenaMap& m, std::string_view id);
   // The freight arena; ArenaMap runs it for "freight" (map_layouts_freight.cpp).
   static void _freight(ArenaMap& m);
+  // The other five arenas, one file each (map_layouts_<id>.cpp).
+  static void _checkpoint(ArenaMap& m);
+  static void _rooftop(ArenaMap& m);
+  static void _crusher(ArenaMap& m);
+  static void _junction(ArenaMap& m);
+  static void _ferry(ArenaMap& m);
 
   // kit: sizes and offsets of pieces whose length runs along x or along z
   static Vec3 _sz(float length, float h, float w, bool along_x) {
