@@ -1,4 +1,5 @@
-// Ear-clipping triangulation of a simple polygon (either winding, convex or
+// Polygon helpers for the canvas. triangulate_polygon is the mesh kit's ear
+// clipper (PolygonTriangulator) over a simple polygon (either winding, convex or
 // concave). Returns three indices into `points` per triangle, or an empty list
 // when the polygon can't be cut into ears: fewer than three points, points
 // that are not finite, zero area, or edges that cross.
