@@ -1,0 +1,211 @@
+#include "engine/net/enet_host.h"
+
+#include "engine/net/enet_library.h"
+
+#include <enet/enet.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace quorl {
+
+namespace {
+// A flood must not keep one service() call busy forever.
+constexpr int MAX_EVENTS_PER_SERVICE = 8192;
+
+uint32_t conn_of(const ENetPeer* peer) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(peer->data));
+}
+
+int error_or(int fallback) { return errno > 0 ? errno : fallback; }
+}  // namespace
+
+EnetHost::EnetHost() = default;
+
+EnetHost::~EnetHost() { close(); }
+
+int EnetHost::_create(const void* address, int peers) {
+  if (_host) return EISCONN;
+  if (!EnetLibrary::acquire()) return EIO;
+  errno = 0;
+  _host = enet_host_create(static_cast<const ENetAddress*>(address), static_cast<size_t>(peers), 1, 0, 0);
+  if (!_host) {
+    int err = error_or(EIO);
+    EnetLibrary::release();
+    return err;
+  }
+  _library = true;
+  _host->maximumPacketSize = _max_packet;
+  _host->maximumWaitingData = MAX_WAITING_BYTES;
+  return 0;
+}
+
+int EnetHost::listen(int port, int max_clients, const std::string& bind_ip) {
+  if (port < 0 || port > 65535 || max_clients < 1 || max_clients > MAX_CONNECTIONS) return EINVAL;
+  ENetAddress addr{};
+  addr.host = ENET_HOST_ANY;
+  if (!bind_ip.empty() && enet_address_set_host_ip(&addr, bind_ip.c_str()) != 0) return EINVAL;
+  addr.port = static_cast<enet_uint16>(port);
+  return _create(&addr, max_clients);
+}
+
+int EnetHost::open_client(int max_connections) {
+  if (max_connections < 1 || max_connections > MAX_CONNECTIONS) return EINVAL;
+  return _create(nullptr, max_connections);
+}
+
+uint32_t EnetHost::connect(const std::string& ip, int port, int* err) {
+  int dummy = 0;
+  int& e = err ? *err : dummy;
+  e = 0;
+  if (!_host) {
+    e = ENOTCONN;
+    return 0;
+  }
+  ENetAddress addr{};
+  if (port < 1 || port > 65535 || ip.empty() || enet_address_set_host_ip(&addr, ip.c_str()) != 0) {
+    e = EINVAL;
+    return 0;
+  }
+  addr.port = static_cast<enet_uint16>(port);
+  ENetPeer* peer = enet_host_connect(_host, &addr, 1, 0);
+  if (!peer) {
+    e = EAGAIN;  // every slot of this host is in use
+    return 0;
+  }
+  return _track(peer);
+}
+
+void EnetHost::set_max_packet_bytes(size_t bytes) {
+  _max_packet = bytes;
+  if (_host) _host->maximumPacketSize = bytes;
+}
+
+uint32_t EnetHost::_track(ENetPeer* peer) {
+  uint32_t id = _next_conn++;
+  peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
+  _peers[id] = peer;
+  return id;
+}
+
+ENetPeer* EnetHost::_peer(uint32_t conn) const {
+  auto it = _peers.find(conn);
+  return it == _peers.end() ? nullptr : it->second;
+}
+
+bool EnetHost::send(uint32_t conn, const uint8_t* data, size_t size, bool reliable) {
+  ENetPeer* peer = _peer(conn);
+  if (!peer || peer->state != ENET_PEER_STATE_CONNECTED || size > _max_packet) return false;
+  // Unreliable packets are unsequenced so one late packet never hides a newer
+  // one; a large one is cut into unreliable fragments and is lost whole.
+  enet_uint32 flags =
+      reliable ? ENET_PACKET_FLAG_RELIABLE : (ENET_PACKET_FLAG_UNSEQUENCED | ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT);
+  ENetPacket* packet = enet_packet_create(data, size, flags);
+  if (!packet) return false;
+  if (enet_peer_send(peer, 0, packet) != 0) {
+    enet_packet_destroy(packet);
+    return false;
+  }
+  enet_host_flush(_host);
+  return true;
+}
+
+void EnetHost::flush() {
+  if (_host) enet_host_flush(_host);
+}
+
+void EnetHost::service(std::vector<Event>& out, int wait_ms) {
+  if (!_host) return;
+  ENetEvent ev;
+  enet_uint32 wait = static_cast<enet_uint32>(std::max(wait_ms, 0));
+  for (int n = 0; n < MAX_EVENTS_PER_SERVICE; ++n) {
+    if (enet_host_service(_host, &ev, n == 0 ? wait : 0) <= 0) break;
+    switch (ev.type) {
+      case ENET_EVENT_TYPE_CONNECT: {
+        uint32_t conn = conn_of(ev.peer);
+        if (conn == 0) conn = _track(ev.peer);  // a client arrived at this server
+        out.push_back(Event{Event::Type::CONNECT, conn, false, {}});
+        break;
+      }
+      case ENET_EVENT_TYPE_DISCONNECT: {
+        uint32_t conn = conn_of(ev.peer);
+        ev.peer->data = nullptr;
+        if (conn != 0 && _peers.erase(conn) > 0) out.push_back(Event{Event::Type::DISCONNECT, conn, false, {}});
+        break;
+      }
+      case ENET_EVENT_TYPE_RECEIVE: {
+        uint32_t conn = conn_of(ev.peer);
+        ENetPacket* p = ev.packet;
+        if (conn != 0 && _peers.count(conn) && p->dataLength <= _max_packet) {
+          Event e{Event::Type::RECEIVE, conn, (p->flags & ENET_PACKET_FLAG_RELIABLE) != 0, {}};
+          e.data.assign(p->data, p->data + p->dataLength);
+          out.push_back(std::move(e));
+        }
+        enet_packet_destroy(p);
+        break;
+      }
+      case ENET_EVENT_TYPE_NONE:
+        break;
+    }
+  }
+}
+
+void EnetHost::disconnect(uint32_t conn) {
+  if (ENetPeer* peer = _peer(conn)) enet_peer_disconnect(peer, 0);
+}
+
+EnetHost::PeerState EnetHost::state(uint32_t conn) const {
+  ENetPeer* peer = _peer(conn);
+  if (!peer) return PeerState::NONE;
+  switch (peer->state) {
+    case ENET_PEER_STATE_CONNECTING:
+    case ENET_PEER_STATE_ACKNOWLEDGING_CONNECT:
+    case ENET_PEER_STATE_CONNECTION_PENDING:
+    case ENET_PEER_STATE_CONNECTION_SUCCEEDED:
+      return PeerState::CONNECTING;
+    case ENET_PEER_STATE_CONNECTED:
+      return PeerState::CONNECTED;
+    case ENET_PEER_STATE_DISCONNECT_LATER:
+    case ENET_PEER_STATE_DISCONNECTING:
+    case ENET_PEER_STATE_ACKNOWLEDGING_DISCONNECT:
+      return PeerState::DISCONNECTING;
+    default:
+      return PeerState::NONE;
+  }
+}
+
+std::vector<uint32_t> EnetHost::connections() const {
+  std::vector<uint32_t> ids;
+  for (const auto& [id, peer] : _peers)
+    if (peer->state == ENET_PEER_STATE_CONNECTED) ids.push_back(id);
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+std::string EnetHost::address(uint32_t conn) const {
+  ENetPeer* peer = _peer(conn);
+  if (!peer) return "";
+  char buf[64] = {};
+  if (enet_address_get_host_ip(&peer->address, buf, sizeof buf) != 0) return "";
+  return buf;
+}
+
+void EnetHost::close() {
+  if (!_host) return;
+  // disconnect_now sends the notice at once, so the far end learns of the
+  // end without waiting for its time-out.
+  for (auto& [id, peer] : _peers) {
+    peer->data = nullptr;
+    enet_peer_disconnect_now(peer, 0);
+  }
+  _peers.clear();
+  enet_host_destroy(_host);
+  _host = nullptr;
+  if (_library) EnetLibrary::release();
+  _library = false;
+}
+
+int EnetHost::port() const { return _host ? static_cast<int>(_host->address.port) : 0; }
+
+}  // namespace quorl

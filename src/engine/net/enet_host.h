@@ -1,0 +1,97 @@
+// One ENet host: a server bound to a UDP port, or a client with room for a
+// few outgoing connections. One channel; each packet is either reliable
+// (arrives once, in order with the other reliable ones) or unreliable
+// (unsequenced: may be lost or reordered). Connections are named by ids that
+// this host hands out and never reuses, so a slot that ENet recycles can never
+// be taken for the connection that held it before.
+//
+// Main thread only: nothing here locks. service() must be called often (every
+// step or frame); it sends what is pending, receives and reports events.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct _ENetHost;
+struct _ENetPeer;
+
+namespace quorl {
+
+class EnetHost {
+ public:
+  // Largest packet a host sends or accepts; bigger incoming ones are dropped.
+  static constexpr size_t MAX_PACKET_BYTES = 64 * 1024;
+  // Bytes of delivered but unread packets one connection may hold.
+  static constexpr size_t MAX_WAITING_BYTES = 4 * 1024 * 1024;
+  static constexpr int MAX_CONNECTIONS = 4095;  // ENet's protocol limit
+
+  enum class PeerState { NONE, CONNECTING, CONNECTED, DISCONNECTING };
+
+  struct Event {
+    enum class Type { CONNECT, DISCONNECT, RECEIVE };
+    Type type = Type::RECEIVE;
+    uint32_t conn = 0;
+    bool reliable = false;
+    std::vector<uint8_t> data;  // RECEIVE only
+  };
+
+  EnetHost();
+  ~EnetHost();
+  EnetHost(const EnetHost&) = delete;
+  EnetHost& operator=(const EnetHost&) = delete;
+
+  // set-up: 0 on success, otherwise an error code (errno where the system gave
+  // one). A host is opened once; open again only after close().
+  // Server on UDP `port` (0: any free port) of `bind_ip` ("" = every address).
+  int listen(int port, int max_clients, const std::string& bind_ip = "");
+  // Client host that can hold up to `max_connections` outgoing connections.
+  int open_client(int max_connections = 1);
+  // Starts connecting to a dotted IPv4 address (no name lookup). Returns the
+  // connection id (> 0), or 0 with the error code in `*err`.
+  uint32_t connect(const std::string& ip, int port, int* err = nullptr);
+  // Cap on packet sizes in both directions; MAX_PACKET_BYTES unless a test
+  // needs a sender that breaks the cap.
+  void set_max_packet_bytes(size_t bytes);
+
+  // traffic
+  // Queues one packet and puts it on the wire at once. False when the
+  // connection is not up or the packet is too big.
+  bool send(uint32_t conn, const uint8_t* data, size_t size, bool reliable);
+  // Sends what is queued now, without waiting for service().
+  void flush();
+  // Services the host until nothing more is waiting and appends the events
+  // in the order ENet raised them. `wait_ms` > 0 blocks for the first one.
+  void service(std::vector<Event>& out, int wait_ms = 0);
+
+  // connections
+  // Ends a connection politely; its DISCONNECT event follows in a later service().
+  void disconnect(uint32_t conn);
+  PeerState state(uint32_t conn) const;
+  // Ids of the connections that are up, lowest first.
+  std::vector<uint32_t> connections() const;
+  // "a.b.c.d" of the far end, or "" when unknown.
+  std::string address(uint32_t conn) const;
+
+  // Tells every connected peer that this end leaves, then frees the host.
+  // Does nothing when not open.
+  void close();
+  bool is_open() const { return _host != nullptr; }
+  // The bound UDP port, or 0 when not open.
+  int port() const;
+
+ private:
+  int _create(const void* address, int peers);
+  uint32_t _track(_ENetPeer* peer);
+  _ENetPeer* _peer(uint32_t conn) const;
+
+  _ENetHost* _host = nullptr;
+  bool _library = false;
+  size_t _max_packet = MAX_PACKET_BYTES;
+  uint32_t _next_conn = 1;
+  std::unordered_map<uint32_t, _ENetPeer*> _peers;
+};
+
+}  // namespace quorl
