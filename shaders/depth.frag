@@ -1,0 +1,3 @@
+// Shadow-map pass: depth only.
+#version 330 core
+void main() {}

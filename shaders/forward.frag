@@ -1,0 +1,63 @@
+// Scene fragment stage shared by every material: the material function
+// (the standard material, or a game shader file spliced in below)
+// fills a MaterialOut, then lighting and fog apply.
+#version 330 core
+
+in vec3 v_world;
+in vec3 v_normal;
+in vec4 v_color;
+in vec2 v_uv;
+in vec2 v_uv2;
+in vec4 v_custom0;
+in vec4 v_custom1;
+in vec3 v_local;
+in vec3 v_local_normal;
+in float v_view_depth;
+
+out vec4 frag_color;
+
+uniform int u_has_normals;
+uniform float u_time;
+uniform mat4 u_model;
+
+struct MaterialOut {
+  vec3 albedo;
+  float alpha;
+  float roughness;
+  float metallic;
+  vec3 emission;
+  vec3 normal;  // world space
+  float ao;
+  bool unshaded;
+};
+
+#include "sky.glsl"
+#include "lighting.glsl"
+
+//@MATERIAL
+
+void main() {
+  vec3 n;
+  if (u_has_normals != 0) {
+    n = normalize(v_normal);
+    if (!gl_FrontFacing) n = -n;
+  } else {
+    n = normalize(cross(dFdx(v_world), dFdy(v_world)));
+  }
+  MaterialOut m;
+  m.albedo = vec3(1.0);
+  m.alpha = 1.0;
+  m.roughness = 1.0;
+  m.metallic = 0.0;
+  m.emission = vec3(0.0);
+  m.normal = n;
+  m.ao = 1.0;
+  m.unshaded = false;
+  material(m);
+  vec3 col = m.unshaded ? m.albedo
+                        : shade(m.albedo, clamp(m.roughness, 0.02, 1.0), clamp(m.metallic, 0.0, 1.0), m.ao,
+                                normalize(m.normal), v_world, v_view_depth);
+  col += m.emission;
+  col = apply_fog(col, v_world);
+  frag_color = vec4(max(col, vec3(0.0)), clamp(m.alpha, 0.0, 1.0));
+}

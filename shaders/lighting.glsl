@@ -1,0 +1,235 @@
+// Lighting of the forward pass: one directional light with cascaded shadows,
+// omni and spot lights from the view's cluster lists (with shadows from the
+// positional atlas), ambient light from a colour or the sky, sky reflections
+// and depth/height fog. Needs sky.glsl and the forward inputs.
+
+uniform vec3 u_cam_pos;
+uniform uint u_layers;  // render layers of the object drawn
+uniform int u_receive_shadows;
+
+// directional light
+uniform int u_dir_on;
+uniform vec3 u_dir_to_light;
+uniform vec3 u_dir_color;
+uniform uint u_dir_mask;
+uniform int u_dir_shadow;
+uniform int u_csm_count;
+uniform vec4 u_csm_far;        // view depth where each split ends
+uniform mat4 u_csm[4];         // world -> atlas uv and depth
+uniform vec4 u_csm_tile[4];    // uv rectangle of each split
+uniform vec4 u_csm_texel;      // world size of one texel, per split
+uniform float u_dir_normal_bias;
+uniform float u_dir_bias;
+uniform int u_dir_taps;
+uniform float u_dir_radius;    // filter radius in texels
+uniform float u_csm_fade_from;
+uniform float u_csm_max;
+uniform int u_csm_blend;
+uniform sampler2DShadow u_dir_atlas;
+
+// clustered positional lights
+uniform samplerBuffer u_lights;         // 4 texels per light
+uniform usamplerBuffer u_cluster_grid;  // offset, count
+uniform usamplerBuffer u_cluster_items;
+uniform ivec3 u_cluster_dims;
+uniform vec2 u_target_size;
+uniform float u_cluster_near;
+uniform float u_cluster_far;
+uniform int u_cluster_ortho;
+uniform samplerBuffer u_shadow_mats;    // 5 texels per matrix: columns, uv rectangle
+uniform sampler2DShadow u_pos_atlas;
+uniform int u_pos_taps;
+uniform float u_pos_texel;              // one atlas texel in uv
+uniform float u_pos_radius;
+
+// ambient and reflections
+uniform int u_ambient_mode;  // 0 none, 1 colour, 2 sky (mixed with the colour)
+uniform vec3 u_ambient_color;
+uniform float u_ambient_sky_mix;
+uniform float u_ambient_energy;
+uniform vec3 u_amb_up;
+uniform vec3 u_amb_hor;
+uniform vec3 u_amb_down;
+uniform int u_reflect_sky;
+
+// fog
+uniform int u_fog_on;
+uniform vec3 u_fog_color;
+uniform float u_fog_density;
+uniform float u_fog_height;
+uniform float u_fog_height_density;
+uniform float u_fog_aerial;
+
+const float L_PI = 3.14159265;
+const vec2 POISSON[32] = vec2[](
+  vec2(-0.975402, -0.0711386), vec2(-0.920347, -0.41142), vec2(-0.883908, 0.217872), vec2(-0.884518, 0.568041),
+  vec2(-0.811945, 0.90521), vec2(-0.792474, -0.779962), vec2(-0.614856, 0.386578), vec2(-0.580859, -0.208777),
+  vec2(-0.53795, 0.716666), vec2(-0.515427, 0.0899991), vec2(-0.454634, -0.707938), vec2(-0.420942, 0.991272),
+  vec2(-0.261147, 0.588488), vec2(-0.211219, 0.114841), vec2(-0.146336, -0.259194), vec2(-0.139439, -0.888668),
+  vec2(0.0116886, 0.326395), vec2(0.0380566, 0.625477), vec2(0.0625935, -0.50853), vec2(0.125584, 0.0469069),
+  vec2(0.169469, -0.997253), vec2(0.320597, 0.291055), vec2(0.359172, -0.633717), vec2(0.435713, -0.250832),
+  vec2(0.507797, -0.916562), vec2(0.545763, 0.730216), vec2(0.56859, 0.11655), vec2(0.743156, -0.505173),
+  vec2(0.736442, -0.189734), vec2(0.843562, 0.357036), vec2(0.865413, -0.763726), vec2(0.872423, 0.0228052));
+
+float ign(vec2 p) { return fract(52.9829189 * fract(dot(p, vec2(0.06711056, 0.00583715)))); }
+
+float pcf(sampler2DShadow atlas, vec3 p, vec4 tile, float radius_uv, int taps) {
+  if (taps <= 1) return texture(atlas, vec3(clamp(p.xy, tile.xy, tile.zw), p.z));
+  float a = ign(gl_FragCoord.xy) * 6.2831853;
+  mat2 rot = mat2(cos(a), sin(a), -sin(a), cos(a));
+  float s = 0.0;
+  for (int i = 0; i < taps; ++i) {
+    vec2 o = rot * POISSON[i] * radius_uv;
+    s += texture(atlas, vec3(clamp(p.xy + o, tile.xy, tile.zw), p.z));
+  }
+  return s / float(taps);
+}
+
+float cascade_shadow(int i, vec3 world, vec3 n) {
+  vec3 wp = world + n * u_dir_normal_bias * u_csm_texel[i];
+  vec4 p = u_csm[i] * vec4(wp, 1.0);
+  p.xyz /= p.w;
+  vec4 tile = u_csm_tile[i];
+  if (p.z >= 1.0) return 1.0;
+  float texel = (tile.z - tile.x) / max(float(textureSize(u_dir_atlas, 0).x) * (tile.z - tile.x), 1.0);
+  p.z -= u_dir_bias * 0.002;
+  return pcf(u_dir_atlas, p.xyz, tile, texel * u_dir_radius, u_dir_taps);
+}
+
+float directional_shadow(vec3 world, vec3 n, float depth) {
+  if (u_dir_shadow == 0 || u_receive_shadows == 0 || depth > u_csm_max) return 1.0;
+  int i = 0;
+  while (i < u_csm_count - 1 && depth > u_csm_far[i]) ++i;
+  float s = cascade_shadow(i, world, n);
+  if (u_csm_blend != 0 && i < u_csm_count - 1) {
+    float begin = u_csm_far[i] * 0.9;
+    if (depth > begin) s = mix(s, cascade_shadow(i + 1, world, n), (depth - begin) / max(u_csm_far[i] - begin, 1e-3));
+  }
+  float fade = clamp((depth - u_csm_fade_from) / max(u_csm_max - u_csm_fade_from, 1e-3), 0.0, 1.0);
+  return mix(s, 1.0, fade);
+}
+
+vec3 brdf(vec3 N, vec3 V, vec3 L, vec3 albedo, float rough, float metal, vec3 radiance) {
+  float nl = dot(N, L);
+  if (nl <= 0.0) return vec3(0.0);
+  vec3 H = normalize(V + L);
+  float nh = max(dot(N, H), 0.0);
+  float nv = max(dot(N, V), 1e-4);
+  float vh = max(dot(V, H), 0.0);
+  float a = max(rough * rough, 0.002);
+  float a2 = a * a;
+  float d = nh * nh * (a2 - 1.0) + 1.0;
+  float D = a2 / (L_PI * d * d);
+  float k = (rough + 1.0) * (rough + 1.0) / 8.0;
+  float G = (nv / (nv * (1.0 - k) + k)) * (nl / (nl * (1.0 - k) + k));
+  vec3 F0 = mix(vec3(0.04), albedo, metal);
+  vec3 F = F0 + (1.0 - F0) * pow(1.0 - vh, 5.0);
+  // Light energy 1 on a white matte face gives 1: no 1/pi on the diffuse term.
+  vec3 spec = D * G * F / (4.0 * nv * nl + 1e-4) * L_PI;
+  vec3 kd = (1.0 - F) * (1.0 - metal);
+  return (kd * albedo + spec) * radiance * nl;
+}
+
+float positional_shadow(int base, vec3 light_pos, vec3 world, vec3 n, bool omni, float range) {
+  if (base < 0 || u_receive_shadows == 0) return 1.0;
+  int m = base;
+  vec3 d = world - light_pos;
+  if (omni) {
+    vec3 a = abs(d);
+    if (a.x >= a.y && a.x >= a.z) m += d.x > 0.0 ? 0 : 1;
+    else if (a.y >= a.z) m += d.y > 0.0 ? 2 : 3;
+    else m += d.z > 0.0 ? 4 : 5;
+  }
+  int t = m * 5;
+  mat4 mat = mat4(texelFetch(u_shadow_mats, t), texelFetch(u_shadow_mats, t + 1), texelFetch(u_shadow_mats, t + 2),
+                  texelFetch(u_shadow_mats, t + 3));
+  vec4 tile = texelFetch(u_shadow_mats, t + 4);
+  float dist = length(d);
+  vec4 p = mat * vec4(world + n * (0.02 + dist * 0.01), 1.0);
+  if (p.w <= 0.0) return 1.0;
+  p.xyz /= p.w;
+  if (p.z >= 1.0) return 1.0;
+  p.z -= 0.0005;
+  return pcf(u_pos_atlas, p.xyz, tile, u_pos_texel * u_pos_radius, u_pos_taps);
+}
+
+int cluster_index(float depth) {
+  ivec2 xy = ivec2(clamp(gl_FragCoord.xy / u_target_size * vec2(u_cluster_dims.xy), vec2(0.0),
+                         vec2(u_cluster_dims.xy) - 1.0));
+  float zf;
+  if (u_cluster_ortho != 0)
+    zf = (depth - u_cluster_near) / max(u_cluster_far - u_cluster_near, 1e-3);
+  else
+    zf = log(max(depth, u_cluster_near) / u_cluster_near) / log(u_cluster_far / u_cluster_near);
+  int z = int(clamp(zf * float(u_cluster_dims.z), 0.0, float(u_cluster_dims.z - 1)));
+  return (z * u_cluster_dims.y + xy.y) * u_cluster_dims.x + xy.x;
+}
+
+vec3 ambient_at(vec3 n) {
+  if (u_ambient_mode == 0) return vec3(0.0);
+  vec3 c = u_ambient_color;
+  if (u_ambient_mode == 2) {
+    vec3 sky = n.y >= 0.0 ? mix(u_amb_hor, u_amb_up, n.y) : mix(u_amb_hor, u_amb_down, -n.y);
+    c = mix(c, sky, u_ambient_sky_mix);
+  }
+  return c * u_ambient_energy;
+}
+
+vec3 shade(vec3 albedo, float rough, float metal, float ao, vec3 N, vec3 world, float depth) {
+  vec3 V = normalize(u_cam_pos - world);
+  vec3 col = ambient_at(N) * albedo * (1.0 - metal) * ao;
+  vec3 F0 = mix(vec3(0.04), albedo, metal);
+  float nv = max(dot(N, V), 0.0);
+  vec3 Fr = F0 + (max(vec3(1.0 - rough), F0) - F0) * pow(1.0 - nv, 5.0);
+  vec3 R = reflect(-V, N);
+  vec3 env = u_reflect_sky != 0 ? mix(sky_color(R), ambient_at(R), rough) : ambient_at(R);
+  col += env * Fr * ao * (1.0 - rough * 0.5);
+
+  if (u_dir_on != 0 && (u_dir_mask & u_layers) != 0u) {
+    float sh = directional_shadow(world, N, depth);
+    col += brdf(N, V, u_dir_to_light, albedo, rough, metal, u_dir_color * sh);
+  }
+
+  int ci = cluster_index(depth);
+  uvec2 oc = texelFetch(u_cluster_grid, ci).rg;
+  for (uint k = 0u; k < oc.y; ++k) {
+    int li = int(texelFetch(u_cluster_items, int(oc.x + k)).r) * 4;
+    vec4 t0 = texelFetch(u_lights, li);
+    vec4 t1 = texelFetch(u_lights, li + 1);
+    vec4 t2 = texelFetch(u_lights, li + 2);
+    vec4 t3 = texelFetch(u_lights, li + 3);
+    if ((uint(t3.z) & u_layers) == 0u) continue;
+    vec3 dl = t0.xyz - world;
+    float dist = length(dl);
+    if (dist >= t0.w) continue;
+    vec3 L = dl / max(dist, 1e-4);
+    float nd = dist / t0.w;
+    nd *= nd;
+    nd *= nd;
+    nd = max(1.0 - nd, 0.0);
+    float att = nd * nd * pow(max(dist, 1e-4), -t1.w);
+    bool omni = t2.w < -1.5;
+    if (!omni) {
+      float c = dot(-L, t2.xyz);
+      float sc = max(c, t2.w);
+      float rim = max(1e-4, (1.0 - sc) / max(1.0 - t2.w, 1e-4));
+      att *= 1.0 - pow(rim, max(t3.x, 1e-3));
+      if (c <= t2.w) continue;
+    }
+    if (att <= 0.0) continue;
+    float sh = positional_shadow(int(t3.y), t0.xyz, world, N, omni, t0.w);
+    col += brdf(N, V, L, albedo, rough, metal, t1.rgb * att * sh);
+  }
+  return col;
+}
+
+vec3 apply_fog(vec3 col, vec3 world) {
+  if (u_fog_on == 0) return col;
+  vec3 ray = world - u_cam_pos;
+  float d = length(ray);
+  float dens = max(u_fog_density + u_fog_height_density * (u_fog_height - world.y), 0.0);
+  float f = 1.0 - exp(-dens * d);
+  vec3 fc = u_fog_color;
+  if (u_fog_aerial > 0.0) fc = mix(fc, sky_color(ray / max(d, 1e-4)), u_fog_aerial);
+  return mix(col, fc, clamp(f, 0.0, 1.0));
+}

@@ -1,0 +1,20 @@
+// Background pass: drawn after the opaque objects at the far plane.
+#version 330 core
+in vec2 v_uv;
+out vec4 frag_color;
+uniform mat4 u_inv_view_proj;
+uniform vec3 u_cam_pos;
+uniform int u_bg_sky;  // 0: flat colour
+uniform vec3 u_bg_color;
+uniform float u_fog_sky_affect;
+uniform int u_fog_on;
+uniform vec3 u_fog_color;
+#include "sky.glsl"
+void main() {
+  vec4 far = u_inv_view_proj * vec4(v_uv * 2.0 - 1.0, 1.0, 1.0);
+  vec4 near = u_inv_view_proj * vec4(v_uv * 2.0 - 1.0, -1.0, 1.0);
+  vec3 dir = normalize(far.xyz / far.w - near.xyz / near.w);
+  vec3 c = u_bg_sky != 0 ? sky_color(dir) : u_bg_color;
+  if (u_fog_on != 0) c = mix(c, u_fog_color, clamp(u_fog_sky_affect, 0.0, 1.0));
+  frag_color = vec4(c, 1.0);
+}

@@ -1,0 +1,64 @@
+// RenderTarget: one view of a 3D world drawn off-screen and then composed
+// onto the window: a player's split-screen view, or the window's own view.
+// It names its world and optionally a camera (both by node id, so a freed
+// node simply stops the drawing), a rectangle of the window and the per-view
+// settings that Gfx fills (anti-aliasing, anisotropy, positional shadow atlas,
+// level of detail, mipmap bias, render scale).
+//
+// Plain data: the renderer keeps the GL objects of each target itself.
+#pragma once
+
+#include "engine/render/render_stats.h"
+#include "engine/scene/node_id.h"
+#include "engine/scene/viewport_settings.h"
+
+#include <cstdint>
+
+namespace quorl {
+
+class Camera3D;
+class World3D;
+
+struct ViewRect {
+  // Fractions of the window (0 .. 1 from the top-left corner).
+  float x = 0.0f, y = 0.0f, w = 1.0f, h = 1.0f;
+  bool operator==(const ViewRect&) const = default;
+};
+
+class RenderTarget {
+ public:
+  RenderTarget() = default;
+
+  // world and camera
+  void set_world(const World3D* world);
+  World3D* world() const;
+  // An explicit camera (inside the world); none: the world's current camera.
+  void set_camera(const Camera3D* camera);
+  Camera3D* camera_override() const;
+
+  // place on the window; `visible` false skips drawing and composing
+  ViewRect rect;
+  bool visible = true;
+  // Split-screen layout for player `index` of `count` (1 to 4): one full
+  // view, two side by side halves, or quarters (three use three quarters).
+  static ViewRect split_rect(int index, int count);
+
+  ViewportSettings& settings() { return _settings; }
+  const ViewportSettings& settings() const { return _settings; }
+
+  // Order of composing; higher draws over lower.
+  int z_order = 0;
+
+  // Pixel size of the 3D picture for a window of this size (rect and scale_3d).
+  void internal_size(int window_w, int window_h, int& w, int& h) const;
+
+  // Filled by the renderer each frame this target is drawn.
+  RenderStats stats;
+
+ private:
+  NodeId _world{};
+  NodeId _camera{};
+  ViewportSettings _settings;
+};
+
+}  // namespace quorl

@@ -1,0 +1,1233 @@
+#include "engine/render/renderer.h"
+
+#include "engine/mesh/primitive_mesh.h"
+#include "engine/mesh/shader_material.h"
+#include "engine/mesh/surface_material.h"
+#include "engine/render/gl_program.h"
+#include "engine/render/gpu_cache.h"
+#include "engine/render/light_clusters.h"
+#include "engine/render/scene_collector.h"
+#include "engine/render/shader_library.h"
+#include "engine/render/shadow_maps.h"
+#include "engine/render/text_raster.h"
+#include "engine/render/view_buffers.h"
+#include "engine/render/window.h"
+#include "engine/scene/geometry_instance_3d.h"
+#include "engine/scene/multi_mesh_instance_3d.h"
+#include "engine/scene/scene_tree.h"
+#include "engine/scene/world3d.h"
+
+#include <epoxy/gl.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <set>
+#include <sstream>
+#include <unordered_map>
+
+namespace quorl {
+namespace {
+
+// texture units
+constexpr int UNIT_MATERIAL = 0;  // 0 .. 7
+constexpr int MAX_MATERIAL_TEXTURES = 8;
+constexpr int UNIT_DIR_ATLAS = 8;
+constexpr int UNIT_POS_ATLAS = 9;
+constexpr int UNIT_LIGHTS = 10;
+constexpr int UNIT_GRID = 11;
+constexpr int UNIT_ITEMS = 12;
+constexpr int UNIT_SHADOW_MATS = 13;
+
+constexpr const char* STANDARD = "";
+
+int taps_for(RenderQuality q) {
+  switch (q) {
+    case RenderQuality::VERY_LOW: return 1;
+    case RenderQuality::LOW: return 4;
+    case RenderQuality::MEDIUM: return 8;
+    case RenderQuality::HIGH: return 16;
+    case RenderQuality::ULTRA: return 32;
+  }
+  return 4;
+}
+
+Vec3 to_srgb(Vec3 c) {
+  for (int i = 0; i < 3; ++i) {
+    float v = clampf(c[i], 0.0f, 1.0f);
+    c[i] = v <= 0.0031308f ? v * 12.92f : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
+  }
+  return c;
+}
+
+struct Plane {
+  Vec3 n;
+  float d;
+};
+
+void frustum_planes(const Mat4& vp, Plane out[6]) {
+  Mat4 t = glm::transpose(vp);
+  Vec4 rows[6] = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
+  for (int i = 0; i < 6; ++i) {
+    float len = glm::length(Vec3(rows[i]));
+    if (len < 1e-12f) len = 1.0f;
+    out[i] = {Vec3(rows[i]) / len, rows[i].w / len};
+  }
+}
+
+bool aabb_in(const Plane planes[6], const Aabb& b) {
+  Vec3 lo = b.position, hi = b.end();
+  for (int i = 0; i < 6; ++i) {
+    const Plane& p = planes[i];
+    Vec3 v(p.n.x >= 0 ? hi.x : lo.x, p.n.y >= 0 ? hi.y : lo.y, p.n.z >= 0 ? hi.z : lo.z);
+    if (glm::dot(p.n, v) + p.d < 0.0f) return false;
+  }
+  return true;
+}
+
+bool sphere_in(const Plane planes[6], const Vec3& c, float r) {
+  for (int i = 0; i < 6; ++i)
+    if (glm::dot(planes[i].n, c) + planes[i].d < -r) return false;
+  return true;
+}
+
+// What a material asks of the pipeline state.
+struct PassState {
+  bool transparent = false;
+  bool additive = false;
+  GLenum cull = GL_BACK;  // 0: none
+  bool depth_write = true;
+  bool depth_test = true;
+  bool casts = true;  // may cast shadows
+};
+
+struct ProgramEntry {
+  std::unique_ptr<GlProgram> program;
+  std::unique_ptr<GlProgram> depth;  // shadow pass of this material's vertex stage
+  PassState state;
+  bool unshaded = false;
+  std::unordered_map<std::string, GLenum> uniform_types;
+  bool ok = false;
+};
+
+struct LabelCache {
+  uint64_t revision = 0;
+  MeshRef mesh;
+  std::shared_ptr<SurfaceMaterial> material;
+  Vec2 size{0.0f};
+  uint64_t last_used = 0;
+};
+
+struct ShadowAssignment {
+  int base = -1;  // first matrix index
+};
+
+}  // namespace
+
+// Frame-wide values of one view, set on each program once per view.
+struct ViewUniforms {
+  Environment env;
+  bool dir_on = false;
+  LightItem dir;
+  int csm_count = 0;
+  ShadowView csm[4];
+  float csm_max = 0.0f;
+  int cluster_count = 0;
+  Vec3 amb_up{0.0f}, amb_hor{0.0f}, amb_down{0.0f};
+  Vec2 size{1.0f};
+  float time = 0.0f;
+  Vec3 bg_color{0.0f};
+  int pos_atlas = 0;
+};
+
+struct Renderer::Impl {
+  Window& window;
+  std::string error;
+  bool ready = false;
+  ShaderLibrary lib;
+  GpuCache cache;
+  LightClusters clusters;
+  ShadowMaps shadows;
+  TextRaster text;
+  std::vector<std::shared_ptr<RenderTarget>> targets;
+  std::map<const RenderTarget*, std::unique_ptr<ViewBuffers>> buffers;
+  RendererSettings settings;
+  Vec4 clear_color{0.0f, 0.0f, 0.0f, 1.0f};
+  std::function<void(int, int)> overlay;
+  std::map<std::string, ProgramEntry> programs;
+  std::set<std::string> reported;
+  std::vector<std::string> shader_errors;
+  GlProgram sky, glow_down, glow_up, tonemap, blit;
+  GLuint empty_vao = 0;
+  GLuint shadow_buf = 0, shadow_tex = 0;
+  std::map<int, GLuint> samplers;
+  float max_aniso = 1.0f;
+  int max_samples = 0;
+  int max_texture = 4096;
+  uint64_t frame = 0;
+  uint64_t view_stamp = 0;
+  RenderStats frame_stats;
+  std::unordered_map<NodeId, LabelCache> labels;
+  std::shared_ptr<SurfaceMaterial> default_material;
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+
+  // per view
+  RenderTarget* target = nullptr;
+  ViewBuffers* vb = nullptr;
+  RenderStats* stats = nullptr;
+  Mat4 view{1.0f}, proj{1.0f};
+  Vec3 cam_pos{0.0f};
+  float cam_near = 0.05f, cam_far = 100.0f;
+  bool ortho = false;
+
+  explicit Impl(Window& w) : window(w) {}
+
+  bool init();
+  ProgramEntry& program(const std::string& shader);
+  bool build_program(const std::string& shader, ProgramEntry& e);
+  GLuint sampler(bool mipmaps, const ViewportSettings& vs);
+  void draw_view(RenderTarget& t, const FrameScene& scene, const CameraItem& cam, float blend);
+  void add_labels(const FrameScene& scene, std::vector<DrawItem>& items, const Vec3& cam_pos);
+  void set_frame_uniforms(GlProgram& p, const ViewUniforms& u);
+  const PassState& state_of(const Material* m, ProgramEntry& e, PassState& scratch) const;
+  void bind_material(GlProgram& p, ProgramEntry& e, const Material* m, const ViewportSettings& vs);
+  void draw_item(const DrawItem& d, GlProgram& p, bool shadow_pass);
+  void compose();
+  void report(const std::string& key, const std::string& msg) {
+    if (reported.insert(key).second) shader_errors.push_back(msg);
+  }
+};
+
+
+bool Renderer::Impl::init() {
+  if (!window.is_open()) {
+    error = "no window: " + window.error();
+    return false;
+  }
+  window.make_current();
+  if (lib.folder().empty()) {
+    error = "shader folder not found";
+    return false;
+  }
+  auto load2 = [&](GlProgram& p, const char* vs, const char* fs) {
+    auto v = lib.load(vs);
+    auto f = lib.load(fs);
+    if (!v || !f) {
+      error = std::string("missing shader ") + (!v ? vs : fs);
+      return false;
+    }
+    if (!p.build(*v, *f, fs)) {
+      error = p.log();
+      return false;
+    }
+    return true;
+  };
+  if (!load2(sky, "fullscreen.vert", "sky.frag") || !load2(glow_down, "fullscreen.vert", "post_glow_down.frag") ||
+      !load2(glow_up, "fullscreen.vert", "post_glow_up.frag") ||
+      !load2(tonemap, "fullscreen.vert", "post_tonemap.frag") || !load2(blit, "fullscreen.vert", "post_blit.frag"))
+    return false;
+  if (!program(STANDARD).ok) {
+    error = shader_errors.empty() ? "standard material failed" : shader_errors.back();
+    return false;
+  }
+  glGenVertexArrays(1, &empty_vao);
+  glGenBuffers(1, &shadow_buf);
+  glGenTextures(1, &shadow_tex);
+  if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") || epoxy_gl_version() >= 46)
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &max_aniso);
+  glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture);
+  default_material = std::make_shared<SurfaceMaterial>();
+  default_material->vertex_color_use = true;
+  return true;
+}
+
+bool Renderer::Impl::build_program(const std::string& shader, ProgramEntry& e) {
+  auto vert = lib.load("forward.vert");
+  auto frag = lib.load("forward.frag");
+  auto depth = lib.load("depth.frag");
+  if (!vert || !frag || !depth) {
+    report("forward", "missing forward.vert, forward.frag or depth.frag");
+    return false;
+  }
+  std::string body, vbody;
+  if (shader == STANDARD) {
+    auto s = lib.load("standard_material.glsl");
+    if (!s) {
+      report("standard", "missing standard_material.glsl");
+      return false;
+    }
+    body = *s;
+  } else {
+    auto s = lib.load(shader + ".frag");
+    if (!s) {
+      report(shader, "shader \"" + shader + "\": file " + shader + ".frag not found");
+      return false;
+    }
+    body = *s;
+    if (lib.exists(shader + ".vert"))
+      if (auto v = lib.load(shader + ".vert")) vbody = "#define HAS_MATERIAL_VERTEX\n" + *v;
+    // "// render_mode: a, b" lines set the pass state
+    std::istringstream lines(body);
+    std::string line;
+    while (std::getline(lines, line)) {
+      auto p = line.find("render_mode:");
+      if (p == std::string::npos) continue;
+      std::string modes = line.substr(p + 12);
+      auto has = [&](const char* m) { return modes.find(m) != std::string::npos; };
+      if (has("blend_add")) e.state.transparent = e.state.additive = true;
+      if (has("blend_mix")) e.state.transparent = true;
+      if (has("cull_disabled")) e.state.cull = 0;
+      if (has("cull_front")) e.state.cull = GL_FRONT;
+      if (has("depth_draw_never")) e.state.depth_write = false;
+      if (has("depth_test_disabled")) e.state.depth_test = false;
+      if (has("unshaded")) e.unshaded = true;
+      if (has("shadows_off")) e.state.casts = false;
+    }
+    if (e.state.transparent) e.state.depth_write = false;
+  }
+  auto splice = [](std::string src, const char* marker, const std::string& with) {
+    auto p = src.find(marker);
+    if (p != std::string::npos) src.replace(p, std::strlen(marker), with);
+    return src;
+  };
+  std::string vs = splice(*vert, "//@VERTEX", vbody);
+  std::string fs = splice(*frag, "//@MATERIAL", body);
+  e.program = std::make_unique<GlProgram>();
+  if (!e.program->build(vs, fs, shader.empty() ? "standard" : shader)) {
+    report(shader + "#compile", e.program->log());
+    return false;
+  }
+  e.depth = std::make_unique<GlProgram>();
+  if (!e.depth->build(vs, *depth, "depth")) {
+    report(shader + "#depth", e.depth->log());
+    return false;
+  }
+  GLint n = 0;
+  glGetProgramiv(e.program->id(), GL_ACTIVE_UNIFORMS, &n);
+  for (GLint i = 0; i < n; ++i) {
+    char name[256];
+    GLsizei len = 0;
+    GLint size = 0;
+    GLenum type = 0;
+    glGetActiveUniform(e.program->id(), GLuint(i), sizeof(name), &len, &size, &type, name);
+    std::string nm(name, size_t(len));
+    if (auto b = nm.find('['); b != std::string::npos) nm.resize(b);
+    e.uniform_types[nm] = type;
+  }
+  // fixed units of the frame-wide samplers
+  for (GlProgram* p : {e.program.get()}) {
+    p->use();
+    p->set("u_dir_atlas", UNIT_DIR_ATLAS);
+    p->set("u_pos_atlas", UNIT_POS_ATLAS);
+    p->set("u_lights", UNIT_LIGHTS);
+    p->set("u_cluster_grid", UNIT_GRID);
+    p->set("u_cluster_items", UNIT_ITEMS);
+    p->set("u_shadow_mats", UNIT_SHADOW_MATS);
+    p->set("u_albedo_tex", UNIT_MATERIAL + 0);
+    p->set("u_rough_tex", UNIT_MATERIAL + 1);
+    p->set("u_normal_tex", UNIT_MATERIAL + 2);
+  }
+  e.ok = true;
+  return true;
+}
+
+ProgramEntry& Renderer::Impl::program(const std::string& shader) {
+  auto it = programs.find(shader);
+  if (it != programs.end()) return it->second;
+  ProgramEntry& e = programs[shader];
+  build_program(shader, e);
+  return e;
+}
+
+GLuint Renderer::Impl::sampler(bool mipmaps, const ViewportSettings& vs) {
+  int aniso = std::clamp(int(vs.anisotropy), 0, 4);
+  float bias = std::isfinite(vs.texture_mipmap_bias) ? std::clamp(vs.texture_mipmap_bias, -4.0f, 4.0f) : 0.0f;
+  int key = (mipmaps ? 1 : 0) | (aniso << 1) | (int(std::lround(bias * 100.0f)) + 1000) << 4;
+  auto it = samplers.find(key);
+  if (it != samplers.end()) return it->second;
+  GLuint s = 0;
+  glGenSamplers(1, &s);
+  glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+  glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glSamplerParameteri(s, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glSamplerParameteri(s, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  glSamplerParameterf(s, GL_TEXTURE_LOD_BIAS, bias);
+  if (max_aniso > 1.0f && mipmaps) {
+    float a = aniso == 0 ? 1.0f : float(1 << aniso);
+    glSamplerParameterf(s, GL_TEXTURE_MAX_ANISOTROPY_EXT, std::min(a, max_aniso));
+  }
+  samplers[key] = s;
+  return s;
+}
+
+void Renderer::Impl::set_frame_uniforms(GlProgram& p, const ViewUniforms& u) {
+  const Environment& env = u.env;
+  p.set("u_view", view);
+  p.set("u_proj", proj);
+  p.set("u_cam_pos", cam_pos);
+  p.set("u_time", u.time);
+  p.set("u_target_size", u.size);
+  // sky
+  const auto& ps = env.sky.procedural;
+  const auto& ph = env.sky.physical;
+  p.set("u_sky_kind", env.sky.kind == Environment::SkyKind::PHYSICAL ? 1 : 0);
+  p.set("u_sky_top", ps.top_color);
+  p.set("u_sky_hor", ps.horizon_color);
+  p.set("u_ground_bottom", ps.ground_bottom_color);
+  p.set("u_ground_hor", ps.ground_horizon_color);
+  p.set("u_sky_curve", ps.curve);
+  p.set("u_ground_curve", ps.ground_curve);
+  p.set("u_sun_angle_max", ps.sun_angle_max);
+  p.set("u_sun_curve", ps.sun_curve);
+  p.set("u_sky_energy", env.sky.kind == Environment::SkyKind::PHYSICAL ? ph.energy_multiplier : ps.energy_multiplier);
+  p.set("u_sun_dir", u.dir_on ? -u.dir.direction : Vec3(0.0f, 1.0f, 0.0f));
+  p.set("u_sun_color", u.dir_on ? u.dir.data.color * u.dir.data.energy : Vec3(0.0f));
+  p.set("u_sun_size", u.dir_on ? u.dir.data.size : 0.0f);
+  p.set("u_rayleigh", ph.rayleigh_coefficient);
+  p.set("u_rayleigh_color", ph.rayleigh_color);
+  p.set("u_mie", ph.mie_coefficient);
+  p.set("u_mie_ecc", ph.mie_eccentricity);
+  p.set("u_mie_color", ph.mie_color);
+  p.set("u_turbidity", ph.turbidity);
+  p.set("u_sun_disk_scale", ph.sun_disk_scale);
+  p.set("u_phys_ground", ph.ground_color);
+  // directional light
+  p.set("u_dir_on", u.dir_on ? 1 : 0);
+  if (u.dir_on) {
+    p.set("u_dir_to_light", -u.dir.direction);
+    p.set("u_dir_color", u.dir.data.color * u.dir.data.energy);
+    p.set("u_dir_mask", u.dir.data.cull_mask);
+  }
+  p.set("u_dir_shadow", u.csm_count > 0 ? 1 : 0);
+  p.set("u_csm_count", u.csm_count);
+  Vec4 far(0.0f), texel(0.0f);
+  Mat4 mats[4];
+  Vec4 tiles[4];
+  for (int i = 0; i < 4; ++i) {
+    far[i] = u.csm[i].split_far;
+    texel[i] = u.csm[i].texel_world;
+    mats[i] = u.csm[i].atlas;
+    tiles[i] = u.csm[i].tile;
+  }
+  p.set("u_csm_far", far);
+  p.set("u_csm_texel", texel);
+  p.set_array("u_csm", mats, 4);
+  p.set_array("u_csm_tile", tiles, 4);
+  p.set("u_csm_max", u.csm_max);
+  p.set("u_csm_fade_from", u.csm_max * 0.9f);
+  p.set("u_csm_blend", u.dir_on && u.dir.data.shadow_blend_splits ? 1 : 0);
+  float blur = u.dir_on && std::isfinite(u.dir.data.shadow_blur) ? std::clamp(u.dir.data.shadow_blur, 0.0f, 8.0f) : 1.0f;
+  float size = u.dir_on && std::isfinite(u.dir.data.size) ? std::clamp(u.dir.data.size, 0.0f, 10.0f) : 0.0f;
+  p.set("u_dir_bias", u.dir_on ? u.dir.data.shadow_bias : 0.0f);
+  p.set("u_dir_normal_bias", u.dir_on ? u.dir.data.shadow_normal_bias : 0.0f);
+  p.set("u_dir_taps", taps_for(settings.directional_soft_shadow));
+  p.set("u_dir_radius", (1.0f + size * 4.0f) * blur * (settings.directional_soft_shadow == RenderQuality::VERY_LOW ? 0.0f : 1.5f));
+  // clusters
+  p.set("u_cluster_dims", 0);
+  if (int l = p.location("u_cluster_dims"); l >= 0) glUniform3i(l, LightClusters::X, LightClusters::Y, LightClusters::Z);
+  p.set("u_cluster_near", clusters.near());
+  p.set("u_cluster_far", clusters.far());
+  p.set("u_cluster_ortho", ortho ? 1 : 0);
+  p.set("u_pos_taps", taps_for(settings.positional_soft_shadow));
+  p.set("u_pos_texel", u.pos_atlas > 0 ? 1.0f / float(u.pos_atlas) : 0.0f);
+  p.set("u_pos_radius", settings.positional_soft_shadow == RenderQuality::VERY_LOW ? 0.0f : 1.5f);
+  // ambient
+  int amb_mode = 1;
+  float sky_mix = env.ambient.sky_contribution;
+  Vec3 amb_color = env.ambient.color;
+  bool sky_bg = env.background == Environment::Background::SKY;
+  switch (env.ambient.source) {
+    case Environment::AmbientSource::DISABLED: amb_mode = 0; break;
+    case Environment::AmbientSource::COLOR: amb_mode = 1; break;
+    case Environment::AmbientSource::SKY: amb_mode = 2; break;
+    case Environment::AmbientSource::BACKGROUND:
+      if (sky_bg) {
+        amb_mode = 2;
+      } else {
+        amb_mode = 1;
+        amb_color = u.bg_color;
+      }
+      break;
+  }
+  if (amb_mode == 2 && !sky_bg) sky_mix = 0.0f;  // no sky to read from
+  p.set("u_ambient_mode", amb_mode);
+  p.set("u_ambient_color", amb_color);
+  p.set("u_ambient_sky_mix", clampf(sky_mix, 0.0f, 1.0f));
+  p.set("u_ambient_energy", env.ambient.energy);
+  p.set("u_amb_up", u.amb_up);
+  p.set("u_amb_hor", u.amb_hor);
+  p.set("u_amb_down", u.amb_down);
+  bool reflect_sky = sky_bg && (env.reflection_source == Environment::ReflectionSource::SKY ||
+                                env.reflection_source == Environment::ReflectionSource::BACKGROUND);
+  p.set("u_reflect_sky", reflect_sky ? 1 : 0);
+  // fog
+  p.set("u_fog_on", env.fog.enabled ? 1 : 0);
+  p.set("u_fog_color", env.fog.light_color * env.fog.light_energy);
+  p.set("u_fog_density", env.fog.density);
+  p.set("u_fog_height", env.fog.height);
+  p.set("u_fog_height_density", env.fog.height_density);
+  p.set("u_fog_aerial", sky_bg ? clampf(env.fog.aerial_perspective, 0.0f, 1.0f) : 0.0f);
+}
+
+const PassState& Renderer::Impl::state_of(const Material* m, ProgramEntry& e, PassState& s) const {
+  if (!m || m->kind() != Material::Kind::SURFACE) return e.state;
+  auto* sm = static_cast<const SurfaceMaterial*>(m);
+  s = PassState();
+  s.transparent = sm->transparency == SurfaceMaterial::Transparency::ALPHA;
+  s.cull = sm->cull_mode == SurfaceMaterial::CullMode::BACK    ? GL_BACK
+           : sm->cull_mode == SurfaceMaterial::CullMode::FRONT ? GL_FRONT
+                                                                : 0;
+  s.depth_write = sm->depth_draw == SurfaceMaterial::DepthDraw::ALWAYS ||
+                  (sm->depth_draw == SurfaceMaterial::DepthDraw::OPAQUE_ONLY && !s.transparent);
+  s.depth_test = !sm->no_depth_test;
+  s.casts = !s.transparent;
+  return s;
+}
+
+void Renderer::Impl::bind_material(GlProgram& p, ProgramEntry& e, const Material* m, const ViewportSettings& vs) {
+  if (!m || m->kind() == Material::Kind::SURFACE) {
+    auto* sm = static_cast<const SurfaceMaterial*>(m ? m : default_material.get());
+    p.set("u_albedo", sm->albedo);
+    p.set("u_use_vcolor", sm->vertex_color_use ? 1 : 0);
+    p.set("u_vcolor_srgb", sm->vertex_color_is_srgb ? 1 : 0);
+    p.set("u_roughness", sm->roughness);
+    p.set("u_metallic", sm->metallic);
+    p.set("u_normal_scale", sm->normal_scale);
+    p.set("u_emission", sm->emission_enabled ? sm->emission * sm->emission_energy : Vec3(0.0f));
+    p.set("u_uv_scale", sm->uv1_scale);
+    p.set("u_uv_offset", sm->uv1_offset);
+    p.set("u_triplanar", sm->triplanar ? 1 : 0);
+    p.set("u_triplanar_world", sm->triplanar_world ? 1 : 0);
+    p.set("u_tri_sharp", sm->triplanar_sharpness);
+    p.set("u_unshaded", sm->unshaded ? 1 : 0);
+    p.set("u_alpha_scissor",
+          sm->transparency == SurfaceMaterial::Transparency::ALPHA_SCISSOR ? sm->alpha_scissor : -1.0f);
+    p.set("u_receive_shadows", sm->shadows_disabled ? 0 : 1);
+    const ImageRef* texs[3] = {&sm->albedo_texture, &sm->roughness_texture, &sm->normal_texture};
+    const char* flags[3] = {"u_has_albedo_tex", "u_has_rough_tex", "u_has_normal_tex"};
+    for (int i = 0; i < 3; ++i) {
+      const GpuTexture* t = *texs[i] ? cache.texture(**texs[i], i == 0, frame) : nullptr;
+      p.set(flags[i], t ? 1 : 0);
+      if (!t) continue;
+      glActiveTexture(GLenum(GL_TEXTURE0 + UNIT_MATERIAL + i));
+      glBindTexture(GL_TEXTURE_2D, t->id);
+      glBindSampler(GLuint(UNIT_MATERIAL + i), sampler(t->mipmaps, vs));
+    }
+    glActiveTexture(GL_TEXTURE0);
+    return;
+  }
+  auto* shm = static_cast<const ShaderMaterial*>(m);
+  p.set("u_receive_shadows", 1);
+  for (const auto& [name, v] : shm->params) {
+    auto it = e.uniform_types.find(name);
+    if (it == e.uniform_types.end()) continue;
+    int loc = p.location(name);
+    if (loc < 0) continue;
+    std::vector<float> f;
+    if (v.is_number() || v.is_bool()) {
+      f.push_back(v.is_bool() ? (v.as_bool() ? 1.0f : 0.0f) : float(v.as_float()));
+    } else if (v.is_vec3()) {
+      Vec3 q = v.as_vec3();
+      f = {q.x, q.y, q.z};
+    } else if (v.is_array()) {
+      for (const Value& x : v.as_array())
+        if (f.size() < 4) f.push_back(float(x.as_float()));
+    }
+    for (float& x : f)
+      if (!std::isfinite(x)) x = 0.0f;
+    while (f.size() < 4) f.push_back(f.empty() ? 0.0f : f.back());
+    switch (it->second) {
+      case GL_FLOAT: glUniform1f(loc, f[0]); break;
+      case GL_FLOAT_VEC2: glUniform2f(loc, f[0], f[1]); break;
+      case GL_FLOAT_VEC3: glUniform3f(loc, f[0], f[1], f[2]); break;
+      case GL_FLOAT_VEC4: glUniform4f(loc, f[0], f[1], f[2], v.is_array() && v.as_array().size() < 4 ? 1.0f : f[3]); break;
+      case GL_INT:
+      case GL_BOOL: glUniform1i(loc, int(std::clamp(f[0], -1e9f, 1e9f))); break;
+      default: break;
+    }
+  }
+  int unit = 0;
+  for (const auto& [name, img] : shm->textures) {
+    if (unit >= MAX_MATERIAL_TEXTURES || !img) continue;
+    if (e.uniform_types.find(name) == e.uniform_types.end()) continue;
+    const GpuTexture* t = cache.texture(*img, false, frame);
+    if (!t) continue;
+    glActiveTexture(GLenum(GL_TEXTURE0 + UNIT_MATERIAL + unit));
+    glBindTexture(GL_TEXTURE_2D, t->id);
+    glBindSampler(GLuint(UNIT_MATERIAL + unit), sampler(t->mipmaps, vs));
+    p.set(name, UNIT_MATERIAL + unit);
+    ++unit;
+  }
+  glActiveTexture(GL_TEXTURE0);
+}
+
+void Renderer::Impl::draw_item(const DrawItem& d, GlProgram& p, bool shadow_pass) {
+  GpuMesh& gm = cache.mesh(*d.mesh, frame);
+  if (d.surface >= gm.surfaces.size()) return;
+  const GpuSurface& s = gm.surfaces[d.surface];
+  if (!s.valid) return;
+  p.set("u_model", d.model);
+  p.set("u_billboard", d.billboard);
+  if (!shadow_pass) {
+    p.set("u_layers", d.layers);
+    p.set("u_has_normals", s.has_normals ? 1 : 0);
+  }
+  if (d.multimesh) {
+    GpuInstances& gi = cache.instances(*d.multimesh, gm, frame);
+    if (d.surface >= gi.vaos.size() || !gi.vaos[d.surface]) return;
+    glBindVertexArray(gi.vaos[d.surface]);
+    int n = std::min(d.instances, gi.count);
+    glDrawElementsInstanced(GL_TRIANGLES, s.index_count, GL_UNSIGNED_INT, nullptr, n);
+    if (shadow_pass) {
+      ++stats->shadow_draw_calls;
+    } else {
+      ++stats->draw_calls;
+      stats->triangles += int64_t(s.index_count / 3) * n;
+    }
+  } else {
+    glBindVertexArray(s.vao);
+    glDrawElements(GL_TRIANGLES, s.index_count, GL_UNSIGNED_INT, nullptr);
+    if (shadow_pass) {
+      ++stats->shadow_draw_calls;
+    } else {
+      ++stats->draw_calls;
+      stats->triangles += s.index_count / 3;
+    }
+  }
+}
+
+void Renderer::Impl::add_labels(const FrameScene& scene, std::vector<DrawItem>& items, const Vec3& eye) {
+  for (const LabelItem& li : scene.labels) {
+    const LabelData& ld = li.node->label();
+    LabelCache& lc = labels[li.node->id()];
+    lc.last_used = frame;
+    if (lc.revision != li.node->revision() || !lc.mesh) {
+      lc.revision = li.node->revision();
+      Image img = text.render(ld.text, std::clamp(ld.font_size, 4, 256), ld.color, std::clamp(ld.outline_size, 0, 64),
+                              ld.outline_color);
+      lc.mesh = nullptr;
+      if (img.is_empty()) continue;
+      float ps = std::isfinite(ld.pixel_size) ? std::clamp(ld.pixel_size, 1e-5f, 1.0f) : 0.005f;
+      lc.size = Vec2(float(img.width()), float(img.height())) * ps;
+      lc.mesh = PrimitiveMesh::mesh(PrimitiveMesh::quad(lc.size));
+      lc.material = std::make_shared<SurfaceMaterial>();
+      lc.material->unshaded = true;
+      lc.material->transparency = SurfaceMaterial::Transparency::ALPHA;
+      lc.material->cull_mode = SurfaceMaterial::CullMode::DISABLED;
+      lc.material->no_depth_test = ld.no_depth_test;
+      auto image = std::make_shared<Image>(std::move(img));
+      image->mipmaps = true;
+      lc.material->albedo_texture = image;
+      lc.mesh->set_surface_material(0, lc.material);
+    }
+    if (!lc.mesh) continue;
+    Transform xf = li.xform;
+    if (ld.fixed_size) {
+      float dist = glm::length(xf.origin - eye);
+      xf.basis = xf.basis.scaled(Vec3(std::max(dist, 0.01f)));
+    }
+    DrawItem d;
+    d.mesh = lc.mesh;
+    d.material = lc.material;
+    d.model = xf.to_mat4();
+    float r = glm::length(lc.size) * std::max(1.0f, xf.basis.scale().x);
+    d.world_aabb = Aabb(xf.origin - Vec3(r), Vec3(2.0f * r));
+    d.layers = ld.layers;
+    d.cast_shadows = false;
+    d.billboard = ld.billboard == LabelData::Billboard::ENABLED ? 1 : ld.billboard == LabelData::Billboard::Y_ONLY ? 2 : 0;
+    items.push_back(std::move(d));
+  }
+}
+
+void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const CameraItem& cam, float /*blend*/) {
+  const ViewportSettings& vs = t.settings();
+  RenderStats& st = t.stats;
+  stats = &st;
+  ++view_stamp;
+  int w = vb->width, h = vb->height;
+  float aspect = float(w) / float(std::max(h, 1));
+  const CameraData& cd = cam.node->camera();
+  Transform cx = cam.xform;
+  cx.basis = cx.basis.orthonormalized();
+  view = glm::inverse(cx.to_mat4());
+  proj = cam.node->projection_matrix(aspect);
+  cam_pos = cx.origin;
+  ortho = cd.projection == CameraData::Projection::ORTHOGONAL;
+  cam_near = std::isfinite(cd.near) && cd.near > 0 ? cd.near : 0.05f;
+  cam_far = std::isfinite(cd.far) && cd.far > cam_near ? cd.far : 4000.0f;
+  Mat4 vp = proj * view;
+  Plane planes[6];
+  frustum_planes(vp, planes);
+  uint32_t mask = cd.cull_mask;
+
+  ViewUniforms u;
+  u.env = scene.has_environment ? scene.environment : Environment();
+  u.size = Vec2(float(w), float(h));
+  u.time = std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count();
+  u.bg_color = u.env.background == Environment::Background::COLOR ? u.env.background_color : Vec3(clear_color);
+  const Environment& env = u.env;
+
+  // --- culling
+  std::vector<DrawItem> items = scene.items;
+  add_labels(scene, items, cam_pos);
+  std::vector<const DrawItem*> visible;
+  visible.reserve(items.size());
+  for (const DrawItem& d : items) {
+    bool ok = (d.layers & mask) != 0;
+    if (ok && (d.vis_begin > 0.0f || d.vis_end > 0.0f)) {
+      float dist = glm::length(d.world_aabb.center() - cam_pos);
+      ok = dist >= d.vis_begin && (d.vis_end <= 0.0f || dist < d.vis_end);
+    }
+    if (ok) ok = aabb_in(planes, d.world_aabb);
+    if (ok)
+      visible.push_back(&d);
+    else
+      ++st.objects_culled;
+  }
+  st.objects_drawn = int(visible.size());
+
+  // --- lights
+  const LightItem* sun = nullptr;
+  std::vector<const LightItem*> positional;
+  for (const LightItem& l : scene.lights) {
+    if (l.kind == Light3D::Kind::DIRECTIONAL) {
+      if (!sun && l.data.energy != 0.0f) sun = &l;
+      continue;
+    }
+    float r = std::isfinite(l.data.range) ? std::clamp(l.data.range, 0.0f, 1e5f) : 0.0f;
+    if (r <= 0.0f || l.data.energy == 0.0f || !sphere_in(planes, l.position, r)) continue;
+    positional.push_back(&l);
+  }
+  std::sort(positional.begin(), positional.end(), [&](const LightItem* a, const LightItem* b) {
+    return glm::length(a->position - cam_pos) < glm::length(b->position - cam_pos);
+  });
+  if (positional.size() > size_t(LightClusters::MAX_LIGHTS)) positional.resize(LightClusters::MAX_LIGHTS);
+  if (sun) {
+    u.dir_on = true;
+    u.dir = *sun;
+  }
+
+  // ambient from the sky: three directions of the sky function, evaluated on the CPU side once per view
+  // would duplicate the shader; instead read them back from a tiny draw is overkill, so use the sky's
+  // own colours: the gradient sky's zenith, horizon and ground, the physical sky's tints.
+  if (env.sky.kind == Environment::SkyKind::PROCEDURAL) {
+    float e = env.sky.procedural.energy_multiplier;
+    u.amb_up = env.sky.procedural.top_color * e;
+    u.amb_hor = env.sky.procedural.horizon_color * e;
+    u.amb_down = (env.sky.procedural.ground_bottom_color * 0.5f + env.sky.procedural.ground_horizon_color * 0.5f) * e;
+  } else {
+    float e = env.sky.physical.energy_multiplier;
+    Vec3 sun_c = sun ? sun->data.color * sun->data.energy : Vec3(1.0f);
+    u.amb_up = env.sky.physical.rayleigh_color * e * 0.8f * sun_c;
+    u.amb_hor = glm::mix(env.sky.physical.rayleigh_color, env.sky.physical.mie_color, 0.5f) * e * 0.8f * sun_c;
+    u.amb_down = env.sky.physical.ground_color * e * sun_c;
+  }
+
+  glBindVertexArray(empty_vao);
+  GpuCache::set_attribute_defaults();
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDisable(GL_BLEND);
+  glEnable(GL_CULL_FACE);
+  glFrontFace(GL_CCW);
+
+  ProgramEntry& std_entry = program(STANDARD);
+  auto entry_of = [&](const Material* m) -> ProgramEntry& {
+    if (m && m->kind() == Material::Kind::SHADER) {
+      auto* sm = static_cast<const ShaderMaterial*>(m);
+      ProgramEntry& e = program(ShaderLibrary::base_name(sm->shader));
+      if (e.ok) return e;
+    }
+    return std_entry;
+  };
+  auto material_of = [&](const DrawItem& d) -> const Material* {
+    const Material* m = d.material.get();
+    if (m && m->kind() == Material::Kind::SHADER && !entry_of(m).ok) return nullptr;
+    if (m && m->kind() == Material::Kind::SHADER &&
+        &entry_of(m) == &std_entry)  // its shader is missing: standard look
+      return nullptr;
+    return m;
+  };
+
+  // --- depth passes
+  auto draw_casters = [&](const ShadowView& sv, uint32_t light_mask) {
+    Plane sp[6];
+    frustum_planes(sv.view_proj, sp);
+    glViewport(sv.px, sv.py, sv.size, sv.size);
+    for (const DrawItem& d : items) {
+      if (!d.cast_shadows || (d.layers & light_mask) == 0 || !aabb_in(sp, d.world_aabb)) continue;
+      const Material* m = material_of(d);
+      ProgramEntry& e = entry_of(m);
+      PassState scratch;
+      const PassState& ps = state_of(m, e, scratch);
+      if (!ps.casts) continue;
+      if (auto* sm = dynamic_cast<const SurfaceMaterial*>(m); sm && sm->unshaded && sm->billboard) continue;
+      GlProgram& dp = *e.depth;
+      dp.use();
+      if (dp.frame_stamp != view_stamp) {
+        dp.frame_stamp = view_stamp;
+        dp.set("u_time", u.time);
+      }
+      dp.set("u_view", Mat4(1.0f));
+      dp.set("u_proj", sv.view_proj);
+      if (ps.cull) {
+        glEnable(GL_CULL_FACE);
+        glCullFace(ps.cull);
+      } else {
+        glDisable(GL_CULL_FACE);
+      }
+      draw_item(d, dp, true);
+    }
+  };
+
+  if (sun && sun->data.shadow_enabled) {
+    int count = sun->data.shadow_mode == LightData::DirectionalShadowMode::ORTHOGONAL          ? 1
+                : sun->data.shadow_mode == LightData::DirectionalShadowMode::PARALLEL_2_SPLITS ? 2
+                                                                                               : 4;
+    int size = std::min(settings.directional_shadow_size, max_texture);
+    float max_dist = std::isfinite(sun->data.shadow_max_distance) ? sun->data.shadow_max_distance : 100.0f;
+    max_dist = std::clamp(max_dist, cam_near * 2.0f, cam_far);
+    if (shadows.ensure_directional(size, settings.directional_shadow_16_bits)) {
+      ShadowMaps::cascades(view, proj, sun->direction, count, max_dist, cam_near, size, u.csm);
+      glBindFramebuffer(GL_FRAMEBUFFER, shadows.directional_fbo());
+      glViewport(0, 0, size, size);
+      glDepthMask(GL_TRUE);
+      glClear(GL_DEPTH_BUFFER_BIT);
+      glEnable(GL_POLYGON_OFFSET_FILL);
+      glPolygonOffset(1.5f, 2.0f);
+      for (int i = 0; i < count; ++i) draw_casters(u.csm[i], sun->data.cull_mask);
+      glDisable(GL_POLYGON_OFFSET_FILL);
+      u.csm_count = count;
+      u.csm_max = max_dist;
+      st.cascades = count;
+    }
+  }
+
+  // positional shadows and the packed light table
+  std::vector<LightClusters::Packed> packed;
+  std::vector<Vec4> spheres;
+  std::vector<Vec4> shadow_mats;  // 5 texels per matrix
+  int pos_size = std::clamp(vs.positional_shadow_atlas_size, RendererSettings::MIN_SHADOW_SIZE,
+                            std::min(RendererSettings::MAX_SHADOW_SIZE, max_texture));
+  bool pos_atlas_ready = false;
+  int tiles_used = 0;
+  for (const LightItem* l : positional) {
+    LightClusters::Packed pk;
+    const LightData& ld = l->data;
+    float range = std::clamp(ld.range, 0.01f, 1e5f);
+    bool omni = l->kind == Light3D::Kind::OMNI;
+    float cos_angle = omni ? -2.0f : std::cos(deg_to_rad(std::clamp(ld.spot_angle, 0.1f, 89.9f)));
+    int base = -1;
+    int need = omni ? 6 : 1;
+    if (ld.shadow_enabled && tiles_used + need <= ShadowMaps::POSITIONAL_TILES) {
+      if (!pos_atlas_ready) {
+        pos_atlas_ready = shadows.ensure_positional(pos_size, vs.positional_shadow_16_bits);
+        if (pos_atlas_ready) {
+          glBindFramebuffer(GL_FRAMEBUFFER, shadows.positional_fbo());
+          glViewport(0, 0, pos_size, pos_size);
+          glDepthMask(GL_TRUE);
+          glClear(GL_DEPTH_BUFFER_BIT);
+        }
+      }
+      if (pos_atlas_ready) {
+        base = int(shadow_mats.size() / 5);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadows.positional_fbo());
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 2.0f);
+        for (int f = 0; f < need; ++f) {
+          ShadowView sv = omni ? ShadowMaps::omni_view(l->position, f, range, tiles_used + f, pos_size)
+                               : ShadowMaps::spot_view(l->position, l->direction, ld.spot_angle, range, tiles_used, pos_size);
+          draw_casters(sv, ld.cull_mask);
+          for (int c = 0; c < 4; ++c) shadow_mats.push_back(sv.atlas[c]);
+          shadow_mats.push_back(sv.tile);
+        }
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        tiles_used += need;
+        ++st.shadowed_lights;
+      }
+    }
+    pk.t[0] = Vec4(l->position, range);
+    pk.t[1] = Vec4(ld.color * ld.energy, std::isfinite(ld.attenuation) ? std::clamp(ld.attenuation, 0.0f, 8.0f) : 1.0f);
+    pk.t[2] = Vec4(l->direction, cos_angle);
+    pk.t[3] = Vec4(std::isfinite(ld.spot_attenuation) ? ld.spot_attenuation : 1.0f, float(base),
+                   float(ld.cull_mask & GeometryInstance3D::LAYER_MASK_ALL), ld.size);
+    packed.push_back(pk);
+    Vec3 c = Vec3(view * Vec4(l->position, 1.0f));
+    spheres.push_back(Vec4(c, range));
+  }
+  u.pos_atlas = pos_atlas_ready ? pos_size : 0;
+  st.lights = int(packed.size());
+  clusters.build(packed, spheres, proj, ortho, cam_near, std::min(cam_far, 1000.0f));
+  clusters.upload_and_bind(UNIT_LIGHTS, UNIT_GRID, UNIT_ITEMS);
+  if (shadow_mats.empty()) shadow_mats.push_back(Vec4(0.0f));
+  glBindBuffer(GL_TEXTURE_BUFFER, shadow_buf);
+  glBufferData(GL_TEXTURE_BUFFER, GLsizeiptr(shadow_mats.size() * sizeof(Vec4)), shadow_mats.data(), GL_STREAM_DRAW);
+  glActiveTexture(GL_TEXTURE0 + UNIT_SHADOW_MATS);
+  glBindTexture(GL_TEXTURE_BUFFER, shadow_tex);
+  glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, shadow_buf);
+  glBindBuffer(GL_TEXTURE_BUFFER, 0);
+  glActiveTexture(GL_TEXTURE0 + UNIT_DIR_ATLAS);
+  glBindTexture(GL_TEXTURE_2D, shadows.directional_texture());
+  glActiveTexture(GL_TEXTURE0 + UNIT_POS_ATLAS);
+  glBindTexture(GL_TEXTURE_2D, shadows.positional_texture());
+  glActiveTexture(GL_TEXTURE0);
+
+  // --- scene pass
+  glBindFramebuffer(GL_FRAMEBUFFER, vb->scene_fbo);
+  glViewport(0, 0, w, h);
+  glDepthMask(GL_TRUE);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (vb->samples > 0) glEnable(GL_MULTISAMPLE);
+
+  // background first, no depth; objects then cover it
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  sky.use();
+  set_frame_uniforms(sky, u);
+  sky.set("u_inv_view_proj", glm::inverse(vp));
+  sky.set("u_bg_sky", env.background == Environment::Background::SKY ? 1 : 0);
+  sky.set("u_bg_color", u.bg_color);
+  sky.set("u_fog_sky_affect", env.fog.sky_affect);
+  glBindVertexArray(empty_vao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glEnable(GL_DEPTH_TEST);
+
+  struct Pending {
+    const DrawItem* item;
+    const Material* material;
+    ProgramEntry* entry;
+    PassState state;
+    float dist;
+  };
+  std::vector<Pending> opaque, transparent;
+  for (const DrawItem* d : visible) {
+    const Material* m = material_of(*d);
+    ProgramEntry& e = entry_of(m);
+    PassState scratch;
+    PassState ps = state_of(m, e, scratch);
+    Pending p{d, m, &e, ps, glm::length(d->world_aabb.center() - cam_pos)};
+    (ps.transparent ? transparent : opaque).push_back(p);
+  }
+  std::stable_sort(opaque.begin(), opaque.end(), [](const Pending& a, const Pending& b) {
+    if (a.entry != b.entry) return a.entry < b.entry;
+    return a.material < b.material;
+  });
+  std::stable_sort(transparent.begin(), transparent.end(), [](const Pending& a, const Pending& b) {
+    int pa = a.material ? a.material->render_priority : 0, pb = b.material ? b.material->render_priority : 0;
+    if (pa != pb) return pa < pb;
+    return a.dist > b.dist;
+  });
+  auto draw_list = [&](std::vector<Pending>& list) {
+    const Material* bound = reinterpret_cast<const Material*>(1);
+    GlProgram* cur = nullptr;
+    for (Pending& p : list) {
+      GlProgram& prog = *p.entry->program;
+      if (&prog != cur) {
+        prog.use();
+        cur = &prog;
+        bound = reinterpret_cast<const Material*>(1);
+        if (prog.frame_stamp != view_stamp) {
+          prog.frame_stamp = view_stamp;
+          set_frame_uniforms(prog, u);
+        }
+      }
+      if (p.material != bound) {
+        bind_material(prog, *p.entry, p.material, vs);
+        bound = p.material;
+      }
+      const PassState& ps = p.state;
+      if (ps.cull) {
+        glEnable(GL_CULL_FACE);
+        glCullFace(ps.cull);
+      } else {
+        glDisable(GL_CULL_FACE);
+      }
+      glDepthMask(ps.depth_write ? GL_TRUE : GL_FALSE);
+      if (ps.depth_test) glEnable(GL_DEPTH_TEST); else glDisable(GL_DEPTH_TEST);
+      if (ps.transparent) {
+        glEnable(GL_BLEND);
+        if (ps.additive) glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      } else {
+        glDisable(GL_BLEND);
+      }
+      int billboard = p.item->billboard;
+      if (!billboard && p.material && p.material->kind() == Material::Kind::SURFACE &&
+          static_cast<const SurfaceMaterial*>(p.material)->billboard)
+        billboard = 1;
+      if (billboard != p.item->billboard) {
+        DrawItem copy = *p.item;
+        copy.billboard = billboard;
+        draw_item(copy, prog, false);
+      } else {
+        draw_item(*p.item, prog, false);
+      }
+    }
+  };
+  draw_list(opaque);
+  draw_list(transparent);
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  for (int i = 0; i < MAX_MATERIAL_TEXTURES; ++i) glBindSampler(GLuint(i), 0);
+
+  // --- resolve
+  if (vb->samples > 0) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, vb->scene_fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, vb->resolve_fbo);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
+
+  // --- post: glow chain, then tone mapping into the target's picture
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glBindVertexArray(empty_vao);
+  glActiveTexture(GL_TEXTURE0);
+  bool glow = env.glow.enabled;
+  if (glow) {
+    glow_down.use();
+    glow_down.set("u_src", 0);
+    glow_down.set("u_threshold", env.glow.hdr_threshold);
+    glow_down.set("u_bloom", clampf(env.glow.bloom, 0.0f, 1.0f));
+    uint32_t src = vb->hdr_texture;
+    int sw = w, sh = h;
+    for (int i = 0; i < ViewBuffers::GLOW_LEVELS; ++i) {
+      glBindFramebuffer(GL_FRAMEBUFFER, vb->glow_fbo[i]);
+      glViewport(0, 0, vb->glow_w[i], vb->glow_h[i]);
+      glBindTexture(GL_TEXTURE_2D, src);
+      glow_down.set("u_first", i == 0 ? 1 : 0);
+      glow_down.set("u_src_texel", Vec2(0.5f / float(sw), 0.5f / float(sh)));
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      src = vb->glow_tex[i];
+      sw = vb->glow_w[i];
+      sh = vb->glow_h[i];
+    }
+    glow_up.use();
+    glow_up.set("u_src", 0);
+    glow_up.set("u_bicubic", settings.glow_bicubic_upscale ? 1 : 0);
+    glow_up.set("u_weight", 1.0f);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    for (int i = ViewBuffers::GLOW_LEVELS - 1; i > 0; --i) {
+      glBindFramebuffer(GL_FRAMEBUFFER, vb->glow_fbo[i - 1]);
+      glViewport(0, 0, vb->glow_w[i - 1], vb->glow_h[i - 1]);
+      glBindTexture(GL_TEXTURE_2D, vb->glow_tex[i]);
+      glow_up.set("u_src_size", Vec2(float(vb->glow_w[i]), float(vb->glow_h[i])));
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+    glDisable(GL_BLEND);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, vb->out_fbo);
+  glViewport(0, 0, w, h);
+  tonemap.use();
+  tonemap.set("u_hdr", 0);
+  tonemap.set("u_glow", 1);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, vb->hdr_texture);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, vb->glow_tex[0]);
+  glActiveTexture(GL_TEXTURE0);
+  tonemap.set("u_glow_on", glow ? 1 : 0);
+  tonemap.set("u_glow_bicubic", settings.glow_bicubic_upscale ? 1 : 0);
+  tonemap.set("u_glow_size", Vec2(float(vb->glow_w[0]), float(vb->glow_h[0])));
+  tonemap.set("u_glow_intensity", env.glow.intensity * env.glow.strength / float(ViewBuffers::GLOW_LEVELS));
+  tonemap.set("u_glow_blend", int(env.glow.blend));
+  tonemap.set("u_mapper", int(env.tonemap.mapper));
+  float exposure = env.tonemap.exposure * scene.camera_attributes.exposure_multiplier;
+  tonemap.set("u_exposure", std::isfinite(exposure) ? exposure : 1.0f);
+  tonemap.set("u_white", env.tonemap.white);
+  tonemap.set("u_contrast", env.tonemap.contrast);
+  tonemap.set("u_adjust", env.adjustment.enabled ? 1 : 0);
+  tonemap.set("u_bcs", Vec3(env.adjustment.brightness, env.adjustment.contrast, env.adjustment.saturation));
+  tonemap.set("u_deband", vs.debanding ? 1 : 0);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_CULL_FACE);
+  st.uploads = cache.uploads;
+}
+
+void Renderer::Impl::compose() {
+  int W = window.width(), H = window.height();
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, W, H);
+  glDisable(GL_SCISSOR_TEST);
+  // The clear colour is linear like every scene colour; the window holds display values.
+  Vec3 c = to_srgb(Vec3(clear_color));
+  glClearColor(c.r, c.g, c.b, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  std::vector<RenderTarget*> order;
+  for (auto& t : targets)
+    if (t->visible && buffers.count(t.get())) order.push_back(t.get());
+  std::stable_sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->z_order < b->z_order; });
+  blit.use();
+  blit.set("u_src", 0);
+  glBindVertexArray(empty_vao);
+  glActiveTexture(GL_TEXTURE0);
+  for (RenderTarget* t : order) {
+    ViewBuffers* b = buffers[t].get();
+    if (!b->out_texture) continue;
+    auto px = [](float f, int n) { return int(std::lround(double(clampf(std::isfinite(f) ? f : 0.0f, 0.0f, 1.0f)) * n)); };
+    int x0 = px(t->rect.x, W), x1 = px(t->rect.x + t->rect.w, W);
+    int y0 = px(t->rect.y, H), y1 = px(t->rect.y + t->rect.h, H);
+    if (x1 <= x0 || y1 <= y0) continue;
+    glViewport(x0, H - y1, x1 - x0, y1 - y0);
+    glBindTexture(GL_TEXTURE_2D, b->out_texture);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+  }
+  glViewport(0, 0, W, H);
+  if (overlay) overlay(W, H);
+  glBindVertexArray(0);
+}
+
+// ---------------------------------------------------------------------------
+
+Renderer::Renderer(Window& window) : _impl(std::make_unique<Impl>(window)) { _impl->ready = _impl->init(); }
+
+Renderer::~Renderer() {
+  if (_impl->window.is_open()) _impl->window.make_current();
+  for (auto& [k, s] : _impl->samplers) glDeleteSamplers(1, &s);
+  if (_impl->empty_vao) glDeleteVertexArrays(1, &_impl->empty_vao);
+  if (_impl->shadow_buf) glDeleteBuffers(1, &_impl->shadow_buf);
+  if (_impl->shadow_tex) glDeleteTextures(1, &_impl->shadow_tex);
+}
+
+bool Renderer::is_ready() const { return _impl->ready; }
+const std::string& Renderer::error() const { return _impl->error; }
+
+std::shared_ptr<RenderTarget> Renderer::add_target(const World3D* world) {
+  auto t = std::make_shared<RenderTarget>();
+  t->set_world(world);
+  _impl->targets.push_back(t);
+  return t;
+}
+
+void Renderer::remove_target(const std::shared_ptr<RenderTarget>& target) {
+  auto& v = _impl->targets;
+  v.erase(std::remove(v.begin(), v.end(), target), v.end());
+  _impl->buffers.erase(target.get());
+}
+
+const std::vector<std::shared_ptr<RenderTarget>>& Renderer::targets() const { return _impl->targets; }
+
+void Renderer::apply_rendering_settings(const RenderingSettings& row) { _impl->settings.apply(row); }
+const RendererSettings& Renderer::settings() const { return _impl->settings; }
+void Renderer::set_clear_color(const Vec4& c) { _impl->clear_color = c; }
+void Renderer::set_overlay_callback(std::function<void(int, int)> fn) { _impl->overlay = std::move(fn); }
+const RenderStats& Renderer::frame_stats() const { return _impl->frame_stats; }
+const std::vector<std::string>& Renderer::shader_errors() const { return _impl->shader_errors; }
+size_t Renderer::cached_meshes() const { return _impl->cache.mesh_count(); }
+size_t Renderer::cached_textures() const { return _impl->cache.texture_count(); }
+
+void Renderer::render_frame(float blend) {
+  Impl& m = *_impl;
+  if (!m.ready) return;
+  m.window.make_current();
+  ++m.frame;
+  m.frame_stats = RenderStats();
+  int W = m.window.width(), H = m.window.height();
+  FrameScene scene;
+  for (auto& tp : m.targets) {
+    RenderTarget& t = *tp;
+    t.stats = RenderStats();
+    m.cache.uploads = 0;
+    World3D* world = t.world();
+    if (!t.visible || !world || W <= 0 || H <= 0) {
+      m.buffers.erase(&t);
+      continue;
+    }
+    float f = blend;
+    if (!(f >= 0.0f)) f = world->tree() ? world->tree()->physics_fraction() : 0.0f;
+    SceneCollector::collect(*world, f, scene);
+    const CameraItem* cam = SceneCollector::pick_camera(scene, t.camera_override());
+    int w = 0, h = 0;
+    t.internal_size(W, H, w, h);
+    int samples = 0;
+    switch (t.settings().msaa_3d) {
+      case ViewportSettings::Msaa::OFF: samples = 0; break;
+      case ViewportSettings::Msaa::X2: samples = 2; break;
+      case ViewportSettings::Msaa::X4: samples = 4; break;
+      case ViewportSettings::Msaa::X8: samples = 8; break;
+    }
+    samples = std::min(samples, m.max_samples);
+    if (samples == 1) samples = 0;
+    auto& vb = m.buffers[&t];
+    if (!vb) vb = std::make_unique<ViewBuffers>();
+    if (!vb->ensure(w, h, samples)) {
+      m.buffers.erase(&t);
+      continue;
+    }
+    m.target = &t;
+    m.vb = vb.get();
+    if (cam) {
+      m.draw_view(t, scene, *cam, f);
+    } else {
+      // no camera: the target shows its background colour
+      glBindFramebuffer(GL_FRAMEBUFFER, vb->out_fbo);
+      glViewport(0, 0, w, h);
+      Vec3 c = to_srgb(Vec3(m.clear_color));
+      glClearColor(c.r, c.g, c.b, 1.0f);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
+    m.frame_stats.add(t.stats);
+  }
+  m.compose();
+  // free GL state of labels and caches that nothing drew lately
+  for (auto it = m.labels.begin(); it != m.labels.end();)
+    it = m.frame - it->second.last_used > 120 ? m.labels.erase(it) : std::next(it);
+  m.cache.collect(m.frame);
+}
+
+void Renderer::wait_idle() const {
+  if (_impl->ready) glFinish();
+}
+
+Image Renderer::capture_window() const {
+  Impl& m = *_impl;
+  int W = m.window.width(), H = m.window.height();
+  Image img(W, H, Image::Format::RGBA8);
+  if (img.is_empty() || !m.ready) return img;
+  m.window.make_current();
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  std::vector<uint8_t> rows(size_t(W) * size_t(H) * 4);
+  glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+  uint8_t* dst = img.data_mut();
+  size_t stride = size_t(W) * 4;
+  for (int y = 0; y < H; ++y) std::memcpy(dst + size_t(y) * stride, rows.data() + size_t(H - 1 - y) * stride, stride);
+  return img;
+}
+
+Image Renderer::capture_target(const RenderTarget& target) const {
+  Impl& m = *_impl;
+  auto it = m.buffers.find(&target);
+  if (it == m.buffers.end() || !it->second->out_fbo) return Image();
+  const ViewBuffers& b = *it->second;
+  Image img(b.width, b.height, Image::Format::RGBA8);
+  if (img.is_empty()) return img;
+  m.window.make_current();
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, b.out_fbo);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  std::vector<uint8_t> rows(size_t(b.width) * size_t(b.height) * 4);
+  glReadPixels(0, 0, b.width, b.height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  uint8_t* dst = img.data_mut();
+  size_t stride = size_t(b.width) * 4;
+  for (int y = 0; y < b.height; ++y)
+    std::memcpy(dst + size_t(y) * stride, rows.data() + size_t(b.height - 1 - y) * stride, stride);
+  return img;
+}
+
+}  // namespace quorl

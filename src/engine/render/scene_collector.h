@@ -1,0 +1,73 @@
+// SceneCollector: walks one World3D and gathers what a frame draws: mesh
+// surfaces (plain and instanced), lights, labels, the cameras and the world's
+// environment, each with its drawn transform. A node moved in the fixed step
+// is drawn at the blend of its last two step transforms, and its children
+// follow it. A World3D nested inside is another world (the in-process
+// server's, say) and is never entered.
+#pragma once
+
+#include "engine/mesh/mesh.h"
+#include "engine/scene/camera_3d.h"
+#include "engine/scene/environment.h"
+#include "engine/scene/label_3d.h"
+#include "engine/scene/light_3d.h"
+
+#include <vector>
+
+namespace quorl {
+
+class MultiMeshInstance3D;
+class World3D;
+
+struct DrawItem {
+  MeshRef mesh;  // held for the frame
+  size_t surface = 0;
+  MaterialRef material;
+  Mat4 model{1.0f};
+  Aabb world_aabb;
+  uint32_t layers = 1;
+  bool cast_shadows = true;
+  const MultiMeshInstance3D* multimesh = nullptr;
+  int instances = 1;
+  float vis_begin = 0.0f, vis_end = 0.0f;
+  int billboard = 0;  // 1 facing the camera, 2 about y only
+};
+
+struct LightItem {
+  Light3D::Kind kind = Light3D::Kind::OMNI;
+  LightData data;
+  Vec3 position{0.0f};
+  Vec3 direction{0.0f, 0.0f, -1.0f};  // where it shines
+  NodeId id = NO_NODE;
+};
+
+struct LabelItem {
+  const Label3D* node = nullptr;
+  Transform xform;
+};
+
+struct CameraItem {
+  const Camera3D* node = nullptr;
+  Transform xform;
+};
+
+struct FrameScene {
+  std::vector<DrawItem> items;
+  std::vector<LightItem> lights;
+  std::vector<LabelItem> labels;
+  std::vector<CameraItem> cameras;  // tree order
+  bool has_environment = false;
+  Environment environment;
+  CameraAttributes camera_attributes;
+};
+
+class SceneCollector {
+ public:
+  // `blend`: fraction of a step for interpolated nodes (0 .. 1).
+  static void collect(const World3D& world, float blend, FrameScene& out);
+  // The camera a view draws: the explicit one when it is in the scene, else
+  // the first current camera; nullptr when there is none.
+  static const CameraItem* pick_camera(const FrameScene& scene, const Camera3D* explicit_camera);
+};
+
+}  // namespace quorl

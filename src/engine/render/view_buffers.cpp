@@ -1,0 +1,100 @@
+#include "engine/render/view_buffers.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+
+namespace quorl {
+namespace {
+
+GLuint color_texture(int w, int h, GLenum internal, GLenum type) {
+  GLuint t = 0;
+  glGenTextures(1, &t);
+  glBindTexture(GL_TEXTURE_2D, t);
+  glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal), w, h, 0, GL_RGBA, type, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  return t;
+}
+
+GLuint fbo_for(GLuint tex) {
+  GLuint f = 0;
+  glGenFramebuffers(1, &f);
+  glBindFramebuffer(GL_FRAMEBUFFER, f);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+  return f;
+}
+
+}  // namespace
+
+ViewBuffers::~ViewBuffers() { _free(); }
+
+void ViewBuffers::_free() {
+  GLuint fbos[] = {scene_fbo, resolve_fbo, out_fbo};
+  for (GLuint f : fbos)
+    if (f) glDeleteFramebuffers(1, &f);
+  for (int i = 0; i < GLOW_LEVELS; ++i) {
+    if (glow_fbo[i]) glDeleteFramebuffers(1, &glow_fbo[i]);
+    if (glow_tex[i]) glDeleteTextures(1, &glow_tex[i]);
+    glow_fbo[i] = glow_tex[i] = 0;
+  }
+  if (samples > 0 && scene_color) glDeleteRenderbuffers(1, &scene_color);
+  if (samples == 0 && scene_color) glDeleteTextures(1, &scene_color);
+  if (scene_depth) glDeleteRenderbuffers(1, &scene_depth);
+  if (samples > 0 && hdr_texture) glDeleteTextures(1, &hdr_texture);
+  if (out_texture) glDeleteTextures(1, &out_texture);
+  scene_fbo = resolve_fbo = out_fbo = scene_color = scene_depth = hdr_texture = out_texture = 0;
+  width = height = 0;
+}
+
+bool ViewBuffers::ensure(int w, int h, int s) {
+  if (w == width && h == height && s == samples && scene_fbo) return true;
+  _free();
+  width = w;
+  height = h;
+  samples = s;
+  glGenFramebuffers(1, &scene_fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, scene_fbo);
+  glGenRenderbuffers(1, &scene_depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, scene_depth);
+  if (s > 0) {
+    glGenRenderbuffers(1, &scene_color);
+    glBindRenderbuffer(GL_RENDERBUFFER, scene_color);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_RGBA16F, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, scene_color);
+    glBindRenderbuffer(GL_RENDERBUFFER, scene_depth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_DEPTH_COMPONENT24, w, h);
+  } else {
+    scene_color = color_texture(w, h, GL_RGBA16F, GL_FLOAT);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scene_color, 0);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+  }
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, scene_depth);
+  bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (s > 0) {
+    hdr_texture = color_texture(w, h, GL_RGBA16F, GL_FLOAT);
+    resolve_fbo = fbo_for(hdr_texture);
+    ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  } else {
+    hdr_texture = scene_color;
+  }
+  int gw = w, gh = h;
+  for (int i = 0; i < GLOW_LEVELS; ++i) {
+    gw = std::max(1, gw / 2);
+    gh = std::max(1, gh / 2);
+    glow_w[i] = gw;
+    glow_h[i] = gh;
+    glow_tex[i] = color_texture(gw, gh, GL_RGBA16F, GL_FLOAT);
+    glow_fbo[i] = fbo_for(glow_tex[i]);
+  }
+  out_texture = color_texture(w, h, GL_RGBA8, GL_UNSIGNED_BYTE);
+  out_fbo = fbo_for(out_texture);
+  ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!ok) _free();
+  return ok;
+}
+
+}  // namespace quorl

@@ -1,0 +1,39 @@
+// ViewBuffers: the GL framebuffers of one render target: the HDR scene
+// buffer (multisampled when asked), its resolved copy, the glow chain and
+// the finished 8-bit picture that is composed onto the window.
+#pragma once
+
+#include <cstdint>
+
+namespace quorl {
+
+class ViewBuffers {
+ public:
+  static constexpr int GLOW_LEVELS = 5;
+
+  ViewBuffers() = default;
+  ~ViewBuffers();
+  ViewBuffers(const ViewBuffers&) = delete;
+  ViewBuffers& operator=(const ViewBuffers&) = delete;
+
+  // (Re)makes the buffers for this size and sample count; false when the
+  // driver refuses the framebuffer.
+  bool ensure(int width, int height, int samples);
+
+  int width = 0, height = 0, samples = 0;
+  uint32_t scene_fbo = 0;     // drawn into (MSAA or not)
+  uint32_t scene_color = 0;   // renderbuffer (MSAA) or texture
+  uint32_t scene_depth = 0;   // renderbuffer
+  uint32_t resolve_fbo = 0;   // MSAA only
+  uint32_t hdr_texture = 0;   // resolved HDR colour
+  uint32_t glow_fbo[GLOW_LEVELS] = {};
+  uint32_t glow_tex[GLOW_LEVELS] = {};
+  int glow_w[GLOW_LEVELS] = {}, glow_h[GLOW_LEVELS] = {};
+  uint32_t out_fbo = 0;
+  uint32_t out_texture = 0;  // RGBA8, sRGB-encoded values
+
+ private:
+  void _free();
+};
+
+}  // namespace quorl
