@@ -16,7 +16,11 @@ using LayoutFn = void (*)(ArenaMap&);
 // Layouts of the arenas other than freight, by id. Each arena adds its own
 // entry together with its map_layouts_<id>.cpp.
 const std::vector<std::pair<std::string_view, LayoutFn>>& layouts() {
-  static const std::vector<std::pair<std::string_view, LayoutFn>> table = {};
+  static const std::vector<std::pair<std::string_view, LayoutFn>> table = {
+      {"checkpoint", &MapLayouts::_checkpoint},
+      {"rooftop", &MapLayouts::_rooftop},
+      {"crusher", &MapLayouts::_crusher},
+  };
   return table;
 }
 

@@ -18,4 +18,11 @@ float ArenaFactory::width_of(const Node3D& arena) const {
   return std::isfinite(w) ? w : BackdropArena::WIDTH_X;
 }
 
+ArenaApi ArenaFactory::api_of(const Node3D& arena) const {
+  if (describe) return describe(arena);
+  ArenaApi api;
+  if (const auto* b = dynamic_cast<const BackdropArena*>(&arena)) api.map_id = b->map_id;
+  return api;
+}
+
 }  // namespace quorl

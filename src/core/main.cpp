@@ -229,6 +229,7 @@ void Main::_finish_start(const Value& cfg) {
   m->set_process_mode(ProcessMode::PAUSABLE);
   m->main = this;
   m->map = map.get();
+  if (Node3D* arena = map.get()) m->arena = _hooks.arenas.api_of(*arena);
   m->cfg = cfg;
   Value& c = m->cfg;
   // Offline split-screen takes one to four local players.

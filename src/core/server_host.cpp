@@ -63,6 +63,7 @@ bool ServerHost::start(const Value& cfg) {
   match->cfg = cfg;
   match->cfg.set("net", "server");
   match->map = map.get();
+  match->arena = _arenas.api_of(*map.get());
 
   Net* net = Net::get();
   for (const std::string& ip : net ? net->local_ips() : std::vector<std::string>{}) {

@@ -1,0 +1,50 @@
+// Backrooms: the driver of the exploration mode, one per match. Minimal until
+// the exploration issues build the mode: one level without geometry,
+// interaction points or exits; it keeps the survival stats, hands out the
+// level's entry point and resets the speed cap of the actors inside.
+#pragma once
+
+#include "engine/math/math.h"
+#include "engine/scene/node.h"
+
+#include <string>
+
+namespace quorl {
+
+class Actor;
+class Match;
+
+class Backrooms : public Node {
+ public:
+  static constexpr float DEFAULT_CAP = 5.6f;  // m/s inside the mode
+  // The mode lies far below every arena.
+  static constexpr Vec3 LEVEL0_ENTRY{0.0f, -500.0f, 0.0f};
+
+  Backrooms() : Node("Backrooms") {}
+
+  // Where an entering player is placed; the first call starts Level 0 with
+  // full survival stats.
+  Vec3 entry_point();
+  // The prompt of the nearest interaction point in reach of `pos`; "" (this
+  // level has none).
+  std::string prompt(const Vec3& pos) const;
+  // Uses the nearest interaction point or exit when a prompt shows; nothing here.
+  void use_exit(Actor& a);
+  // Footstep sound of the current level.
+  std::string step_snd() const { return "step"; }
+
+  // survival stats and level
+  int level = -1;  // none until the first entry
+  float health = 100.0f;
+  float sanity = 100.0f;
+  float thirst = 0.0f;
+  int bottles = 0;
+
+ protected:
+  void _physics_process(double dt) override;
+
+ private:
+  Match* _match() const;
+};
+
+}  // namespace quorl
