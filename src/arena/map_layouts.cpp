@@ -20,6 +20,8 @@ const std::vector<std::pair<std::string_view, LayoutFn>>& layouts() {
       {"checkpoint", &MapLayouts::_checkpoint},
       {"rooftop", &MapLayouts::_rooftop},
       {"crusher", &MapLayouts::_crusher},
+      {"junction", &MapLayouts::_junction},
+      {"ferry", &MapLayouts::_ferry},
   };
   return table;
 }
