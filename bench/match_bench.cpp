@@ -16,18 +16,6 @@
 namespace quorl {
 namespace {
 
-ArenaApi describe(const ArenaMap& m) {
-  ArenaApi api;
-  api.map_id = m.map_id;
-  api.spawns = m.spawns;
-  api.bounds_pos = m.bounds.position;
-  api.bounds_size = m.bounds.size;
-  api.secret_door_pos = m.secret_door_pos;
-  const float zx = m.zone_x;
-  api.zone_fn = [zx](const Vec3& p) { return p.x < -zx ? 0 : (p.x > zx ? 1 : -1); };
-  return api;
-}
-
 class Script : public Node {
  public:
   explicit Script(Match* m) : Node("Script"), _m(m) { set_physics_priority(-8); }
@@ -66,7 +54,7 @@ struct FreightMatch {
     auto m = std::make_unique<Match>();
     m->cfg = Value::map({{"mode", "tdm"}, {"bots", 11}, {"local_players", 1}});
     m->map = arena;
-    m->arena = describe(*arena);
+    m->arena = arena->api();
     match = static_cast<Match*>(world->add_child(std::move(m)));
     match->time_left = 1e9;  // never ends while measured
     tree.root()->add_child(std::make_unique<Script>(match));

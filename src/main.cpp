@@ -1,10 +1,12 @@
 // quorl: the game, or with --server a headless dedicated match server.
+#include "arena/arena_map.h"
 #include "core/g.h"
 #include "core/main.h"
 #include "core/net.h"
 #include "engine/io/console.h"
 #include "engine/os/os.h"
 #include "engine/scene/scene_tree.h"
+#include "engine/scene/world3d.h"
 
 #include <atomic>
 #include <chrono>
@@ -45,8 +47,20 @@ int main(int argc, char** argv) {
     Console::stdout_console().line("QUORL: the game window is not built yet; the shell runs headless (Ctrl+C ends it)");
   }
 
-  MainHooks hooks;  // arena builder, menu, runner and sound plug in here as they land
-  tree.root()->add_child(std::make_unique<Main>(std::move(hooks)));
+  MainHooks hooks;  // menu, runner and sound plug in here as they land
+  hooks.arenas.make = [](const std::string& id) -> std::unique_ptr<Node3D> { return std::make_unique<ArenaMap>(id); };
+  hooks.arenas.width_x = [](const Node3D& n) {
+    const auto* a = dynamic_cast<const ArenaMap*>(&n);
+    return a ? a->bounds.size.x : 64.0f;
+  };
+  hooks.arenas.describe = [](const Node3D& n) {
+    const auto* a = dynamic_cast<const ArenaMap*>(&n);
+    return a ? a->api() : ArenaApi{};
+  };
+  // The shell, its backdrop arena and its matches share one 3D world; a
+  // hosted server builds its own inside it.
+  auto* world = tree.root()->make_child<World3D>("World");
+  world->add_child(std::make_unique<Main>(std::move(hooks)));
 
   using clock = std::chrono::steady_clock;
   auto last = clock::now();

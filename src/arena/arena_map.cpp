@@ -635,4 +635,19 @@ void ArenaMap::apply_quality() {
   _apply_materials(hd);
 }
 
+ArenaApi ArenaMap::api() const {
+  ArenaApi a;
+  a.map_id = map_id;
+  a.spawns = spawns;
+  a.bounds_pos = bounds.position;
+  a.bounds_size = bounds.size;
+  a.secret_door_pos = secret_door_pos;
+  NodeRef<ArenaMap> self(const_cast<ArenaMap*>(this));
+  a.zone_fn = [self](const Vec3& p) {
+    const ArenaMap* m = self.get();
+    return m ? m->zone_of(p) : -1;
+  };
+  return a;
+}
+
 }  // namespace quorl

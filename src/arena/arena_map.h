@@ -28,6 +28,7 @@
 #include "engine/scene/world_environment.h"
 
 #include "arena/map_layouts.h"
+#include "core/arena_api.h"
 #include "core/g.h"
 
 #include <array>
@@ -107,6 +108,8 @@ class ArenaMap : public Node3D {
 
   // --- queries
   // 0 west of the neutral band, 1 east of it, -1 inside (edges included).
+  // What a match reads of this arena; the zone test follows the arena while it lives.
+  ArenaApi api() const;
   int zone_of(const Vec3& pos) const;
   // side * 8 + index of the spawn point equal to p, or -1.
   int spawn_number(const Vec3& p) const;

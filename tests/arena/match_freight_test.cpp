@@ -19,21 +19,6 @@
 namespace quorl {
 namespace {
 
-ArenaApi describe(const ArenaMap& m) {
-  ArenaApi api;
-  api.map_id = m.map_id;
-  api.spawns = m.spawns;
-  api.bounds_pos = m.bounds.position;
-  api.bounds_size = m.bounds.size;
-  api.secret_door_pos = m.secret_door_pos;
-  NodeRef<ArenaMap> ref(const_cast<ArenaMap*>(&m));
-  api.zone_fn = [ref](const Vec3& p) {
-    const ArenaMap* a = ref.get();
-    return a ? a->zone_of(p) : -1;
-  };
-  return api;
-}
-
 // Writes every actor's commands before the match steps, as the diagnostic
 // runner would: walking figures that turn, sprint, jump and crouch.
 class Script : public Node {
@@ -85,7 +70,7 @@ MatchRun run_match(double play_seconds) {
   auto m = std::make_unique<Match>();
   m->cfg = Value::map({{"mode", "tdm"}, {"bots", 11}, {"local_players", 1}, {"net", "off"}});
   m->map = arena;
-  m->arena = describe(*arena);
+  m->arena = arena->api();
   auto* match = static_cast<Match*>(world->add_child(std::move(m)));
   EXPECT_EQ(match->actor_list.size(), 12u);
   match->time_left = play_seconds;  // shortened; the mode would play ten minutes
