@@ -2,6 +2,7 @@
 
 #include "engine/core/convert.h"
 #include "engine/mesh/mesh.h"
+#include "engine/mesh/surface_tool.h"
 #include "engine/physics/physics_world.h"
 #include "engine/scene/world3d.h"
 
@@ -11,16 +12,6 @@
 
 namespace quorl {
 namespace {
-
-// The six faces as (outward normal, u, v) with u x v = normal.
-const std::array<std::array<Vec3, 3>, 6> FACES = {{
-    {Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1)},
-    {Vec3(-1, 0, 0), Vec3(0, 0, 1), Vec3(0, 1, 0)},
-    {Vec3(0, 1, 0), Vec3(0, 0, 1), Vec3(1, 0, 0)},
-    {Vec3(0, -1, 0), Vec3(1, 0, 0), Vec3(0, 0, 1)},
-    {Vec3(0, 0, 1), Vec3(1, 0, 0), Vec3(0, 1, 0)},
-    {Vec3(0, 0, -1), Vec3(0, 1, 0), Vec3(1, 0, 0)},
-}};
 
 const Mat3 HALF_TURN(Vec3(-1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, -1));
 
@@ -69,7 +60,7 @@ void GeoBatch::_add_one(const Vec3& center, const Vec3& size, std::string_view m
   if (_visual) {
     Bucket& b = _bucket_for(bucket_key(mat, center, size), mat);
     Vec3 h = size * 0.5f;
-    for (const auto& f : FACES) {
+    for (const auto& f : SurfaceTool::BOX_FACES) {
       const Vec3 &n = f[0], &u = f[1], &v = f[2];
       Vec3 cn = n * h, cu = u * h, cv = v * h;
       uint32_t base = static_cast<uint32_t>(b.positions.size());

@@ -1,4 +1,5 @@
 #include "engine/mesh/cellular_noise.h"
+#include "engine/mesh/noise_permutation.h"
 
 #include "engine/core/convert.h"
 #include "engine/math/rng.h"
@@ -22,13 +23,7 @@ int32_t wrap_period(int64_t v, int period) {
 void CellularNoise::set_seed(uint64_t seed) {
   _seed = seed;
   Rng rng(seed);
-  std::array<uint8_t, 256> p{};
-  for (int i = 0; i < 256; ++i) p[i] = uint8_t(i);
-  for (int i = 255; i > 0; --i) {
-    int64_t j = rng.randi_range(0, i);
-    std::swap(p[i], p[size_t(j)]);
-  }
-  for (int i = 0; i < 512; ++i) _perm[i] = p[i & 255];
+  _perm = noise_permutation(rng);
   for (float& f : _points) {
     float r = rng.randf();
     f = r;

@@ -4,6 +4,15 @@
 
 namespace quorl {
 
+const std::array<std::array<Vec3, 3>, 6> SurfaceTool::BOX_FACES = {{
+    {Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1)},
+    {Vec3(-1, 0, 0), Vec3(0, 0, 1), Vec3(0, 1, 0)},
+    {Vec3(0, 1, 0), Vec3(0, 0, 1), Vec3(1, 0, 0)},
+    {Vec3(0, -1, 0), Vec3(1, 0, 0), Vec3(0, 0, 1)},
+    {Vec3(0, 0, 1), Vec3(1, 0, 0), Vec3(0, 1, 0)},
+    {Vec3(0, 0, -1), Vec3(0, 1, 0), Vec3(1, 0, 0)},
+}};
+
 void SurfaceTool::set_normal(const Vec3& n) {
   _normal = n;
   _use_normal = true;
@@ -67,16 +76,7 @@ void SurfaceTool::add_quad(const Vec3& a, const Vec3& b, const Vec3& c, const Ve
 
 void SurfaceTool::add_box(const Transform& xf, const Vec3& size) {
   Vec3 h = size * 0.5f;
-  // per face: outward normal n and axes u, v with u x v = n, so corners
-  // -u-v, +u-v, +u+v, -u+v run counter-clockwise seen from outside
-  static const std::array<std::array<Vec3, 3>, 6> faces = {{
-      {Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1)},
-      {Vec3(-1, 0, 0), Vec3(0, 0, 1), Vec3(0, 1, 0)},
-      {Vec3(0, 1, 0), Vec3(0, 0, 1), Vec3(1, 0, 0)},
-      {Vec3(0, -1, 0), Vec3(1, 0, 0), Vec3(0, 0, 1)},
-      {Vec3(0, 0, 1), Vec3(1, 0, 0), Vec3(0, 1, 0)},
-      {Vec3(0, 0, -1), Vec3(0, 1, 0), Vec3(1, 0, 0)},
-  }};
+  const auto& faces = BOX_FACES;
   bool mirrored = glm::determinant(xf.basis.m) < 0.0f;
   for (const auto& f : faces) {
     Vec3 cn = f[0] * h, cu = f[1] * h, cv = f[2] * h;

@@ -9,10 +9,16 @@
 #include "engine/math/transform.h"
 #include "engine/mesh/mesh.h"
 
+#include <array>
+
 namespace quorl {
 
 class SurfaceTool {
  public:
+  // The six faces of a box as (outward normal n, u, v) with u x v = n, so the
+  // corners -u-v, +u-v, +u+v, -u+v run counter-clockwise seen from outside.
+  static const std::array<std::array<Vec3, 3>, 6> BOX_FACES;
+
   // current attributes
   void set_normal(const Vec3& n);
   void set_color(const Vec4& c);
