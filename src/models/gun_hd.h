@@ -17,7 +17,9 @@
 #include "engine/mesh/surface_material.h"
 #include "engine/mesh/surface_tool.h"
 #include "engine/scene/mesh_instance_3d.h"
+#include "models/gun_model.h"
 
+#include <array>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -133,6 +135,71 @@ class GunHD {
   // parts of quotients taken in double precision.
   static int rail_teeth(double z0, double z1);
   static int vent_rows(double z0, double z1);
+
+  // --- detailed guns
+  // The detailed model of weapon `wid` (an unknown id builds the rifle): a
+  // mesh "Body", a group "Mag" holding the magazine mesh "MagMesh" when the
+  // gun has separate magazine parts, "Pump" on the pump gun, and its meta.
+  static std::unique_ptr<GunModel> build(std::string_view wid);
+  // Runs the family builder of a model kind into `body` and `mag` and lets it
+  // set its meta on `root`; returns the pistol flag. Kinds it does not know
+  // build the semi-automatic pistol.
+  static bool _family(std::string_view kind, GunModel& root, MeshBuild& body, MeshBuild& mag);
+
+  // What shapes one rifle of the modern family; `hg` and `barrel` have no
+  // default, every other field does.
+  struct ModernConfig {
+    ModernConfig(double hg_len, double barrel_len) : hg(hg_len), barrel(barrel_len) {}
+    Vec3 col = BLACK;                        // grip, stock, magazine base plate
+    Vec3 recv_col{0.075f, 0.078f, 0.085f};  // receiver, its rail, stock tube or rods
+    double front = -0.2;                     // receiver front face
+    double hg;                               // handguard length
+    double barrel;                           // barrel showing beyond the handguard
+    bool big = false;                        // magazine well further forward, wider handguard
+    Vec3 accent{0.8f, 0.3f, 0.05f};          // selector lever
+    std::string stock = "carbine";           // "carbine", "fixed", else skeleton
+    double fat = 0.0088;                     // barrel radius in front of the gas block
+    Vec3 hg_col{0.075f, 0.078f, 0.085f};
+    std::string muzzle = "cage";             // kind for _muzzle
+    bool poly_mag = true;                    // false: a steel magazine
+    Vec3 mag_col = BLACK;
+    std::array<double, 4> mag{0.165, 0.02, 0.058, 0.0115};  // length, curve, depth, half width
+    std::string optic = "dot";               // "dot", "holo", "scope", else iron sights
+    double scope_len = 0.3;
+    double scope_obj = 0.024;
+    bool bipod = false;
+  };
+  // The configuration of a modern-family kind ("rifle", "burst", "battle",
+  // "dmr", "autoshot"); null for any other kind.
+  static const ModernConfig* modern_config(std::string_view kind);
+
+  // Family builders: parts into `body`, magazine parts into `mag`, meta on `root`.
+  static void _modern(GunModel& root, MeshBuild& body, MeshBuild& mag, const ModernConfig& c);
+  static void _ak(GunModel& root, MeshBuild& body, MeshBuild& mag);
+  static void _smg_tube(GunModel& root, MeshBuild& body, MeshBuild& mag);
+  static void _pdw(GunModel& root, MeshBuild& body, MeshBuild& mag);
+  static void _smg_box(GunModel& root, MeshBuild& body, MeshBuild& mag);
+  static void _lmg(GunModel& root, MeshBuild& body, MeshBuild& mag, bool heavy);
+  static void _bolt(GunModel& root, MeshBuild& body, MeshBuild& mag);
+  static void _pump(GunModel& root, MeshBuild& body, MeshBuild& mag);
+  static void _pistol(GunModel& root, MeshBuild& body, MeshBuild& mag, bool automatic);
+  static void _revolver(GunModel& root, MeshBuild& body, MeshBuild& mag);
+
+  // Small pieces the families share.
+  static Vec3 V3(double x, double y, double z) { return {float(x), float(y), float(z)}; }
+  // (z0, y0, z1, y1, ...) from doubles.
+  static std::vector<Vec2> PD(std::initializer_list<double> a);
+  // A capped cylinder of radius r standing on `base` and reaching `len` along
+  // the unit direction `dir` (pins, knobs, handles).
+  static void _peg(MeshBuild& mb, const Vec3& base, const Vec3& dir, double len, double r, std::string_view key,
+                   const MaterialRef& m, int segs = 10);
+  // A ring open at both ends about the z axis of `axis`, from z0 to z1
+  // (z0 > z1): outside, bore and both end faces (ghost rings, sight hoods).
+  static void _ring(MeshBuild& mb, const Transform& axis, double z0, double z1, double r_in, double r_out,
+                    std::string_view key, const MaterialRef& m, int segs = 16);
+  // The dark lining of a bore of radius r on the axis at height y, from the
+  // muzzle face z_face back by `depth`, facing the axis.
+  static void _bore(MeshBuild& mb, double y, double z_face, double r, double depth, int segs = 12);
 };
 
 }  // namespace quorl

@@ -4,6 +4,7 @@
 #include "core/g.h"
 #include "engine/mesh/primitive_mesh.h"
 #include "models/color_key.h"
+#include "models/gun_hd.h"
 
 #include <filesystem>
 #include <system_error>
@@ -101,8 +102,7 @@ std::unique_ptr<GunModel> GunModels::build(std::string_view wid, bool first_pers
 }
 
 std::unique_ptr<GunModel> GunModels::_build_detailed(std::string_view wid) {
-  // The detailed builders (GunHD::build) are not written yet: the low-detail model stands in.
-  std::unique_ptr<GunModel> g = build_low(wid);
+  std::unique_ptr<GunModel> g = GunHD::build(wid);
   Gfx::dynamic(g.get());
   return g;
 }
