@@ -240,8 +240,8 @@ TEST(GunModels, DetailedModelChoice) {
 }
 
 TEST(GunModels, FirstPersonModelCarriesTheSameContract) {
-  // Until the detailed builders exist the first-person request gets the box
-  // model; it must still carry the meta every reader needs and stay out of GI.
+  // The first-person request goes to the detailed builders; the model must
+  // carry the meta every reader needs and stay out of GI.
   auto g = GunModels::build("karn7", true);
   EXPECT_TRUE(g->meta().has(GunMeta::MUZZLE));
   EXPECT_TRUE(g->meta().has(GunMeta::SIGHT_Y));
