@@ -19,3 +19,5 @@ pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
 set(STB_INCLUDE_DIR /usr/include/stb)
+# glTF reader for the optional skinned models (Debian ships it as a shared library).
+find_package(TinyGLTF REQUIRED CONFIG)

@@ -1,5 +1,6 @@
 // quorl: the game, or with --server a headless dedicated match server.
 #include "arena/arena_map.h"
+#include "core/actor.h"
 #include "core/g.h"
 #include "core/main.h"
 #include "core/net.h"
@@ -7,6 +8,7 @@
 #include "engine/os/os.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/scene/world3d.h"
+#include "models/human_model.h"
 
 #include <atomic>
 #include <chrono>
@@ -57,6 +59,8 @@ int main(int argc, char** argv) {
     const auto* a = dynamic_cast<const ArenaMap*>(&n);
     return a ? a->api() : ArenaApi{};
   };
+  // Actors draw themselves as soldiers; a dedicated server draws nothing.
+  if (!G::server_mode) Actor::soldier_factory = [] { return std::make_unique<HumanModel>(); };
   // The shell, its backdrop arena and its matches share one 3D world; a
   // hosted server builds its own inside it.
   auto* world = tree.root()->make_child<World3D>("World");

@@ -5,6 +5,8 @@
 #include "engine/mesh/mesh.h"
 #include "engine/scene/geometry_instance_3d.h"
 
+#include <vector>
+
 namespace quorl {
 
 class MeshInstance3D : public GeometryInstance3D {
@@ -15,13 +17,21 @@ class MeshInstance3D : public GeometryInstance3D {
   void set_mesh(MeshRef mesh) { _mesh = std::move(mesh); touch(); }
   const MeshRef& mesh() const { return _mesh; }
 
-  // The material a surface is drawn with: the override, else the surface's own.
+  // Per-surface override, for instances that dress a shared mesh their own
+  // way; below the whole-instance override in priority. Ignored for a
+  // surface the mesh does not have.
+  void set_surface_override_material(size_t surface, MaterialRef m);
+  MaterialRef surface_override_material(size_t surface) const;
+
+  // The material a surface is drawn with: the instance override, else the
+  // surface override, else the surface's own.
   MaterialRef active_material(size_t surface) const;
   // Bounds of the mesh in this node's local space (empty without a mesh).
   Aabb local_aabb() const { return _mesh ? _mesh->aabb() : Aabb(); }
 
  private:
   MeshRef _mesh;
+  std::vector<MaterialRef> _surface_overrides;
 };
 
 }  // namespace quorl
