@@ -337,8 +337,6 @@ void Actor::_end_tick(float dt) {
   clear_one_shots();
 }
 
-void Actor::_weapon_tick(float /*dt*/, bool /*blocked*/) {}
-
 void Actor::_puppet_step(float /*dt*/) {}
 
 // --- sounds and rumbles

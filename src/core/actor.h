@@ -217,10 +217,46 @@ class Actor : public CharacterBody, public ActorCommands, public ActorState {
   // One command step: cooldowns, movement, weapons, end of tick.
   void _simulate(float dt);
   void _end_tick(float dt);
-  // The weapon step; not built yet: it does nothing.
+  // The weapon step (actor_weapons.cpp); `blocked` is the flag the movement
+  // step left (vault, mantle or a dive in the air).
   void _weapon_tick(float dt, bool blocked);
   // The puppet interpolation of a REMOTE actor; not built yet: it does nothing.
   void _puppet_step(float dt);
+
+  // --- weapons (actor_weapons.cpp)
+  static constexpr float SWITCH_TIME = 0.42f;
+  static constexpr float QUICKHANDS = 0.7f;     // switch, reload and aim-in time factor
+  static constexpr float ADS_OUT_RATE = 1.3f;   // aiming out, relative to aiming in
+  static constexpr float CYCLE_SND_DELAY = 0.28f;
+  static constexpr float MELEE_CD = 0.8f;
+  static constexpr float MELEE_SWING = 0.32f;
+  static constexpr float GRENADE_CD = 1.0f;
+  static constexpr float PELLET_SPREAD_MIN = 2.4f;  // degrees, weapons of several pellets
+  // The seed of `rng` for command frame `seq` of actor `aid`; a server and the
+  // shooter's client seed with it before the same frame, so their pellets agree.
+  static uint64_t shot_seed(int64_t seq, int64_t aid);
+  void seed_shots(int64_t seq) { rng.set_seed(shot_seed(seq, actor_id)); }
+  // Cone half-angle of the next shot, degrees (the HUD's crosshair reads it).
+  float current_spread() const;
+  // Switches to the next carried weapon (wrapping).
+  void switch_weapon();
+  // The weapon index of the current weapon, -1 for an id outside the table.
+  int widx_global() const;
+  // Points that scorestreak i costs (0 for an index outside the table).
+  static int streak_cost(int i);
+  // Streak i is unused in this life and its cost is reached.
+  bool streak_ready(int i) const;
+  // weapon verbs, called by _weapon_tick; qh is QUICKHANDS with that perk, else 1
+  float _qh() const { return perk == "quickhands" ? QUICKHANDS : 1.0f; }
+  void _start_reload(const WeaponData& d, float qh);
+  void _finish_reload(CarriedWeapon& w, const WeaponData& d, float qh);
+  void _fire(CarriedWeapon& w, const WeaponData& d);
+  void _fire_modes(CarriedWeapon& w, const WeaponData& d, bool edge, bool can_fire);
+  void _knife();
+  void _throw_grenade();
+  // A weapon-handling sound: flat at vol - 4 dB for the own local player,
+  // otherwise 1.2 m above the feet; nothing in the server role.
+  void _snd(const char* sname, float vol_db = 0.0f, float pitch = 1.0f) const;
 
   // --- movement verbs (actor_movement.cpp), in the order _move runs them
   void _move(float dt);

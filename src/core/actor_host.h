@@ -6,10 +6,12 @@
 #include "engine/math/math.h"
 
 #include <string>
+#include <vector>
 
 namespace quorl {
 
 class Actor;
+struct WeaponData;
 
 class ActorHost {
  public:
@@ -34,6 +36,27 @@ class ActorHost {
   virtual void apply_damage(Actor& victim, Actor* attacker, float dmg, int zone, int wi, const Vec3& from) = 0;
   // The actor fell below the world: lethal W_WORLD damage.
   virtual void rescue(Actor& a) = 0;
+
+  // calls of the weapon step (every role; on a client they give feedback
+  // only and deal no damage). The defaults hit nothing and do nothing.
+  // One pellet of a shot from `origin` along the unit vector `dir`: resolves
+  // it (world ray of RAY_LEN m, rewound enemies, sentry turrets) and returns
+  // where it ends. `wi` is the shooter's weapon index (Actor::widx_global,
+  // -1 for an id outside the table).
+  static constexpr float RAY_LEN = 300.0f;
+  virtual Vec3 hitscan(Actor& /*shooter*/, const Vec3& origin, const Vec3& dir, const WeaponData& /*d*/, int /*wi*/) {
+    return origin + dir * RAY_LEN;
+  }
+  // Once per shot, after all its pellets, with their end points in pellet
+  // order (tracers, shot sound, casing; on a server the fire message).
+  virtual void on_actor_fired(Actor& /*shooter*/, const std::vector<Vec3>& /*ends*/) {}
+  // A knife swing of `a` starts.
+  virtual void melee(Actor& /*a*/) {}
+  // `a` throws a frag grenade from `origin` with `velocity` (m/s); the
+  // actor has already spent the grenade and started its cooldown.
+  virtual void throw_grenade(Actor& /*a*/, const Vec3& /*origin*/, const Vec3& /*velocity*/) {}
+  // `a` asks for a scorestreak; the host picks the highest ready one.
+  virtual void use_streak(Actor& /*a*/) {}
 };
 
 }  // namespace quorl

@@ -164,6 +164,7 @@ TEST_F(ActorMove, WalkSpeedsPerStanceAndModifiers) {
     Actor* a = add_actor(Actor::Ctl::BOT, {0, 0, 100});
     a->_set_stance(c.st);
     a->ads_amt = c.ads;
+    a->c_ads = c.ads > 0.0f;  // the weapon step holds the sight blend only while aiming is held
     a->c_move = c.move;
     run(a, 60);
     EXPECT_NEAR(hspeed(a), c.speed, 1e-3f) << static_cast<int>(c.st) << " " << c.move.y;
