@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
   tree.root()->make_child<Net>();
 
   if (G::server_mode) {
-    std::cerr << "quorl: the match transport is not built yet: the server holds its port, but no client can join"
+    std::cerr << "quorl: match networking is not built yet: the server runs and announces itself, but no client can "
+                 "join"
               << std::endl;
   } else {
     Console::stdout_console().line("QUORL: the game window is not built yet; the shell runs headless (Ctrl+C ends it)");

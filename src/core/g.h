@@ -171,6 +171,7 @@ class G {
   static std::string resolve_map(std::string_view id, Rng& r);
 
   // --- room codes
+  // "" unless `ip` is four dotted whole numbers 0..255 and `port` is 1..65535.
   static std::string encode_room(std::string_view ip, int port = PORT);
   // [address, port] of a valid code, or an empty array.
   static Value decode_room(std::string_view code);

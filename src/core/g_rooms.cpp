@@ -14,21 +14,25 @@ int symbol_value(char c) {
   return (p && c != '\0') ? static_cast<int>(p - G::CODE_ALPHABET) : -1;
 }
 
-// One dotted part: decimal digits only, read as a whole number (low 8 bits kept).
+// One dotted part: one to three decimal digits worth 0..255. Keeping only the
+// low 8 bits of a bigger number would hand out a code for another address.
 bool read_part(std::string_view s, uint32_t& out) {
-  if (s.empty() || s.size() > 10) return false;
-  uint64_t v = 0;
+  if (s.empty() || s.size() > 3) return false;
+  uint32_t v = 0;
   for (char c : s) {
     if (c < '0' || c > '9') return false;
-    v = v * 10 + static_cast<uint64_t>(c - '0');
+    v = v * 10 + static_cast<uint32_t>(c - '0');
   }
-  out = static_cast<uint32_t>(v & 0xFF);
+  if (v > 255) return false;
+  out = v;
   return true;
 }
 
 }  // namespace
 
 std::string G::encode_room(std::string_view ip, int port) {
+  // Cutting a bad port to 16 bits would name another server's port.
+  if (port < 1 || port > 65535) return "";
   uint64_t addr = 0;
   int parts = 0;
   size_t start = 0;
@@ -45,7 +49,7 @@ std::string G::encode_room(std::string_view ip, int port) {
   uint64_t value = addr;
   int n = 7;
   if (port != PORT) {
-    value = (value << 16) | (static_cast<uint64_t>(port) & 0xFFFF);
+    value = (value << 16) | static_cast<uint64_t>(port);
     n = 10;
   }
   std::string sym;
@@ -83,6 +87,8 @@ Value G::decode_room(std::string_view code) {
   if (s.size() == 11) {
     port = static_cast<int>(value & 0xFFFF);
     value >>= 16;
+    // No code is ever made for port 0, and nothing can be joined there.
+    if (port == 0) return Value::array();
   }
   uint32_t a = static_cast<uint32_t>(value & 0xFFFFFFFFu);
   std::string ip = std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." +

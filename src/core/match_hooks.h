@@ -4,7 +4,9 @@
 // plain node in place of the overlay or the effect pools.
 #pragma once
 
+#include "engine/math/math.h"
 #include "engine/scene/node.h"
+#include "engine/scene/node3d.h"
 
 #include <functional>
 #include <memory>
@@ -33,6 +35,13 @@ struct MatchHooks {
   std::function<std::unique_ptr<Node>()> make_view_layer;
   // The pooled combat effects of the match.
   std::function<std::unique_ptr<Node>(Match& match)> make_fx;
+  // The model of a piece of match equipment, asked only outside the server
+  // role; empty or null: the piece is not drawn. A grenade's origin is its
+  // centre; an ammunition box's and a turret's origin is their ground point,
+  // and a turret carries a child Node3D "Head" 0.7 m up, facing -z, that the
+  // match turns. `colour` is the owner's colour (turrets only).
+  enum class Equipment : int { GRENADE, AMMO_BOX, TURRET };
+  std::function<std::unique_ptr<Node3D>(Match& match, Equipment kind, const Vec3& colour)> make_equipment;
 };
 
 }  // namespace quorl

@@ -1,11 +1,14 @@
 // Match setup and removal, the roster (actors, ids, bots, teams) and the
 // player views with their split-screen layout.
 #include "core/backrooms.h"
+#include "core/bot_brain.h"
 #include "core/g.h"
 #include "core/match.h"
 #include "core/net.h"
 #include "core/player_view_api.h"
 #include "engine/core/convert.h"
+#include "engine/physics/physics_world.h"
+#include "engine/scene/world3d.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -46,20 +49,32 @@ void Match::_ready() {
   if (!layer) layer = std::make_unique<Node>("ViewLayer");
   view_layer = add_child(std::move(layer));
 
-  // The navigation grid of an authoritative match comes with the bots' issue.
+  if (authority) _build_nav();
   if (net_mode == "off") {
     _setup_offline();
   } else if (net_mode == "server") {
     state = "lobby";
   } else {
-    // The roster from the welcome comes with the client networking.
     if (Net* net = Net::get()) net->game = this;
+    _setup_client(conf.welcome);
   }
   _layout_views();
   _set_up = true;
 }
 
+// The arena's collision must already answer queries here (its creator lets
+// physics steps pass first). Without a fourth spawn point of side 0 there is
+// no seed, and without a physics world nothing to probe: the grid stays empty.
+void Match::_build_nav() {
+  nav = std::make_unique<NavGrid>();
+  const PhysicsWorld* pw = PhysicsWorld::find(world());
+  const std::vector<Vec3>& side0 = arena.spawns[0];
+  if (!pw || side0.size() < 4) return;
+  nav->build(*pw, Aabb(arena.bounds_pos, arena.bounds_size), side0[3]);
+}
+
 void Match::_exit_tree() {
+  _tele_close();
   if (Net* net = Net::get(); net && net->game.get() == this) net->game.reset();
 }
 
@@ -121,7 +136,7 @@ Actor* Match::_make_actor(int64_t aid, const std::string& name, int team, Actor:
   auto* a = static_cast<Actor*>(add_child(std::move(owned)));
   actors[aid] = a;
   actor_list.push_back(a);
-  // Bot brains come with the bots' issue.
+  if (authority && bot) a->brain = a->add_child(std::make_unique<BotBrain>(*a, *this, difficulty));
   return a;
 }
 

@@ -1,5 +1,6 @@
 // Where and how actors (re)appear: spawn choice by zone, distance, sight and
 // crowding; the side swap of team modes; the fixed duel points.
+#include "core/bot_brain.h"
 #include "core/g.h"
 #include "core/match.h"
 #include "engine/physics/physics_world.h"
@@ -15,6 +16,7 @@ namespace {
 
 constexpr float EYE_OF_SPAWN = 1.4f;  // enemies are tested against this point above a spawn
 constexpr float NO_ENEMY_DIST = 999.0f;
+constexpr int NAV_SPAWN_CANDIDATES = 24;
 
 }  // namespace
 
@@ -53,8 +55,14 @@ SpawnPick Match::pick_spawn(Actor& a) {
     all.insert(all.end(), arena.spawns[1].begin(), arena.spawns[1].end());
     groups.push_back(std::move(all));
   }
-  // Random points of the navigation grid join as the last group once the
-  // grid exists.
+  // Random walkable points as a last resort. An empty grid has none to
+  // offer (its zero vector is no place).
+  if (nav && !nav->empty()) {
+    std::vector<Vec3> extra;
+    extra.reserve(NAV_SPAWN_CANDIDATES);
+    for (int i = 0; i < NAV_SPAWN_CANDIDATES; ++i) extra.push_back(nav->random_point(rng) + Vec3(0.0f, 0.1f, 0.0f));
+    groups.push_back(std::move(extra));
+  }
 
   Vec3 fallback(0.0f);
   float fallback_s = -1.0f;
@@ -112,12 +120,27 @@ void Match::_respawn(Actor& a) {
   a.spawn_idx = sp.number;
   a.damage_first.clear();
   a.in_q.clear();
-  // The bot brain hears of the spawn once brains exist.
+  if (auto* b = dynamic_cast<BotBrain*>(a.brain.get())) b->on_spawn();
   if (is_server()) {
     const int wi = a.weapons.empty() ? 0 : std::max(0, G::weapon_index(a.weapons.front().id));
     _broadcast(Ev::SPAWN, Value::array({a.actor_id, sp.pos, static_cast<double>(sp.yaw), wi}));
   }
-  // The "spawn" telemetry line comes with telemetry.
+  if (telemetry.is_open()) {
+    // Enemies inside the exploration mode count here too.
+    float nearest = NO_ENEMY_DIST;
+    for (const Actor* e : actor_list)
+      if (e != &a && e->alive && are_enemies(a, *e)) nearest = std::min(nearest, glm::distance(sp.pos, e->feet()));
+    const auto tenth = [](double v) { return std::round(v * 10.0) / 10.0; };
+    tele(Value::map({{"ev", "spawn"},
+                     {"bot", a.is_bot},
+                     {"id", a.actor_id},
+                     {"name", a.actor_name},
+                     {"nearest_enemy_m", tenth(nearest)},
+                     {"spawn_idx", sp.number},
+                     {"team", a.team},
+                     {"x", tenth(sp.pos.x)},
+                     {"z", tenth(sp.pos.z)}}));
+  }
 }
 
 }  // namespace quorl

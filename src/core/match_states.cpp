@@ -2,6 +2,7 @@
 // regeneration and respawn countdowns, the result and the server's return to
 // its lobby.
 #include "core/backrooms.h"
+#include "core/bot_brain.h"
 #include "core/g.h"
 #include "core/main.h"
 #include "core/match.h"
@@ -17,10 +18,20 @@ void Match::_physics_process(double dt) {
   if (!_set_up) return;
   now += dt;
   tick += 1;
-  // The network steps of both online roles come with the transport.
+  // The network step of the online roles comes first.
+  if (is_server()) {
+    _server_net(dt);
+  } else if (net_mode == "client") {
+    _client_net(dt);
+    if (is_queued_for_deletion()) return;
+  }
   _step_state(dt);
-  // Bot brains, grenades, drops, turrets, strikes, drones, the kill feed and
-  // announcements come with their issues.
+  if (is_queued_for_deletion()) return;  // the shell ended this match
+  if (authority)
+    for (Actor* a : actor_list)
+      if (auto* b = dynamic_cast<BotBrain*>(a->brain.get())) b->tick(static_cast<float>(dt));
+  _tick_equipment(static_cast<float>(dt));
+  while (!feed.empty() && now - feed.front().t > FEED_LIFE) feed.erase(feed.begin());
 }
 
 void Match::_step_state(double dt) {
@@ -78,7 +89,9 @@ void Match::_start_match(double countdown) {
   state = "warmup";
   state_t = countdown;
   _last_beep = 99;
-  // The telemetry file opens here once telemetry lands.
+  // Nothing of a drone from the last match pays out in this one.
+  _reset_recon();
+  _tele_open();
   for (Actor* a : std::vector<Actor*>(actor_list)) _respawn(*a);
   if (is_server()) {
     _broadcast(Ev::STATE, Value::array({state, time_left, state_t}));
@@ -113,7 +126,7 @@ void Match::_finish() {
       }
     }
   }
-  // The "match_end" summary line comes with telemetry.
+  _tele_summary();
   _do_end();
   if (is_server()) {
     _broadcast(Ev::SCORES, _scores_payload());
@@ -137,7 +150,8 @@ void Match::_back_to_lobby() {
       a->set_alive_state(false);
     }
   }
-  // Turrets, strikes and ammunition drops are cleared here once they exist.
+  _clear_streaks();
+  _clear_drops();
   state = "lobby";
   _broadcast(Ev::RESET, Value::array());
 }
@@ -157,9 +171,14 @@ void Match::_broadcast(Ev kind, Value data) {
   outbox.push_back(Value::array({static_cast<int>(kind), std::move(data)}));
 }
 
+void Match::_send_to(int64_t peer, Ev kind, Value data) {
+  if (!is_server()) return;
+  outbox.push_back(Value::array({static_cast<int>(kind), std::move(data), peer}));
+}
+
 Value Match::_scores_payload() const {
-  // Recon time left joins with the scorestreaks; expired until then.
-  Value v = Value::array({time_left, team_scores[0], team_scores[1], -1.0, -1.0});
+  // Recon seconds left per team, negative once expired.
+  Value v = Value::array({time_left, team_scores[0], team_scores[1], recon_until[0] - now, recon_until[1] - now});
   for (const Actor* a : actor_list) {
     v.push_back(a->actor_id);
     v.push_back(a->kills);

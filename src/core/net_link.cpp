@@ -147,6 +147,12 @@ void NetLink::_wire(int to, const std::vector<uint8_t>& bytes, bool reliable) {
   _transport->send(it->second, bytes, reliable);
 }
 
+void NetLink::disconnect(int to) {
+  if (!has_peer()) return;
+  auto it = _conn_of.find(to);
+  if (it != _conn_of.end()) _transport->disconnect(it->second);
+}
+
 std::vector<NetLink::Packet> NetLink::poll() {
   std::vector<Packet> out;
   if (!has_peer()) return out;

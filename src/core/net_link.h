@@ -97,6 +97,9 @@ class NetLink {
   void send(int to, const std::vector<uint8_t>& bytes, bool reliable);
   // The byte `msg` and then `value` in the value codec, sent reliably.
   void send_var(int to, uint8_t msg, const Value& value);
+  // Ends the connection of peer `to` (a server's client); its end shows in
+  // `disconnected` after a later poll. Does nothing for an unknown peer.
+  void disconnect(int to);
   // Services the transport and returns the packets that are due, in order.
   std::vector<Packet> poll();
 

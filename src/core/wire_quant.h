@@ -73,10 +73,12 @@ class WireQuant {
   }
   static float health_of(uint8_t q) { return static_cast<float>(q); }
 
-  // --- view tick, ticks (1/256 tick on the wire)
+  // --- view tick, ticks (1/256 tick on the wire). It wraps every 2^24
+  // ticks (about 77 hours): the server unwraps it against its own tick, so a
+  // match running for days keeps its lag compensation.
   static uint32_t view_tick(double tick) {
-    if (std::isnan(tick)) return 0;
-    return real_to_int<uint32_t>(std::max(tick, 0.0) * 256.0);
+    if (!std::isfinite(tick) || tick <= 0.0) return 0;
+    return static_cast<uint32_t>(std::fmod(std::floor(tick * 256.0), 4294967296.0));
   }
   static double view_tick_of(uint32_t q) { return q / 256.0; }
 

@@ -74,6 +74,8 @@ MatchRun run_match(double play_seconds) {
   auto* match = static_cast<Match*>(world->add_child(std::move(m)));
   EXPECT_EQ(match->actor_list.size(), 12u);
   match->time_left = play_seconds;  // shortened; the mode would play ten minutes
+  // The script is the only writer of commands: the bots' brains are let go.
+  for (Actor* a : match->actor_list) a->brain.reset();
   tree.root()->add_child(std::make_unique<Script>(match));
 
   const Vec3 lo = arena->bounds.position - Vec3(2.0f, 2.0f, 2.0f);

@@ -3,6 +3,7 @@
 // numbers, yaw toward the centre and the duel points.
 #include "core/match_fixture.h"
 
+#include <algorithm>
 #include <set>
 
 namespace quorl::test {
@@ -50,9 +51,17 @@ TEST_F(MatchSpawn, SeenPointsOnlyAsFallback) {
   Actor& me = *match->actor_list[0];
   Actor& foe = *match->actor_list[1];
   // In the middle: farther than 15 m from every point, but sees all of
-  // them in the open box. No group qualifies; the best overall is east.
+  // them (and every grid point) in the open box. No group qualifies; the
+  // best overall scores within the chance of 3 of the farthest east point,
+  // far beyond anything west.
   stand(foe, Vec3(-5.0f, 0.1f, 0.0f));
-  for (int k = 0; k < 20; ++k) EXPECT_EQ(side_of(match->pick_spawn(me)), 1);
+  float far_east = 0.0f;
+  for (const Vec3& p : arena.spawns[1]) far_east = std::max(far_east, glm::distance(p, foe.feet()));
+  for (int k = 0; k < 20; ++k) {
+    const SpawnPick p = match->pick_spawn(me);
+    EXPECT_NE(side_of(p), 0);
+    EXPECT_GT(glm::distance(p.pos, foe.feet()), far_east - 3.0f);
+  }
   // A wall in front of the west side hides it: the own side qualifies again.
   wall(Vec3(-15.0f, 2.0f, 0.0f), Vec3(1.0f, 4.0f, 60.0f));
   for (int k = 0; k < 20; ++k) EXPECT_EQ(side_of(match->pick_spawn(me)), 0);
@@ -190,6 +199,8 @@ TEST_F(MatchSpawn, DuelPointsForHumans) {
     SetUp();
     G::parse_args({"--duel=1"});
     arena.map_id = c.map_id;
+    // The halves cannot see each other, so the bot's own side qualifies.
+    wall(Vec3(0.0f, 2.0f, 0.0f), Vec3(1.0f, 4.0f, 60.0f));
     start_quiet(1);
     Actor& me = *match->actor_list[0];
     me.team = c.team;

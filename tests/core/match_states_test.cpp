@@ -54,12 +54,14 @@ TEST_F(MatchStates, CountdownBeepsOfflineOnlyAndGo) {
 }
 
 TEST_F(MatchStates, EveryActorSpawnsAtStartOnTheTable) {
+  // A wall between the halves: nobody sees the other side's points.
+  wall(Vec3(0.0f, 2.0f, 0.0f), Vec3(1.0f, 4.0f, 60.0f));
   start(Value::map({{"bots", 11}}));
   for (const Actor* a : match->actor_list) {
     EXPECT_TRUE(a->alive);
     EXPECT_FLOAT_EQ(a->hp, 100.0f);
     ASSERT_GE(a->spawn_idx, 0);
-    // no enemies alive yet for the first ones, so each team starts at home
+    // enemies are all far and out of sight, so each team starts at home
     EXPECT_EQ(a->spawn_idx / 8, match->team_zone[static_cast<size_t>(a->team)]) << a->actor_name;
   }
 }
@@ -164,6 +166,10 @@ TEST_F(MatchStates, RegenerationAfterFiveQuietSeconds) {
   start(Value::map({{"bots", 1}}));
   steps_until("play", 400);
   Actor& a = *match->actor_list[0];
+  // The bot sits out: its shots would be damage too.
+  Actor& bot = *match->actor_list[1];
+  bot.set_alive_state(false);
+  bot.respawn_t = 1e6f;
   a.spawn_protect = 0.0f;
   match->apply_damage(a, nullptr, 60.0f, 1, Match::W_WORLD, Vec3(0.0f));
   ASSERT_FLOAT_EQ(a.hp, 40.0f);
@@ -257,7 +263,10 @@ TEST_F(MatchStates, ServerReturnsToLobbyAndStartsAgain) {
   EXPECT_EQ(h->deaths, 0);  // set not alive, no death counted
   std::vector<int> want(11, static_cast<int>(Match::Ev::REMOVE));
   want.push_back(static_cast<int>(Match::Ev::RESET));
-  EXPECT_EQ(event_kinds(mark), want);
+  // the periodic scores go on during the end show
+  std::vector<int> got = event_kinds(mark);
+  std::erase(got, static_cast<int>(Match::Ev::SCORES));
+  EXPECT_EQ(got, want);
 
   // one step later: new bots with new ids, a 10 s warm-up, scores reset
   steps(1);

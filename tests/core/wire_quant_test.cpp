@@ -69,7 +69,8 @@ std::vector<QuantCase> quant_cases() {
       {"health NaN", hp_e, hp_d, NaN, 0, 0.0},
       {"view tick", vt_e, vt_d, 10.5, 2688, 10.5},
       {"view tick negative", vt_e, vt_d, -3.0, 0, 0.0},
-      {"view tick beyond the field", vt_e, vt_d, 1e12, 4294967295, 4294967295.0 / 256.0},
+      {"view tick wraps past the field", vt_e, vt_d, 16777216.0 + 10.5, 2688, 10.5},
+      {"view tick infinite", vt_e, vt_d, INF, 0, 0.0},
   };
 }
 

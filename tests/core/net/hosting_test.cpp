@@ -4,6 +4,9 @@
 #include "core/shell_fixture.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <thread>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -34,6 +37,7 @@ class PortBlocker {
 using Hosting = ShellTest;
 
 TEST_F(Hosting, DedicatedServerPrintsItsLinesInOrder) {
+  net->list_addresses = [] { return std::vector<std::string>{}; };  // only loopback is left
   G::parse_args({"--server", "--port=30000", "--map=ferry", "--bots=0"});
   testing::internal::CaptureStderr();
   start_shell();
@@ -80,22 +84,30 @@ TEST_F(Hosting, DedicatedServerOnATakenPortEndsWithCode1) {
 }
 
 TEST_F(Hosting, HostGameJoinsOverLoopback) {
-  std::vector<std::pair<std::string, int>> joins;
-  net->link_starter = [&](const std::string& ip, int port) {
-    joins.emplace_back(ip, port);
-    return 0;
-  };
   start_shell();
-  Value cfg = Value::map({{"mode", "ffa"}, {"map", "rooftop"}, {"min_players", 1}, {"upnp", true}});
+  Value cfg = Value::map({{"mode", "ffa"}, {"map", "rooftop"}, {"min_players", 1}});
   EXPECT_EQ(shell->host_game(cfg), "");
   ServerHost* host = net->server_host.get();
   ASSERT_NE(host, nullptr);
   EXPECT_EQ(host->port, G::PORT);
   EXPECT_EQ(host->map_id, "rooftop");
-  EXPECT_EQ(host->upnp_state, "UPnP unavailable: forward UDP 24565 on the router for internet play");
-  EXPECT_EQ(joins, (std::vector<std::pair<std::string, int>>{{"127.0.0.1", 24565}}));
+  EXPECT_EQ(host->upnp_state, "");  // no mapping asked for
   EXPECT_EQ(net->mode, "connecting");
+  EXPECT_EQ(net->status, "Connecting…");
   EXPECT_EQ(shell->map_id(), "freight");  // the backdrop is not the server's arena
+
+  // The loopback join reaches the host's own link. Nothing services that link
+  // yet but the match networking to come, so the test does it here.
+  std::vector<NetLink::Packet> got;
+  for (int i = 0; i < 400 && got.empty(); ++i) {
+    for (NetLink::Packet& p : host->link->poll()) got.push_back(std::move(p));
+    net->update(0.005);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(net->status, "Joining…");
+  ASSERT_FALSE(got[0].second.empty());
+  EXPECT_EQ(got[0].second[0], NetLink::C_JOIN);
 
   // A second hosting stops the first, so the same port opens again.
   NodeRef<ServerHost> first = host;
@@ -108,6 +120,7 @@ TEST_F(Hosting, HostGameJoinsOverLoopback) {
   shell->end_match("");
   tree->step_lockstep();
   EXPECT_FALSE(net->server_host.get());
+  EXPECT_EQ(net->link, nullptr);
   EXPECT_EQ(shell->host_game(cfg), "");
 }
 
@@ -122,8 +135,9 @@ TEST_F(Hosting, HostGameFailures) {
     testing::internal::GetCapturedStderr();
     EXPECT_FALSE(net->server_host.get());
   }
-  // No transport to join with: the host is shut down again and the reason returned.
-  EXPECT_EQ(shell->host_game(Value::map()), "Could not start a connection (error -1)");
+  // The loopback join cannot start: the host is shut down again and the reason returned.
+  net->make_link = [] { return std::unique_ptr<NetLink>(); };
+  EXPECT_EQ(shell->host_game(Value::map()), "Could not start a connection (error " + std::to_string(ENOTCONN) + ")");
   EXPECT_FALSE(net->server_host.get());
   tree->step_lockstep();
   PortBlocker free_again(G::PORT);
@@ -131,14 +145,45 @@ TEST_F(Hosting, HostGameFailures) {
 }
 
 TEST_F(Hosting, ServerHostCodes) {
-  ServerHost host;
-  ASSERT_TRUE(host.start(Value::map({{"port", 30002}, {"public_ip", "203.0.113.9"}})));
-  EXPECT_EQ(host.codes, (std::vector<std::string>{G::encode_room("203.0.113.9", 30002)}));
+  net->list_addresses = [] { return std::vector<std::string>{"127.0.0.1", "192.168.1.20", "172.17.0.1", "10.0.0.7"}; };
+  {
+    ServerHost host;
+    ASSERT_TRUE(host.start(Value::map({{"port", 30002}, {"public_ip", "203.0.113.9"}})));
+    EXPECT_EQ(host.codes, (std::vector<std::string>{G::encode_room("203.0.113.9", 30002),
+                                                    G::encode_room("192.168.1.20", 30002),
+                                                    G::encode_room("10.0.0.7", 30002)}));
+    EXPECT_EQ(host.game->room_code, host.codes.front());
+  }
+  // A public address that is no dotted IPv4 address adds no code.
+  for (const char* pub : {"", "example.org", "203.0.113.256"}) {
+    ServerHost host;
+    ASSERT_TRUE(host.start(Value::map({{"port", 30003}, {"public_ip", pub}}))) << pub;
+    EXPECT_EQ(host.codes, (std::vector<std::string>{G::encode_room("192.168.1.20", 30003),
+                                                    G::encode_room("10.0.0.7", 30003)}))
+        << pub;
+  }
+  // No address worth a code: the loopback one.
+  net->list_addresses = [] { return std::vector<std::string>{"127.0.0.1", "169.254.3.4"}; };
+  {
+    ServerHost host;
+    ASSERT_TRUE(host.start(Value::map({{"port", 30004}})));
+    EXPECT_EQ(host.codes, (std::vector<std::string>{G::encode_room("127.0.0.1", 30004)}));
+  }
   ServerHost bad;
   testing::internal::CaptureStderr();
   EXPECT_FALSE(bad.start(Value::map({{"port", 70000}})));
   EXPECT_NE(testing::internal::GetCapturedStderr().find("Could not open UDP port 70000"), std::string::npos);
   EXPECT_FALSE(bad.game.get());
+  EXPECT_FALSE(bad.is_started());
+}
+
+TEST_F(Hosting, LocalAddressesWorthACode) {
+  EXPECT_EQ(Net::lan_ips({"127.0.0.1", "192.168.1.20", "169.254.3.4", "172.17.0.1", "172.18.0.5", "10.0.0.7",
+                          "100.64.0.1", "8.8.8.8", "fe80::1"}),
+            (std::vector<std::string>{"192.168.1.20", "172.18.0.5", "10.0.0.7"}));
+  // The namespace's own interface is the one the system lists.
+  net->list_addresses = nullptr;
+  EXPECT_EQ(net->local_ips(), std::vector<std::string>{"10.254.0.1"});
 }
 
 }  // namespace
