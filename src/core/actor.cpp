@@ -19,23 +19,6 @@ constexpr float CHEST_OF_EYE = 0.72f;
 
 float count_down(float v, float dt) { return std::max(0.0f, v - dt); }
 
-// HSV (all 0..1) to RGB.
-Vec3 hsv(float h, float s, float v) {
-  h = h - std::floor(h);
-  float x = h * 6.0f;
-  int i = static_cast<int>(x) % 6;
-  float f = x - std::floor(x);
-  float p = v * (1.0f - s), q = v * (1.0f - s * f), t = v * (1.0f - s * (1.0f - f));
-  switch (i) {
-    case 0: return {v, t, p};
-    case 1: return {q, v, p};
-    case 2: return {p, v, t};
-    case 3: return {p, q, v};
-    case 4: return {t, p, v};
-    default: return {v, p, q};
-  }
-}
-
 struct SharedCapsules {
   std::array<ConvexShape, 3> shapes;
   SharedCapsules() {
@@ -113,7 +96,7 @@ void Actor::_ready() {
       _model = m->id();
       bool teams = g->host_teams();
       Vec3 colour = teams ? G::TEAM_COLORS[team == 1 ? 1 : 0]
-                          : hsv(static_cast<float>(std::fmod(static_cast<double>(actor_id) * 0.137, 1.0)), 0.75f, 1.0f);
+                          : hsv_to_rgb(static_cast<float>(std::fmod(static_cast<double>(actor_id) * 0.137, 1.0)), 0.75f, 1.0f);
       api->setup(team, teams, colour);
     }
   }

@@ -7,6 +7,7 @@
 #include "core/match.h"
 #include "core/player_view_api.h"
 #include "core/sound_service.h"
+#include "core/telemetry.h"
 #include "engine/core/convert.h"
 
 #include <algorithm>
@@ -32,30 +33,6 @@ bool known_source(int wi) {
 
 int64_t whole_ms(double seconds) { return real_to_int<int64_t>(std::round(seconds * 1000.0)); }
 
-// Rounded to a decimal step (0.1, 0.01, 0.001); dividing by the whole
-// inverse gives the double nearest the decimal, so 33.3 prints as 33.3.
-double round_to(double v, double step) {
-  const double inv = std::round(1.0 / step);
-  return std::round(v * inv) / inv;
-}
-
-// HSV (all 0..1) to RGB.
-Vec3 hsv(float h, float s, float v) {
-  h -= std::floor(h);
-  const float x = h * 6.0f;
-  const int i = static_cast<int>(x) % 6;
-  const float f = x - std::floor(x);
-  const float p = v * (1.0f - s), q = v * (1.0f - s * f), t = v * (1.0f - s * (1.0f - f));
-  switch (i) {
-    case 0: return {v, t, p};
-    case 1: return {q, v, p};
-    case 2: return {p, v, t};
-    case 3: return {p, q, v};
-    case 4: return {t, p, v};
-    default: return {v, p, q};
-  }
-}
-
 }  // namespace
 
 // --- labels and colours --------------------------------------------------------------
@@ -73,7 +50,7 @@ std::string Match::weapon_label(int wi) {
 
 Vec3 Match::actor_color(const Actor& a) const {
   if (teams) return G::TEAM_COLORS[a.team == 1 ? 1 : 0];
-  return hsv(static_cast<float>(std::fmod(static_cast<double>(a.actor_id) * 0.137, 1.0)), 0.6f, 1.0f);
+  return hsv_to_rgb(static_cast<float>(std::fmod(static_cast<double>(a.actor_id) * 0.137, 1.0)), 0.6f, 1.0f);
 }
 
 // --- damage --------------------------------------------------------------------------
@@ -131,7 +108,7 @@ void Match::_kill(Actor& victim, Actor* killer_in, int wi_in, bool head, const V
   const int wi = world ? W_WORLD : wi_in;
   Actor* killer = (killer_in && killer_in != &victim && !world) ? killer_in : nullptr;
   const std::string label = weapon_label(wi);
-  const double alive_s = round_to(now - victim.spawn_time, 0.01);
+  const double alive_s = Telemetry::round_to(now - victim.spawn_time, 0.01);
 
   if (killer) {
     killer->kills += 1;
@@ -158,7 +135,7 @@ void Match::_kill(Actor& victim, Actor* killer_in, int wi_in, bool head, const V
     m_weapon_kills[label] += 1;
     if (gun) m_ttk[label].push_back(ttk);
     tele(Value::map({{"ev", "kill"},
-                     {"dist_m", round_to(glm::distance(from, victim.feet()), 0.1)},
+                     {"dist_m", Telemetry::round_to(glm::distance(from, victim.feet()), 0.1)},
                      {"head", head},
                      {"killer", killer->actor_name},
                      {"killer_bot", killer->is_bot},

@@ -9,6 +9,7 @@
 #include "core/match.h"
 #include "core/net.h"
 #include "core/sound_service.h"
+#include "core/telemetry.h"
 #include "engine/physics/physics_world.h"
 #include "engine/scene/world3d.h"
 
@@ -36,11 +37,6 @@ std::optional<RayHit> world_ray(const Match& m, const Vec3& from, const Vec3& to
   const PhysicsWorld* pw = PhysicsWorld::find(m.world());
   if (!pw) return std::nullopt;
   return pw->intersect_ray(from, to, G::L_WORLD);
-}
-
-double round_to(double v, double step) {
-  const double inv = std::round(1.0 / step);
-  return std::round(v * inv) / inv;
 }
 
 // Standard normal draw from two uniform draws (Box-Muller).
@@ -114,7 +110,7 @@ bool Match::activate_streak(Actor& a, int idx, const Vec3& target_in) {
   m_streaks[0] += 1;
   if (below) m_streaks[1] += 1;
   tele(Value::map({{"ev", "streak"},
-                   {"avg_kills", round_to(avg, 0.01)},
+                   {"avg_kills", Telemetry::round_to(avg, 0.01)},
                    {"below_avg_kills", below},
                    {"bot", a.is_bot},
                    {"id", a.actor_id},

@@ -3,6 +3,7 @@
 // and diagnostic runs also print as a "PILLARS " console line.
 #include "core/g.h"
 #include "core/match.h"
+#include "core/telemetry.h"
 #include "engine/io/console.h"
 #include "engine/io/json_lines.h"
 
@@ -15,13 +16,6 @@ namespace {
 
 constexpr double SHORT_LIFE_S = 3.0;
 constexpr size_t SHORT_LIFE_MIN_LIVES = 3;
-
-// Rounded to a decimal step (0.1, 0.01, 0.001); dividing by the whole
-// inverse gives the double nearest the decimal, so 33.3 prints as 33.3.
-double round_to(double v, double step) {
-  const double inv = std::round(1.0 / step);
-  return std::round(v * inv) / inv;
-}
 
 template <typename T>
 T median_of(std::vector<T> v, T none) {
@@ -58,7 +52,7 @@ void Match::_tele_open() {
 
 void Match::tele(Value d) {
   if (!telemetry.is_open()) return;
-  d.set("t", round_to(now, 0.001));
+  d.set("t", Telemetry::round_to(now, 0.001));
   telemetry.write(d);
 }
 
@@ -69,7 +63,7 @@ Value Match::pillar_summary() const {
   for (const auto& [label, n] : m_weapon_kills) total += n;
   Value share = Value::map();
   for (const auto& [label, n] : m_weapon_kills)
-    share.set(label, round_to(100.0 * static_cast<double>(n) / static_cast<double>(std::max<int64_t>(total, 1)), 0.1));
+    share.set(label, Telemetry::round_to(100.0 * static_cast<double>(n) / static_cast<double>(std::max<int64_t>(total, 1)), 0.1));
   Value ttk = Value::map();
   for (const auto& [label, times] : m_ttk) ttk.set(label, median(times));
   Value short_lives = Value::array();
@@ -79,10 +73,10 @@ Value Match::pillar_summary() const {
     if (median(it->second) < SHORT_LIFE_S) short_lives.push_back(number);
   }
   const double calls = static_cast<double>(m_streaks[0]);
-  const double below_pct = m_streaks[0] > 0 ? round_to(100.0 * static_cast<double>(m_streaks[1]) / calls, 0.1) : 0.0;
+  const double below_pct = m_streaks[0] > 0 ? Telemetry::round_to(100.0 * static_cast<double>(m_streaks[1]) / calls, 0.1) : 0.0;
   auto m = G::MODES.find(mode);
   const double match_time = m == G::MODES.end() ? 0.0 : m->second.time;
-  return Value::map({{"duration_s", round_to(match_time - time_left, 0.1)},
+  return Value::map({{"duration_s", Telemetry::round_to(match_time - time_left, 0.1)},
                      {"kill_share_pct_by_weapon", share},
                      {"median_spawn_to_contact_ms", median(m_contact)},
                      {"median_ttk_ms_by_weapon", ttk},
@@ -97,7 +91,7 @@ void Match::_tele_summary() {
   Value line = pillar_summary();
   line.set("ev", "match_end");
   if (telemetry.is_open()) {
-    line.set("t", round_to(now, 0.001));
+    line.set("t", Telemetry::round_to(now, 0.001));
     telemetry.write(line);
   }
   if (is_server() || !G::test_mode.empty()) Console::stdout_console().line("PILLARS " + JsonLines::dump(line));

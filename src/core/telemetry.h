@@ -11,6 +11,7 @@
 #include "engine/io/json_lines.h"
 #include "engine/math/rng.h"
 
+#include <cmath>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -22,6 +23,14 @@ class Telemetry {
  public:
   static constexpr int NAME_NUMBERS = 1000;  // n in 0..999
   static constexpr const char* FOLDER = "telemetry";
+
+  // Rounded to a decimal step (0.1, 0.01, 0.001) for the lines; dividing by
+  // the whole inverse gives the double nearest the decimal, so 33.3 prints
+  // as 33.3.
+  static double round_to(double v, double step) {
+    const double inv = std::round(1.0 / step);
+    return std::round(v * inv) / inv;
+  }
 
   // The number generator starts from the clock; tests may reseed rng().
   Telemetry();

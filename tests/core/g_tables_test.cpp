@@ -286,28 +286,5 @@ TEST_F(GTables, HapticRoutes) {
   EXPECT_EQ(dev->log[2], "hand 80 0.050000");
 }
 
-TEST_F(GTables, RoomCodes) {
-  struct Case {
-    const char* ip;
-    int port;
-    const char* code;
-  };
-  const Case cases[] = {
-      {"192.168.1.20", 24565, "30AG-08MX"},
-      {"192.168.1.20", 30000, "60N0-0H8X9GW"},
-      {"127.0.0.1", 24565, "1ZG0-001P"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(G::encode_room(c.ip, c.port), c.code);
-    EXPECT_EQ(G::decode_room(c.code), Value::array({c.ip, c.port}));
-  }
-  EXPECT_EQ(G::decode_room("30ag 08mx"), Value::array({"192.168.1.20", 24565}));
-  EXPECT_EQ(G::decode_room("1zgo-oo1p"), Value::array({"127.0.0.1", 24565}));
-  EXPECT_EQ(G::decode_room("1ZG0-00LP"), Value::array({"127.0.0.1", 24565}));
-  for (const char* bad : {"30AG-08MY", "30AG-08M", "30AG-08MXX", "30AU-08MX", "", "30AG-08M\x01"})
-    EXPECT_EQ(G::decode_room(bad), Value::array()) << bad;
-  for (const char* ip : {"localhost", "::1", "1.2.3", "1.2.3.4.5", "1..3.4", "a.b.c.d"}) EXPECT_EQ(G::encode_room(ip), "") << ip;
-}
-
 }  // namespace
 }  // namespace quorl

@@ -51,4 +51,21 @@ inline float lerp(float a, float b, float t) { return a + (b - a) * t; }
 inline Vec3 lerp(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * t; }
 inline float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
+// HSV (all 0..1, hue wrapping) to RGB.
+inline Vec3 hsv_to_rgb(float h, float s, float v) {
+  h -= std::floor(h);
+  const float x = h * 6.0f;
+  const int i = static_cast<int>(x) % 6;
+  const float f = x - std::floor(x);
+  const float p = v * (1.0f - s), q = v * (1.0f - s * f), t = v * (1.0f - s * (1.0f - f));
+  switch (i) {
+    case 0: return {v, t, p};
+    case 1: return {q, v, p};
+    case 2: return {p, v, t};
+    case 3: return {p, q, v};
+    case 4: return {t, p, v};
+    default: return {v, p, q};
+  }
+}
+
 }  // namespace quorl
