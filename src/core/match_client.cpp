@@ -149,6 +149,8 @@ void Match::_client_net(double delta) {
   // The prediction uses exactly what the server will use.
   f.apply_to(*me);
   me->seed_shots(seq);
+  // Inside the exploration mode the server discards the frames: nothing to confirm.
+  if (me->in_backrooms) pending.clear();
   if (me->alive && !me->in_backrooms) {
     pending.push_back(PendingFrame{seq, f.buttons, f.move_x, f.move_y, f.yaw, f.pitch, std::nullopt, me->stance});
     while (pending.size() > PENDING_MAX) pending.pop_front();

@@ -135,14 +135,26 @@ void Net::_update_connecting(double dt) {
     if (bytes[0] == NetLink::S_WELCOME) {
       std::optional<Value> v = reliable_value(bytes);
       std::optional<WelcomeData> w = v ? WelcomeData::from_value(*v) : std::nullopt;
+      if (!w && v && v->is_map()) {
+        // Another arena here would not collide like the server's: no match.
+        const Value& md = v->get("mode");
+        const Value& mp = v->get("map");
+        if ((md.is_string() && !G::is_mode(md.as_string())) || (mp.is_string() && !G::is_map(mp.as_string()))) {
+          _fail_join("That server plays an arena or mode this version does not know");
+          return;
+        }
+      }
       if (!w) continue;  // malformed: dropped like any other bad packet
       mode = "client";
       status = "In game";
       _start_voice();
       _carry.assign(std::make_move_iterator(got.begin() + static_cast<std::ptrdiff_t>(i) + 1),
                     std::make_move_iterator(got.end()));
-      // The client match takes the welcome from here on.
-      welcomed.emit(w->to_value());
+      // The client match takes the welcome from here on, with the perks
+      // beside the actor entries (it checks them itself).
+      Value clean = w->to_value();
+      if (v->has("perks")) clean.set("perks", v->get("perks"));
+      welcomed.emit(clean);
       return;
     }
     if (bytes[0] == NetLink::S_REJECT) {
