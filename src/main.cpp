@@ -3,11 +3,13 @@
 #include "core/actor.h"
 #include "core/g.h"
 #include "core/main.h"
+#include "core/match.h"
 #include "core/net.h"
 #include "engine/io/console.h"
 #include "engine/os/os.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/scene/world3d.h"
+#include "models/equipment_models.h"
 #include "models/human_model.h"
 
 #include <atomic>
@@ -24,8 +26,10 @@ std::atomic<int> g_frame_cap{0};
 void on_signal(int) { g_stop = true; }
 
 // Without a window nothing paces the frames; this keeps a headless run from
-// spinning a core.
+// spinning a core. A dedicated server draws nothing between its 60 Hz steps,
+// so it wakes once per step.
 constexpr int HEADLESS_FPS = 250;
+constexpr int SERVER_FPS = 60;
 
 }  // namespace
 
@@ -60,8 +64,10 @@ int main(int argc, char** argv) {
     const auto* a = dynamic_cast<const ArenaMap*>(&n);
     return a ? a->api() : ArenaApi{};
   };
-  // Actors draw themselves as soldiers; a dedicated server draws nothing.
+  // Actors draw themselves as soldiers and equipment has its models; a
+  // dedicated server draws nothing.
   if (!G::server_mode) Actor::soldier_factory = [] { return std::make_unique<HumanModel>(); };
+  if (!G::server_mode) Match::hooks.make_equipment = EquipmentModels::make;
   // The shell, its backdrop arena and its matches share one 3D world; a
   // hosted server builds its own inside it.
   auto* world = tree.root()->make_child<World3D>("World");
@@ -71,7 +77,8 @@ int main(int argc, char** argv) {
   auto last = clock::now();
   while (!tree.should_quit() && !g_stop) {
     int cap = g_frame_cap.load();
-    int fps = (cap > 0 && cap < HEADLESS_FPS) ? cap : HEADLESS_FPS;
+    const int most = G::server_mode ? SERVER_FPS : HEADLESS_FPS;
+    int fps = (cap > 0 && cap < most) ? cap : most;
     auto frame_end = last + std::chrono::microseconds(1000000 / fps);
     std::this_thread::sleep_until(frame_end);
     auto now = clock::now();

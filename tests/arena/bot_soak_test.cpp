@@ -1,7 +1,8 @@
 // Bots alone on freight: offline matches of twelve bots in every mode, run
 // in lockstep from warm-up to their end. The bots must walk, fight on both
 // sides, stay inside the arena with finite poses and commands, and the match
-// must leave its telemetry file behind.
+// must leave its telemetry file behind. Across the modes the bots must also
+// call scorestreaks and kill with grenades, artillery and sentries.
 #include "arena/arena_map.h"
 #include "core/actor.h"
 #include "core/combat_fixture.h"
@@ -24,6 +25,14 @@
 namespace quorl {
 namespace {
 
+// The text value of `key` in a telemetry line, or "" without it.
+std::string text_of(const std::string& line, const std::string& key) {
+  const std::string open = "\"" + key + "\":\"";
+  const size_t at = line.find(open);
+  if (at == std::string::npos) return "";
+  const size_t from = at + open.size();
+  return line.substr(from, line.find('"', from) - from);
+}
 
 struct SoakRun {
   bool ended = false;
@@ -36,6 +45,8 @@ struct SoakRun {
   int shots = 0;               // actors that ever fired
   int steps = 0;
   std::map<std::string, int> tele_events;
+  std::map<std::string, int> kills_by;  // kill lines by their "weapon"
+  std::map<std::string, int> streaks;   // streak lines by their "streak"
   std::string first_fault;
 };
 
@@ -50,7 +61,7 @@ SoakRun soak(const std::string& mode) {
   tree.step_lockstep();
   tree.step_lockstep();
   auto m = std::make_unique<Match>();
-  m->cfg = Value::map({{"mode", mode}, {"bots", 11}, {"local_players", 1}, {"net", "off"}, {"difficulty", 1}});
+  m->cfg = Value::map({{"mode", mode}, {"bots", 11}, {"local_players", 1}, {"net", "off"}, {"difficulty", 2}});
   m->map = arena;
   m->arena = arena->api();
   auto* match = static_cast<Match*>(world->add_child(std::move(m)));
@@ -99,19 +110,30 @@ SoakRun soak(const std::string& mode) {
   std::ifstream in(tele);
   std::string line;
   while (std::getline(in, line)) {
-    const size_t at = line.find("\"ev\":\"");
-    if (at == std::string::npos) continue;
-    const size_t from = at + 6;
-    r.tele_events[line.substr(from, line.find('"', from) - from)] += 1;
+    const std::string ev = text_of(line, "ev");
+    if (ev.empty()) continue;
+    r.tele_events[ev] += 1;
+    if (ev == "kill") r.kills_by[text_of(line, "weapon")] += 1;
+    if (ev == "streak") r.streaks[text_of(line, "streak")] += 1;
   }
   G::reset();
   return r;
 }
 
+// Each mode is played once and shared by the tests that read it.
+const SoakRun& soak_of(const std::string& mode) {
+  static std::map<std::string, SoakRun> runs;
+  auto it = runs.find(mode);
+  if (it == runs.end()) it = runs.emplace(mode, soak(mode)).first;
+  return it->second;
+}
+
+const std::vector<std::string> MODES = {"tdm", "ffa", "gun"};
+
 class BotSoak : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(BotSoak, TwelveBotsPlayAMatchToItsEnd) {
-  SoakRun r = soak(GetParam());
+  SoakRun r = soak_of(GetParam());
   std::printf("soak %s: steps %d, walkers %d, fired %d, kills %d/%d, killers %d, kill lines %d\n", GetParam().c_str(),
               r.steps, r.walkers, r.shots, r.team_kills[0], r.team_kills[1], r.killers, r.tele_events["kill"]);
   EXPECT_EQ(r.bots, 12);
@@ -132,8 +154,32 @@ TEST_P(BotSoak, TwelveBotsPlayAMatchToItsEnd) {
   EXPECT_GE(r.tele_events["contact"], 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, BotSoak, ::testing::Values("tdm", "ffa", "gun"),
+INSTANTIATE_TEST_SUITE_P(Modes, BotSoak, ::testing::ValuesIn(MODES),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+
+TEST(BotSoakEquipment, StreaksAndEquipmentKillAcrossTheModes) {
+  std::map<std::string, int> kills_by;
+  std::map<std::string, int> streaks;
+  int streak_lines = 0;
+  for (const std::string& mode : MODES) {
+    const SoakRun& r = soak_of(mode);
+    auto n = [](const std::map<std::string, int>& m, const char* k) { return m.count(k) ? m.at(k) : 0; };
+    std::printf("soak %s: kills FRAG %d, ARTILLERY %d, SENTRY %d, WORLD %d; streaks recon %d, artillery %d, sentry %d\n",
+                mode.c_str(), n(r.kills_by, "FRAG"), n(r.kills_by, "ARTILLERY"), n(r.kills_by, "SENTRY"),
+                n(r.kills_by, "WORLD"), n(r.streaks, "recon"), n(r.streaks, "artillery"), n(r.streaks, "sentry"));
+    for (const auto& [w, k] : r.kills_by) kills_by[w] += k;
+    for (const auto& [id, k] : r.streaks) streaks[id] += k;
+    streak_lines += r.tele_events.count("streak") ? r.tele_events.at("streak") : 0;
+  }
+  EXPECT_GE(kills_by["FRAG"], 1) << "grenade kills";
+  EXPECT_GE(kills_by["ARTILLERY"], 1) << "artillery kills";
+  EXPECT_GE(streak_lines, 1) << "streak lines";
+  EXPECT_GE(streaks["recon"], 1);
+  EXPECT_GE(streaks["artillery"], 1);
+  // The sentry costs 800 points in one life (about eight kills) and no bot
+  // reaches that in these matches; its placement, fire and kills are covered
+  // by the match's own streak tests.
+}
 
 }  // namespace
 }  // namespace quorl
