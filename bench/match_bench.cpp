@@ -7,6 +7,7 @@
 #include "core/match.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/scene/world3d.h"
+#include "support/arena_match.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,15 +48,8 @@ struct FreightMatch {
   FreightMatch() {
     G::reset();
     G::rng.set_seed(5);
-    auto* world = tree.root()->make_child<World3D>("World");
-    arena = static_cast<ArenaMap*>(world->add_child(std::make_unique<ArenaMap>("freight", true)));
-    tree.step_lockstep();
-    tree.step_lockstep();
-    auto m = std::make_unique<Match>();
-    m->cfg = Value::map({{"mode", "tdm"}, {"bots", 11}, {"local_players", 1}});
-    m->map = arena;
-    m->arena = arena->api();
-    match = static_cast<Match*>(world->add_child(std::move(m)));
+    arena = build_arena(tree, "freight");
+    match = start_match(*arena, Value::map({{"mode", "tdm"}, {"bots", 11}, {"local_players", 1}}));
     match->time_left = 1e9;  // never ends while measured
     tree.root()->add_child(std::make_unique<Script>(match));
     while (match->state != "play") tree.step_lockstep();

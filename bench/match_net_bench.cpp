@@ -12,6 +12,7 @@
 #include "core/wire_values.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/scene/world3d.h"
+#include "support/arena_match.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,18 +38,10 @@ struct ServedFreight {
   ServedFreight() {
     G::reset();
     G::rng.set_seed(5);
-    auto* world = tree.root()->make_child<World3D>("World");
-    auto* arena = static_cast<ArenaMap*>(world->add_child(std::make_unique<ArenaMap>("freight", true)));
-    tree.step_lockstep();
-    tree.step_lockstep();
+    ArenaMap* arena = build_arena(tree, "freight");
     server = std::make_unique<NetLink>(mem->transport());
     server->start_server(PORT, 16);
-    auto m = std::make_unique<Match>();
-    m->cfg = Value::map({{"mode", "tdm"}, {"net", "server"}, {"fill_bots", false}});
-    m->map = arena;
-    m->arena = arena->api();
-    m->link = server.get();
-    match = static_cast<Match*>(world->add_child(std::move(m)));
+    match = start_match(*arena, Value::map({{"mode", "tdm"}, {"net", "server"}, {"fill_bots", false}}), server.get());
     for (int i = 0; i < Match::MAX_HUMANS; ++i) {
       auto c = std::make_unique<NetLink>(mem->transport());
       c->start_client("127.0.0.1", PORT);

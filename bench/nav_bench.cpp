@@ -17,6 +17,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/scene/world3d.h"
+#include "support/arena_match.h"
 
 #include <benchmark/benchmark.h>
 
@@ -86,22 +87,14 @@ void find_paths(benchmark::State& state, const std::string& id) {
 // the spectator mode hands the local player's place to a bot.
 struct BotMatch {
   SceneTree tree;
-  World3D* world = nullptr;
   ArenaMap* arena = nullptr;
   Match* match = nullptr;
   explicit BotMatch(const std::string& mode) {
     G::reset();
     G::rng.set_seed(99);
     G::test_mode = "spectate";
-    world = tree.root()->make_child<World3D>("World");
-    arena = static_cast<ArenaMap*>(world->add_child(std::make_unique<ArenaMap>("freight", true)));
-    tree.step_lockstep();
-    tree.step_lockstep();
-    auto m = std::make_unique<Match>();
-    m->cfg = Value::map({{"mode", mode}, {"bots", 11}, {"local_players", 1}, {"net", "off"}});
-    m->map = arena;
-    m->arena = arena->api();
-    match = static_cast<Match*>(world->add_child(std::move(m)));
+    arena = build_arena(tree, "freight");
+    match = start_match(*arena, Value::map({{"mode", mode}, {"bots", 11}, {"local_players", 1}, {"net", "off"}}));
   }
   ~BotMatch() { G::reset(); }
 };

@@ -10,6 +10,7 @@
 #include "core/match.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/scene/world3d.h"
+#include "support/arena_match.h"
 
 #include <gtest/gtest.h>
 
@@ -56,15 +57,9 @@ SoakRun soak(const std::string& mode) {
   G::test_mode = "spectate";  // no local player: the bots take its place
   SoakRun r;
   SceneTree tree;
-  auto* world = tree.root()->make_child<World3D>("World");
-  auto* arena = static_cast<ArenaMap*>(world->add_child(std::make_unique<ArenaMap>("freight", true)));
-  tree.step_lockstep();
-  tree.step_lockstep();
-  auto m = std::make_unique<Match>();
-  m->cfg = Value::map({{"mode", mode}, {"bots", 11}, {"local_players", 1}, {"net", "off"}, {"difficulty", 2}});
-  m->map = arena;
-  m->arena = arena->api();
-  auto* match = static_cast<Match*>(world->add_child(std::move(m)));
+  ArenaMap* arena = build_arena(tree, "freight");
+  Match* match =
+      start_match(*arena, Value::map({{"mode", mode}, {"bots", 11}, {"local_players", 1}, {"net", "off"}, {"difficulty", 2}}));
   for (const Actor* a : match->actor_list) r.bots += a->is_bot && a->brain.get() ? 1 : 0;
   const std::filesystem::path tele = match->telemetry.path();
 

@@ -7,6 +7,7 @@
 #include "core/match.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/scene/world3d.h"
+#include "support/arena_match.h"
 
 #include <gtest/gtest.h>
 
@@ -62,16 +63,8 @@ MatchRun run_match(double play_seconds) {
   G::rng.set_seed(77);
   MatchRun r;
   SceneTree tree;
-  auto* world = tree.root()->make_child<World3D>("World");
-  auto* arena = static_cast<ArenaMap*>(world->add_child(std::make_unique<ArenaMap>("freight", true)));
-  // Two physics steps before the match, as the shell lets pass.
-  tree.step_lockstep();
-  tree.step_lockstep();
-  auto m = std::make_unique<Match>();
-  m->cfg = Value::map({{"mode", "tdm"}, {"bots", 11}, {"local_players", 1}, {"net", "off"}});
-  m->map = arena;
-  m->arena = arena->api();
-  auto* match = static_cast<Match*>(world->add_child(std::move(m)));
+  ArenaMap* arena = build_arena(tree, "freight");
+  Match* match = start_match(*arena, Value::map({{"mode", "tdm"}, {"bots", 11}, {"local_players", 1}, {"net", "off"}}));
   EXPECT_EQ(match->actor_list.size(), 12u);
   match->time_left = play_seconds;  // shortened; the mode would play ten minutes
   // The script is the only writer of commands: the bots' brains are let go.

@@ -10,6 +10,7 @@
 #include "engine/io/console.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/scene/world3d.h"
+#include "support/arena_match.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -107,15 +108,8 @@ TEST_F(MatchShootout, TelemetryOfAFirefightParsesBack) {
   Console::stdout_console().set_stream(console);
 
   SceneTree tree;
-  auto* world = tree.root()->make_child<World3D>("World");
-  auto* arena = static_cast<ArenaMap*>(world->add_child(std::make_unique<ArenaMap>("freight", true)));
-  tree.step_lockstep();
-  tree.step_lockstep();
-  auto m = std::make_unique<Match>();
-  m->cfg = Value::map({{"mode", "tdm"}, {"bots", 3}, {"local_players", 1}, {"net", "off"}});
-  m->map = arena;
-  m->arena = arena->api();
-  auto* match = static_cast<Match*>(world->add_child(std::move(m)));
+  ArenaMap* arena = build_arena(tree, "freight");
+  Match* match = start_match(*arena, Value::map({{"mode", "tdm"}, {"bots", 3}, {"local_players", 1}, {"net", "off"}}));
   ASSERT_EQ(match->actor_list.size(), 4u);
   ASSERT_TRUE(match->telemetry.is_open());
   const fs::path file = match->telemetry.path();

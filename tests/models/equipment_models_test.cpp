@@ -5,6 +5,7 @@
 #include "engine/scene/mesh_instance_3d.h"
 #include "models/gun_models.h"
 #include "models/mesh_sanity.h"
+#include "models/model_pieces.h"
 
 #include <gtest/gtest.h>
 
@@ -15,28 +16,6 @@
 
 namespace quorl {
 namespace {
-
-struct Piece {
-  const MeshInstance3D* mi;
-  Transform xf;  // relative to the model's origin
-  std::string parent;
-};
-
-void collect(const Node* n, const Transform& xf, std::vector<Piece>& out) {
-  for (size_t i = 0; i < n->child_count(); ++i) {
-    const Node* c = n->child(i);
-    Transform cx = xf;
-    if (auto* c3 = dynamic_cast<const Node3D*>(c)) cx = xf * c3->transform();
-    if (auto* mi = dynamic_cast<const MeshInstance3D*>(c)) out.push_back({mi, cx, n->name()});
-    collect(c, cx, out);
-  }
-}
-
-std::vector<Piece> pieces(const Node& model) {
-  std::vector<Piece> out;
-  collect(&model, Transform(), out);
-  return out;
-}
 
 const Piece* named(const std::vector<Piece>& ps, const std::string& name) {
   for (const Piece& p : ps)

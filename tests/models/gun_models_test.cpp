@@ -3,6 +3,7 @@
 #include "arena/gfx.h"
 #include "core/g.h"
 #include "models/mesh_sanity.h"
+#include "models/model_pieces.h"
 
 #include <gtest/gtest.h>
 
@@ -12,29 +13,6 @@
 
 namespace quorl {
 namespace {
-
-// Every drawn box of a model with its transform relative to the model.
-struct Piece {
-  const MeshInstance3D* mi;
-  Transform xf;
-  std::string parent;
-};
-
-void collect(const Node* n, const Transform& xf, std::vector<Piece>& out) {
-  for (size_t i = 0; i < n->child_count(); ++i) {
-    const Node* c = n->child(i);
-    Transform cx = xf;
-    if (auto* c3 = dynamic_cast<const Node3D*>(c)) cx = xf * c3->transform();
-    if (auto* mi = dynamic_cast<const MeshInstance3D*>(c)) out.push_back({mi, cx, n->name()});
-    collect(c, cx, out);
-  }
-}
-
-std::vector<Piece> pieces(const Node& model) {
-  std::vector<Piece> out;
-  collect(&model, Transform(), out);
-  return out;
-}
 
 // The box whose centre lies at `pos` (within half a millimetre), or null.
 const Piece* piece_at(const std::vector<Piece>& ps, Vec3 pos) {

@@ -14,6 +14,7 @@
 #include "engine/render/window.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/scene/world3d.h"
+#include "support/arena_match.h"
 
 #include <gtest/gtest.h>
 
@@ -130,21 +131,14 @@ class InputDrivesActor : public ::testing::Test {
 
     tree = std::make_unique<SceneTree>();
     tree->set_input_hook([w = window.get()] { w->poll_events(); });
-    auto* world = tree->root()->make_child<World3D>("World");
     // Geometry and collision only: nothing is drawn.
-    arena = static_cast<ArenaMap*>(world->add_child(std::make_unique<ArenaMap>("freight", true)));
-    tree->step_lockstep();
-    tree->step_lockstep();
+    arena = build_arena(*tree, "freight");
     Match::hooks.make_view = [this](Match&, Actor* a, int, int) -> std::unique_ptr<Node> {
       auto v = std::make_unique<StandInView>(a, devices);
       view = v.get();
       return v;
     };
-    auto m = std::make_unique<Match>();
-    m->cfg = Value::map({{"mode", "tdm"}, {"bots", 0}, {"local_players", 1}, {"net", "off"}});
-    m->map = arena;
-    m->arena = arena->api();
-    match = static_cast<Match*>(world->add_child(std::move(m)));
+    match = start_match(*arena, Value::map({{"mode", "tdm"}, {"bots", 0}, {"local_players", 1}, {"net", "off"}}));
     ASSERT_NE(view, nullptr);
     me = match->local_actor();
     ASSERT_NE(me, nullptr);
