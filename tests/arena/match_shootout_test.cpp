@@ -163,7 +163,9 @@ TEST_F(MatchShootout, TelemetryOfAFirefightParsesBack) {
       EXPECT_GT(e["dist_m"].get<double>(), 10.0);
       EXPECT_GE(e["ttk_ms"].get<int64_t>(), 0);
     }
-    if (ev == "spawn") EXPECT_TRUE(names.count(e["id"].get<int64_t>())) << e.dump();
+    if (ev == "spawn") {
+      EXPECT_TRUE(names.count(e["id"].get<int64_t>())) << e.dump();
+    }
   }
   EXPECT_EQ(count["match_start"], 1);
   EXPECT_EQ(count["match_end"], 1);

@@ -260,7 +260,9 @@ TEST_F(MatchDamage, EndByLimitPerMode) {
     }
     kill(actor(1), &me, 0);
     EXPECT_EQ(match->state, c.ends ? "end" : "play");
-    if (c.ends) EXPECT_TRUE(match->won_by(&me));
+    if (c.ends) {
+      EXPECT_TRUE(match->won_by(&me));
+    }
   }
   // Outside play nothing is dealt, so nothing ends either.
   TearDown();

@@ -212,7 +212,9 @@ TEST_F(MatchRewind, ShotsTestWhereTheShooterSawTargetsWithinTwelveTicks) {
     SCOPED_TRACE(c.name);
     shooter->view_tick = c.view;
     EXPECT_TRUE(hits_at(c.seen_at));
-    if (c.seen_at > 0.5f) EXPECT_FALSE(hits_at(0.0f));
+    if (c.seen_at > 0.5f) {
+      EXPECT_FALSE(hits_at(0.0f));
+    }
   }
 }
 

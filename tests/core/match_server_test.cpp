@@ -234,7 +234,9 @@ TEST_F(MatchServer, FramesRunOnceInOrderAtTheQueueRate) {
     step();
     EXPECT_EQ(a->in_q.size(), k.left);
     // Past 40 only the newest 10 stay.
-    if (k.queued == 45) EXPECT_EQ(a->in_q.back().seq, a->q_seq);
+    if (k.queued == 45) {
+      EXPECT_EQ(a->in_q.back().seq, a->q_seq);
+    }
   }
 }
 
@@ -282,7 +284,9 @@ TEST_F(MatchServer, ClientCannotSendFramesFasterThanTheServerSteps) {
     const size_t before = a->in_q.size();
     match->_on_input(peer, bytes);
     queued += static_cast<int64_t>(a->in_q.size() - before);
-    if (i == 0) EXPECT_LE(a->in_q.size() - before, size_t(Match::MAX_NEW_PER_MESSAGE));
+    if (i == 0) {
+      EXPECT_LE(a->in_q.size() - before, size_t(Match::MAX_NEW_PER_MESSAGE));
+    }
     step();
   }
   EXPECT_LE(queued, STEPS + static_cast<int64_t>(Match::INPUT_BURST));

@@ -33,13 +33,6 @@ std::vector<std::string> keys_in_file_order(const fs::path& p, size_t line) {
   return keys;
 }
 
-std::vector<size_t> lines_of(const std::vector<Json>& evs, const std::string& ev) {
-  std::vector<size_t> idx;
-  for (size_t i = 0; i < evs.size(); ++i)
-    if (evs[i]["ev"] == ev) idx.push_back(i);
-  return idx;
-}
-
 class MatchTelemetry : public CombatTest {
  protected:
   void TearDown() override {
