@@ -54,20 +54,7 @@ void Match::_setup_client(const Value& wv) {
   team_scores = w->scores;
   room_code = w->code;
   my_id = w->you;
-  // Perks of the actors already there travel beside the entries.
-  std::map<int64_t, std::string> perks;
-  if (const Value& pv = wv.get("perks"); pv.is_array())
-    for (const Value& p : pv.as_array())
-      if (p.is_array() && p.size() == 2 && p.at(0).is_int() && p.at(1).is_string() && G::is_perk(p.at(1).as_string()))
-        perks[p.at(0).as_int()] = p.at(1).as_string();
-  for (const ActorEntry& e : w->actors) {
-    Value v = e.to_value();
-    _client_add(v);
-    if (Actor* a = actor_by_id(e.id); a && a->actor_id != my_id && perks.count(e.id)) {
-      a->loadout.set("perk", perks[e.id]);
-      a->perk = perks[e.id];
-    }
-  }
+  for (const ActorEntry& e : w->actors) _client_add(e.to_value());
   for (const DropInfo& d : w->drops) _spawn_drop(d.id, d.pos, DropEntry::Ammo(d.ammo.begin(), d.ammo.end()));
   for (const TurretInfo& t : w->turrets) _spawn_turret(t.id, t.owner, t.pos, t.yaw);
 }
@@ -90,8 +77,13 @@ void Match::_client_add(const Value& v) {
     _layout_views();
   }
   if (e->full && e->alive) {
-    if (!me) a->loadout = puppet_loadout(e->weapon, "none");
+    if (!me) a->loadout = puppet_loadout(e->weapon, e->perk);
     a->spawn(e->pos, e->yaw);
+  }
+  // A puppet that is down learns its perk now; its SPAWN repeats it.
+  if (!me && !e->perk.empty()) {
+    a->loadout.set("perk", e->perk);
+    a->perk = e->perk;
   }
 }
 

@@ -186,18 +186,15 @@ Value Match::_welcome(int64_t for_id) const {
     e.score = a->score;
     e.gun_rank = a->gun_rank;
     e.weapon = a->weapons.empty() ? 0 : std::max(0, G::weapon_index(a->weapons.front().id));
+    // Clients need the perk too (OFF-GRID hides from their drones).
+    e.perk = a->perk;
     w.actors.push_back(std::move(e));
   }
   w.tick = tick;
   for (const TurretEntry& t : turrets) w.turrets.push_back(TurretInfo{t.id, t.owner, t.pos, t.yaw});
   w.code = room_code;
   for (const DropEntry& d : drops) w.drops.push_back(DropInfo{d.id, d.pos, AmmoMap(d.ammo.begin(), d.ammo.end())});
-  Value v = w.to_value();
-  // The perks of the actors already there, which the actor entries do not carry.
-  Value perks = Value::array();
-  for (const Actor* a : actor_list) perks.push_back(Value::array({a->actor_id, a->perk}));
-  v.set("perks", std::move(perks));
-  return v;
+  return w.to_value();
 }
 
 // --- joining and leaving -------------------------------------------------------------

@@ -239,12 +239,13 @@ Value ActorEntry::to_value() const {
     for (Value x : {Value(alive), Value(pos), Value(yaw), Value(kills), Value(deaths), Value(score), Value(gun_rank),
                     Value(weapon)})
       a.push_back(std::move(x));
+    if (!perk.empty()) a.push_back(Value(perk));
   }
   return Value(std::move(a));
 }
 
 std::optional<ActorEntry> ActorEntry::from_value(const Value& v) {
-  if (!v.is_array() || (v.size() != 4 && v.size() != 12)) return std::nullopt;
+  if (!v.is_array() || (v.size() != 4 && v.size() != 12 && v.size() != 13)) return std::nullopt;
   const Array& a = v.as_array();
   auto id = actor_id(a[0]);
   auto name = text(a[1]);
@@ -266,6 +267,11 @@ std::optional<ActorEntry> ActorEntry::from_value(const Value& v) {
   auto rank = rank_of(a[10]);
   auto weapon = weapon_index(a[11]);
   if (!alive || !pos || !yaw || !kills || !deaths || !score || !rank || !weapon) return std::nullopt;
+  if (a.size() == 13) {
+    auto perk = text(a[12]);
+    if (!perk) return std::nullopt;
+    if (G::is_perk(*perk)) e.perk = *perk;
+  }
   e.full = true;
   e.alive = *alive;
   e.pos = *pos;

@@ -68,7 +68,8 @@ struct RejectReason {
 // Weapon id -> rounds, as a dictionary on the wire.
 using AmmoMap = std::map<std::string, int, std::less<>>;
 
-// One actor of the welcome (12 elements) or of an ADD event (the first 4).
+// One actor of the welcome (12 elements, 13 with the perk) or of an ADD
+// event (the first 4).
 struct ActorEntry {
   int64_t id = 0;
   std::string name;
@@ -84,9 +85,12 @@ struct ActorEntry {
   int score = 0;
   int gun_rank = 0;
   int weapon = 0;  // weapon index of the first carried weapon
+  // Travels as a 13th element when set; a text outside the perk table reads
+  // as "" (not told).
+  std::string perk;
 
   Value to_value() const;
-  // An array of exactly 4 or exactly 12 elements.
+  // An array of exactly 4, 12 or 13 elements.
   static std::optional<ActorEntry> from_value(const Value& v);
   bool operator==(const ActorEntry&) const = default;
 };

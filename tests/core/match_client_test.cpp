@@ -24,7 +24,7 @@ class MatchClient : public MatchTest {
     w.state = "play";
     w.time = 300.0;
     w.you = 3;
-    const auto entry = [](int64_t id, const char* name, int team, bool bot, bool alive, Vec3 pos) {
+    const auto entry = [](int64_t id, const char* name, int team, bool bot, bool alive, Vec3 pos, const char* perk) {
       ActorEntry e;
       e.id = id;
       e.name = name;
@@ -35,14 +35,13 @@ class MatchClient : public MatchTest {
       e.pos = pos;
       e.kills = 2;
       e.weapon = 3;
+      e.perk = perk;
       return e;
     };
-    w.actors = {entry(3, "Me", 0, false, true, Vec3(-20.0f, 0.1f, 0.0f)),
-                entry(5, "You", 1, false, true, Vec3(20.0f, 0.1f, 0.0f)),
-                entry(7, "Bot", 1, true, false, Vec3(0.0f))};
-    Value v = w.to_value();
-    v.set("perks", Value::array({Value::array({3, "fleet"}), Value::array({5, "offgrid"}), Value::array({7, "bogus"})}));
-    return v;
+    w.actors = {entry(3, "Me", 0, false, true, Vec3(-20.0f, 0.1f, 0.0f), "fleet"),
+                entry(5, "You", 1, false, true, Vec3(20.0f, 0.1f, 0.0f), "offgrid"),
+                entry(7, "Bot", 1, true, false, Vec3(0.0f), "bogus")};
+    return w.to_value();
   }
   Match* mirror() {
     Match* m = start(Value::map({{"net", "client"}, {"mode", "tdm"}, {"welcome", welcome()}}));

@@ -66,6 +66,7 @@ WelcomeData welcome() {
   w.scores = {12, 7};
   w.you = 2;
   w.actors = {entry(1), entry(2), entry(9)};
+  w.actors[2].perk = "offgrid";
   w.tick = 123456789012;
   w.turrets = {TurretInfo{4, 9, Vec3(0.0f, 0.1f, 8.0f), -0.5f}};
   w.code = "AB12-XYZ";
@@ -153,6 +154,7 @@ TEST(WireValues, WelcomeJoinAndRejectRoundTrip) {
                           "code", "drops"})
     EXPECT_TRUE(v->has(key)) << key;
   EXPECT_EQ(v->get("actors").at(0).size(), 12u);
+  EXPECT_EQ(v->get("actors").at(2).size(), 13u);  // with its perk
 
   JoinRequest j{G::VERSION, "Ann", G::clean_loadout(Value::map())};
   b = packet(NetLink::C_JOIN, j.to_value());
@@ -182,6 +184,44 @@ TEST(WireValues, AddEntriesCarryTheFirstFourElements) {
   std::optional<ActorEntry> full = ActorEntry::from_value(entry(5).to_value());
   ASSERT_TRUE(full);
   EXPECT_EQ(*full, entry(5));
+}
+
+TEST(WireValues, APerkTravelsAsTheThirteenthElement) {
+  struct Case {
+    const char* name;
+    Value perk;
+    bool read;
+    std::string got;
+  };
+  const Case cases[] = {
+      {"known", Value("offgrid"), true, "offgrid"},
+      {"none", Value("none"), true, "none"},
+      {"unknown", Value("wallhack"), true, ""},
+      {"empty", Value(""), true, ""},
+      {"a whole", Value(int64_t{2}), false, ""},
+      {"an array", Value::array({"offgrid"}), false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Value v = entry(5).to_value();
+    ASSERT_EQ(v.size(), 12u);
+    v.push_back(c.perk);
+    std::optional<ActorEntry> e = ActorEntry::from_value(v);
+    ASSERT_EQ(e.has_value(), c.read);
+    if (!e) continue;
+    EXPECT_EQ(e->perk, c.got);
+    ActorEntry want = entry(5);
+    want.perk = c.got;
+    EXPECT_EQ(*e, want);
+  }
+  // Only a full entry has room for it; nothing follows it.
+  Value add = entry(5, false).to_value();
+  add.push_back(Value("offgrid"));
+  EXPECT_FALSE(ActorEntry::from_value(add));
+  Value longer = entry(5).to_value();
+  longer.push_back(Value("offgrid"));
+  longer.push_back(Value("fleet"));
+  EXPECT_FALSE(ActorEntry::from_value(longer));
 }
 
 // --- what strangers send -------------------------------------------------------------
@@ -390,6 +430,12 @@ TEST(WireValues, HostileWelcomesAreDropped) {
        [&](Value& w) {
          Value e = entry(5).to_value();
          e.set_at(11, Value(int64_t{99}));
+         actor_at(w, 3, e);
+       }},
+      {"an actor whose perk is a whole",
+       [&](Value& w) {
+         Value e = entry(5).to_value();
+         e.push_back(Value(int64_t{1}));
          actor_at(w, 3, e);
        }},
       {"a turret without its owner", [](Value& w) { w.set("turrets", Value::array({Value::array({int64_t{1}})})); }},
