@@ -1,6 +1,9 @@
 // Scene vertex stage shared by every material. Per-instance transforms come
 // as three rows of an affine matrix; without instancing those attributes are
 // constant (identity, white), so plain meshes take the same path.
+// Skinned meshes carry up to four joint indices in custom0 and their weights
+// in custom1; the joints' transforms (three affine rows each, in the mesh
+// node's space) come per draw, and a joint count of 0 leaves a mesh as it is.
 #version 330 core
 
 layout(location = 0) in vec3 a_position;
@@ -20,6 +23,8 @@ uniform mat4 u_view;
 uniform mat4 u_proj;
 uniform int u_billboard;  // 0 off, 1 facing the camera, 2 turning about y only
 uniform float u_time;
+uniform int u_joint_count;
+uniform vec4 u_joints[64 * 3];  // SceneCollector::MAX_JOINTS
 
 out vec3 v_world;
 out vec3 v_normal;
@@ -44,6 +49,27 @@ struct VertexData {
 
 //@VERTEX
 
+void skin(inout VertexData v) {
+  vec4 w = max(a_custom1, vec4(0.0));
+  float total = w.x + w.y + w.z + w.w;
+  if (!(total > 1e-6)) return;  // no weights: the bind pose
+  w /= total;
+  vec4 r0 = vec4(0.0), r1 = vec4(0.0), r2 = vec4(0.0);
+  for (int k = 0; k < 4; ++k) {
+    int j = clamp(int(a_custom0[k] + 0.5), 0, u_joint_count - 1) * 3;
+    r0 += u_joints[j] * w[k];
+    r1 += u_joints[j + 1] * w[k];
+    r2 += u_joints[j + 2] * w[k];
+  }
+  mat4 m = transpose(mat4(r0, r1, r2, vec4(0.0, 0.0, 0.0, 1.0)));
+  v.position = (m * vec4(v.position, 1.0)).xyz;
+  // cofactor matrix: the inverse transpose up to scale, and defined even for
+  // a blend that collapses
+  mat3 a = mat3(m);
+  mat3 cof = mat3(cross(a[1], a[2]), cross(a[2], a[0]), cross(a[0], a[1]));
+  v.normal = cof * v.normal * (dot(a[0], cof[0]) < 0.0 ? -1.0 : 1.0);
+}
+
 void main() {
   mat4 inst = transpose(mat4(a_inst0, a_inst1, a_inst2, vec4(0.0, 0.0, 0.0, 1.0)));
   mat4 model = u_model * inst;
@@ -58,6 +84,10 @@ void main() {
 #ifdef HAS_MATERIAL_VERTEX
   material_vertex(v);
 #endif
+  // textures stay on the skin: local coordinates are the bind pose's
+  vec3 local = v.position;
+  vec3 local_normal = v.normal;
+  if (u_joint_count > 0) skin(v);
   vec3 world;
   vec3 n;
   if (u_billboard == 0) {
@@ -86,8 +116,8 @@ void main() {
   v_uv2 = v.uv2;
   v_custom0 = v.custom0;
   v_custom1 = v.custom1;
-  v_local = v.position;
-  v_local_normal = v.normal;
+  v_local = local;
+  v_local_normal = local_normal;
   vec4 vp = u_view * vec4(world, 1.0);
   v_view_depth = -vp.z;
   gl_Position = u_proj * vp;

@@ -15,6 +15,8 @@ struct RenderStats {
   int shadowed_lights = 0;    // positional lights given atlas tiles
   int cascades = 0;           // directional shadow splits rendered
   int uploads = 0;            // meshes, instance buffers and textures sent to the GPU
+  int skinned = 0;            // skinned surfaces drawn posed in scene passes
+  int skins_in_bind_pose = 0; // skinned meshes left unposed: no skeleton, or too many bones
 
   void add(const RenderStats& o) {
     draw_calls += o.draw_calls;
@@ -26,6 +28,8 @@ struct RenderStats {
     shadowed_lights += o.shadowed_lights;
     cascades += o.cascades;
     uploads += o.uploads;
+    skinned += o.skinned;
+    skins_in_bind_pose += o.skins_in_bind_pose;
   }
 };
 

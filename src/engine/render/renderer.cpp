@@ -572,6 +572,13 @@ void Renderer::Impl::draw_item(const DrawItem& d, GlProgram& p, bool shadow_pass
   if (!s.valid) return;
   p.set("u_model", d.model);
   p.set("u_billboard", d.billboard);
+  // joints come as three rows each; the count also switches skinning on
+  int joints = d.joints ? int(d.joints->size() / 3) : 0;
+  p.set("u_joint_count", joints);
+  if (joints > 0) {
+    p.set_array("u_joints", d.joints->data(), joints * 3);
+    if (!shadow_pass) ++stats->skinned;
+  }
   if (!shadow_pass) {
     p.set("u_layers", d.layers);
     p.set("u_has_normals", s.has_normals ? 1 : 0);
@@ -689,6 +696,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
       ++st.objects_culled;
   }
   st.objects_drawn = int(visible.size());
+  st.skins_in_bind_pose = scene.skins_in_bind_pose;
 
   // --- lights
   const LightItem* sun = nullptr;

@@ -13,6 +13,9 @@
 // CPU data is uploaded lazily and cached by revision (meshes, instance
 // buffers, images, label text). Only worlds named by a target are drawn: a
 // world nobody renders (the in-process server's) costs nothing here.
+// Skinned meshes are posed in the vertex stage, shadow passes included, from
+// joint transforms gathered with the frame's scene (at most
+// SceneCollector::MAX_JOINTS bones; a bigger skeleton draws its bind pose).
 //
 // Not drawn yet, though the settings are accepted and stored: screen-space
 // AO, reflections and indirect light, volumetric fog, SDFGI, subsurface

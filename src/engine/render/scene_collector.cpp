@@ -2,6 +2,8 @@
 
 #include "engine/scene/mesh_instance_3d.h"
 #include "engine/scene/multi_mesh_instance_3d.h"
+#include "engine/scene/skeleton_3d.h"
+#include "engine/scene/skinned_mesh_instance_3d.h"
 #include "engine/scene/world3d.h"
 #include "engine/scene/world_environment.h"
 
@@ -25,19 +27,48 @@ struct Walker {
   FrameScene& out;
   const World3D& root;
 
+  // the nearest skeleton above the node being visited, as drawn
+  const Skeleton3D* skel = nullptr;
+  Transform skel_xf;
+  std::vector<Transform> joint_scratch;
+
   void visit(const Node* n, const Transform& parent) {
     if (n != &root && dynamic_cast<const World3D*>(n)) return;
     Transform xf = parent;
+    const Skeleton3D* outer_skel = skel;
+    Transform outer_skel_xf = skel_xf;
     if (auto* n3 = dynamic_cast<const Node3D*>(n)) {
       if (!n3->is_visible()) return;
       xf = n3->is_physics_interpolated() ? n3->interpolated_global_transform(blend) : parent * n3->transform();
       take(n3, xf);
+      if (auto* sk = dynamic_cast<const Skeleton3D*>(n3)) {
+        skel = sk;
+        skel_xf = xf;
+      }
     } else if (auto* we = dynamic_cast<const WorldEnvironment*>(n); we && !out.has_environment) {
       out.has_environment = true;
       out.environment = we->environment();
       out.camera_attributes = we->camera_attributes();
     }
     for (size_t i = 0; i < n->child_count(); ++i) visit(n->child(i), xf);
+    skel = outer_skel;
+    skel_xf = outer_skel_xf;
+  }
+
+  // Joint rows of a skinned mesh drawn at `xf`, or null when it draws unskinned.
+  std::shared_ptr<const std::vector<Vec4>> joints_of(const SkinnedMeshInstance3D& smi, const Transform& xf) {
+    if (!skel || skel->bone_count() == 0 || skel->bone_count() > SceneCollector::MAX_JOINTS) {
+      ++out.skins_in_bind_pose;
+      return nullptr;
+    }
+    smi.joint_transforms(*skel, xf.inverse() * skel_xf, joint_scratch);
+    auto rows = std::make_shared<std::vector<Vec4>>();
+    rows->reserve(joint_scratch.size() * 3);
+    for (const Transform& t : joint_scratch) {
+      Mat4 m = t.to_mat4();
+      for (int r = 0; r < 3; ++r) rows->push_back(Vec4(m[0][r], m[1][r], m[2][r], m[3][r]));
+    }
+    return rows;
   }
 
   void take(const Node3D* n, const Transform& xf) {
@@ -45,13 +76,22 @@ struct Walker {
       const MeshRef& mesh = mi->mesh();
       if (!mesh) return;
       Mat4 m = xf.to_mat4();
+      std::shared_ptr<const std::vector<Vec4>> joints;
+      float margin = 0.0f;
+      if (auto* smi = dynamic_cast<const SkinnedMeshInstance3D*>(mi)) {
+        joints = joints_of(*smi, xf);
+        margin = smi->extra_cull_margin();
+      }
       for (size_t s = 0; s < mesh->surface_count(); ++s) {
         DrawItem d;
         d.mesh = mesh;
         d.surface = s;
         d.material = mi->active_material(s);
         d.model = m;
-        d.world_aabb = transform_aabb(mesh->surface(s).aabb(), m);
+        d.joints = joints;
+        Aabb local = mesh->surface(s).aabb();
+        if (margin > 0.0f) local = Aabb(local.position - Vec3(margin), local.size + Vec3(2.0f * margin));
+        d.world_aabb = transform_aabb(local, m);
         d.layers = mi->layers();
         d.cast_shadows = mi->cast_shadows();
         d.vis_begin = mi->visibility_range_begin();
@@ -108,7 +148,7 @@ struct Walker {
 
 void SceneCollector::collect(const World3D& world, float blend, FrameScene& out) {
   out = FrameScene();
-  Walker w{clampf(blend, 0.0f, 1.0f), out, world};
+  Walker w{clampf(blend, 0.0f, 1.0f), out, world, nullptr, Transform(), {}};
   w.visit(&world, Transform());
 }
 

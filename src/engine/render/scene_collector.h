@@ -4,6 +4,11 @@
 // is drawn at the blend of its last two step transforms, and its children
 // follow it. A World3D nested inside is another world (the in-process
 // server's, say) and is never entered.
+//
+// A skinned mesh gets its joint transforms here, from its skeleton as drawn
+// this frame, as three affine rows per bone in the mesh node's space. A
+// skeleton of more than MAX_JOINTS bones, or a skinned mesh without one,
+// draws in its bind pose (counted in `skins_in_bind_pose`).
 #pragma once
 
 #include "engine/mesh/mesh.h"
@@ -12,6 +17,7 @@
 #include "engine/scene/label_3d.h"
 #include "engine/scene/light_3d.h"
 
+#include <memory>
 #include <vector>
 
 namespace quorl {
@@ -31,6 +37,8 @@ struct DrawItem {
   int instances = 1;
   float vis_begin = 0.0f, vis_end = 0.0f;
   int billboard = 0;  // 1 facing the camera, 2 about y only
+  // 3 rows per joint (mesh node space); null for a mesh drawn unskinned
+  std::shared_ptr<const std::vector<Vec4>> joints;
 };
 
 struct LightItem {
@@ -59,10 +67,14 @@ struct FrameScene {
   bool has_environment = false;
   Environment environment;
   CameraAttributes camera_attributes;
+  int skins_in_bind_pose = 0;  // skinned meshes not skinned (see above)
 };
 
 class SceneCollector {
  public:
+  // Size of the joint array of forward.vert.
+  static constexpr int MAX_JOINTS = 64;
+
   // `blend`: fraction of a step for interpolated nodes (0 .. 1).
   static void collect(const World3D& world, float blend, FrameScene& out);
   // The camera a view draws: the explicit one when it is in the scene, else

@@ -74,6 +74,15 @@ Transform Skeleton3D::bone_global_rest(int i) const {
   return t;
 }
 
+void Skeleton3D::global_poses(std::vector<Transform>& out) const {
+  out.resize(_bones.size());
+  for (size_t i = 0; i < _bones.size(); ++i) {
+    Transform t = bone_pose(int(i));
+    int p = _bones[i].parent;
+    out[i] = p >= 0 ? out[size_t(p)] * t : t;
+  }
+}
+
 void Skeleton3D::reset_pose() {
   for (Bone& b : _bones) {
     b.pos = b.rest.origin;

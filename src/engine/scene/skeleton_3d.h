@@ -46,6 +46,8 @@ class Skeleton3D : public Node3D {
   Transform bone_global_pose(int i) const;
   // The rest of bone i in skeleton space.
   Transform bone_global_rest(int i) const;
+  // Every bone's global pose in one pass (parents come first).
+  void global_poses(std::vector<Transform>& out) const;
   void reset_pose();
 
   // Bumped by every pose write, for whoever caches skinned results.

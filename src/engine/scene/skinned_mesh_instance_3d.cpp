@@ -10,4 +10,13 @@ Skeleton3D* SkinnedMeshInstance3D::skeleton() const {
   return nullptr;
 }
 
+void SkinnedMeshInstance3D::joint_transforms(const Skeleton3D& skel, const Transform& skeleton_in_mesh,
+                                             std::vector<Transform>& out) const {
+  skel.global_poses(out);
+  for (size_t i = 0; i < out.size(); ++i) {
+    Transform t = skeleton_in_mesh * out[i];
+    out[i] = i < inverse_binds.size() ? t * inverse_binds[i] : t;
+  }
+}
+
 }  // namespace quorl

@@ -3,8 +3,8 @@
 // and their weights in `custom1` of each surface; per bone of the skeleton,
 // the inverse bind transform from mesh space to that bone's rest space.
 //
-// The renderer draws it as a plain mesh in its bind pose for now; the pose
-// lives in the skeleton for whoever skins it.
+// The renderer skins it on the GPU from `joint_transforms`; without a
+// skeleton it draws as a plain mesh in its bind pose.
 #pragma once
 
 #include "engine/math/transform.h"
@@ -34,6 +34,13 @@ class SkinnedMeshInstance3D : public MeshInstance3D {
 
   // The nearest Skeleton3D among the ancestors, or null.
   Skeleton3D* skeleton() const;
+
+  // Per bone of `skel`, the transform taking a vertex of this mesh from its
+  // bind pose to its pose, both in this node's space: the skeleton's pose
+  // after the inverse bind, seen from here. `skeleton_in_mesh` places the
+  // skeleton's space in this node's space (inverse(this) * skeleton, as
+  // drawn). A bone without an inverse bind takes the identity.
+  void joint_transforms(const Skeleton3D& skel, const Transform& skeleton_in_mesh, std::vector<Transform>& out) const;
 
  private:
   float _cull_margin = 0.0f;
