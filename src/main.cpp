@@ -15,7 +15,6 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <iostream>
 #include <thread>
 
 namespace {
@@ -46,13 +45,8 @@ int main(int argc, char** argv) {
   SceneTree tree;
   tree.root()->make_child<Net>();
 
-  if (G::server_mode) {
-    std::cerr << "quorl: match networking is not built yet: the server runs and announces itself, but no client can "
-                 "join"
-              << std::endl;
-  } else {
+  if (!G::server_mode)
     Console::stdout_console().line("QUORL: the game window is not built yet; the shell runs headless (Ctrl+C ends it)");
-  }
 
   MainHooks hooks;  // menu, runner and sound plug in here as they land
   hooks.arenas.make = [](const std::string& id) -> std::unique_ptr<Node3D> { return std::make_unique<ArenaMap>(id); };

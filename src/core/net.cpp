@@ -150,11 +150,8 @@ void Net::_update_connecting(double dt) {
       _start_voice();
       _carry.assign(std::make_move_iterator(got.begin() + static_cast<std::ptrdiff_t>(i) + 1),
                     std::make_move_iterator(got.end()));
-      // The client match takes the welcome from here on, with the perks
-      // beside the actor entries (it checks them itself).
-      Value clean = w->to_value();
-      if (v->has("perks")) clean.set("perks", v->get("perks"));
-      welcomed.emit(clean);
+      // The client match takes the checked welcome from here on.
+      welcomed.emit(w->to_value());
       return;
     }
     if (bytes[0] == NetLink::S_REJECT) {

@@ -68,6 +68,40 @@ TEST_F(Hosting, DedicatedServerPrintsItsLinesInOrder) {
   EXPECT_TRUE(m->can_process());
 }
 
+// A dedicated server prints the summary of every match it plays, not only the
+// first (the match clocks are cut short here).
+TEST_F(Hosting, DedicatedServerPrintsPillarsAtEveryMatchEnd) {
+  net->list_addresses = [] { return std::vector<std::string>{}; };
+  G::parse_args({"--server", "--port=30005", "--min-players=0", "--bots=0"});
+  testing::internal::CaptureStderr();
+  start_shell();
+  testing::internal::GetCapturedStderr();
+  ServerHost* host = net->server_host.get();
+  ASSERT_NE(host, nullptr);
+  Match* m = host->game.get();
+  ASSERT_NE(m, nullptr);
+  const auto pillars = [this] {
+    size_t n = 0;
+    for (size_t at = console().find("\nPILLARS {"); at != std::string::npos; at = console().find("\nPILLARS {", at + 1)) ++n;
+    return n;
+  };
+  for (size_t round = 1; round <= 2; ++round) {
+    for (int i = 0; i < 5 && m->state != "warmup"; ++i) tree->step_lockstep();
+    ASSERT_EQ(m->state, "warmup") << round;
+    m->state_t = 0.0;
+    tree->step_lockstep();
+    ASSERT_EQ(m->state, "play") << round;
+    EXPECT_EQ(pillars(), round - 1);
+    m->time_left = 0.001;
+    tree->step_lockstep();
+    ASSERT_EQ(m->state, "end") << round;
+    EXPECT_EQ(pillars(), round) << console();
+    // Past the end screen the server goes back to its lobby and starts again.
+    m->end_t = Match::END_SHOW;
+    tree->step_lockstep();
+  }
+}
+
 TEST_F(Hosting, DedicatedServerOnATakenPortEndsWithCode1) {
   PortBlocker other(30001);
   ASSERT_TRUE(other.ok);
