@@ -4,6 +4,7 @@
 // mirrored, reachable on foot from spawn 3), bounds on the inner faces of
 // the boundary, ramps within the floor angle, and builds that repeat exactly.
 // Arena-specific edge cases follow the table.
+#include "arena/arena_boxes.h"
 #include "arena/arena_map.h"
 #include "arena/geo_batch.h"
 #include "core/g.h"
@@ -30,7 +31,6 @@ constexpr float BODY_HEIGHT = 1.8f;
 const float FLOOR_MIN_NY = std::cos(48.0f * PI / 180.0f);
 
 Vec3 mirror(const Vec3& p) { return {-p.x, p.y, -p.z}; }
-bool near(const Vec3& a, const Vec3& b, float eps = 1e-3f) { return glm::length(a - b) <= eps; }
 
 // An axis-aligned colliding box (centre, full size).
 struct Piece {
@@ -151,41 +151,6 @@ Transform standing(const Vec3& feet) { return Transform(Basis(), feet + Vec3(0.0
 
 // --- box comparison under the half turn ----------------------------------------
 
-// A box as its centre and three half axes, each with a fixed sign and
-// sorted, so that equal boxes compare equal however their basis was written.
-struct BoxKey {
-  Vec3 c;
-  std::array<Vec3, 3> axes;
-};
-
-BoxKey key_of(const Vec3& centre, const Basis& b, const Vec3& size) {
-  BoxKey k{centre, {}};
-  const Basis o = b.orthonormalized();
-  for (int i = 0; i < 3; ++i) {
-    Vec3 v = o.m[i] * (size[i] * 0.5f);
-    for (int j = 0; j < 3; ++j) {
-      if (std::fabs(v[j]) > 1e-4f) {
-        if (v[j] < 0.0f) v = -v;
-        break;
-      }
-    }
-    k.axes[static_cast<size_t>(i)] = v;
-  }
-  std::sort(k.axes.begin(), k.axes.end(), [](const Vec3& a, const Vec3& b) {
-    for (int j = 0; j < 3; ++j)
-      if (std::fabs(a[j] - b[j]) > 1e-4f) return a[j] < b[j];
-    return false;
-  });
-  return k;
-}
-
-bool same(const BoxKey& a, const BoxKey& b) {
-  if (!near(a.c, b.c)) return false;
-  for (size_t i = 0; i < 3; ++i)
-    if (!near(a.axes[i], b.axes[i])) return false;
-  return true;
-}
-
 // Neither upright nor turned by a half turn about the vertical.
 bool tilted(const Basis& b) {
   auto is = [&b](const Mat3& t) {
@@ -195,24 +160,6 @@ bool tilted(const Basis& b) {
     return true;
   };
   return !is(Mat3(1.0f)) && !is(Mat3(Vec3(-1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, -1)));
-}
-
-// The boxes of the drawn meshes as (min corner, max corner) per box of 24
-// vertices, in order, for one surface key.
-std::vector<std::pair<Vec3, Vec3>> drawn_boxes(const ArenaMap& m, std::string_view surface) {
-  std::vector<std::pair<Vec3, Vec3>> out;
-  for (const auto& b : m.geo()->buckets()) {
-    if (b.surface != surface) continue;
-    for (size_t i = 0; i + 24 <= b.positions.size(); i += 24) {
-      Vec3 lo = b.positions[i], hi = b.positions[i];
-      for (size_t k = 1; k < 24; ++k) {
-        lo = glm::min(lo, b.positions[i + k]);
-        hi = glm::max(hi, b.positions[i + k]);
-      }
-      out.emplace_back(lo, hi);
-    }
-  }
-  return out;
 }
 
 // Whether a standing body can walk on the ground (feet at y 0.1) from `from`

@@ -1,6 +1,7 @@
 // The freight arena as built: spawns clear for a standing body, half-turn
 // symmetry of every colliding box, the one secret door, bounds and zones,
 // the ramps, and builds that repeat exactly.
+#include "arena/arena_boxes.h"
 #include "arena/arena_map.h"
 #include "arena/geo_batch.h"
 #include "core/g.h"
@@ -17,8 +18,6 @@
 namespace quorl {
 namespace {
 
-bool near(const Vec3& a, const Vec3& b, float eps = 1e-3f) { return glm::length(a - b) <= eps; }
-
 struct Freight {
   World3D world;
   ArenaMap* map = nullptr;
@@ -29,41 +28,6 @@ struct Freight {
   PhysicsWorld& physics() { return PhysicsWorld::of(world); }
   const std::vector<BoxPart>& shapes() const { return map->geo()->shapes; }
 };
-
-// A box as its centre and its three half axes, each with a fixed sign and
-// sorted, so that equal boxes compare equal however their basis was written.
-struct BoxKey {
-  Vec3 c;
-  std::array<Vec3, 3> axes;
-};
-
-BoxKey key_of(const Vec3& centre, const Basis& b, const Vec3& size) {
-  BoxKey k{centre, {}};
-  const Basis o = b.orthonormalized();
-  for (int i = 0; i < 3; ++i) {
-    Vec3 v = o.m[i] * (size[i] * 0.5f);
-    for (int j = 0; j < 3; ++j) {
-      if (std::fabs(v[j]) > 1e-4f) {
-        if (v[j] < 0.0f) v = -v;
-        break;
-      }
-    }
-    k.axes[static_cast<size_t>(i)] = v;
-  }
-  std::sort(k.axes.begin(), k.axes.end(), [](const Vec3& a, const Vec3& b) {
-    for (int j = 0; j < 3; ++j)
-      if (std::fabs(a[j] - b[j]) > 1e-4f) return a[j] < b[j];
-    return false;
-  });
-  return k;
-}
-
-bool same(const BoxKey& a, const BoxKey& b) {
-  if (!near(a.c, b.c)) return false;
-  for (size_t i = 0; i < 3; ++i)
-    if (!near(a.axes[i], b.axes[i])) return false;
-  return true;
-}
 
 TEST(FreightSpawns, TableAndMirrorOrder) {
   Freight f(true);

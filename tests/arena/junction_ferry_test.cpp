@@ -2,6 +2,7 @@
 // lane gaps, the alley door, the station's upper floor, the skyline towers
 // and their generator draws; the ferry's deckhouse spawns, the trailer door,
 // the closed edges of the ship, its ramps and the water plane.
+#include "arena/arena_boxes.h"
 #include "arena/arena_map.h"
 #include "arena/arena_water.h"
 #include "arena/geo_batch.h"
@@ -20,8 +21,6 @@
 
 namespace quorl {
 namespace {
-
-bool near(const Vec3& a, const Vec3& b, float eps = 1e-3f) { return glm::length(a - b) <= eps; }
 
 struct Built {
   World3D world;
@@ -53,23 +52,6 @@ struct Built {
     return false;
   }
 };
-
-// Drawn boxes of one surface as (min corner, max corner), 24 vertices each.
-std::vector<std::pair<Vec3, Vec3>> drawn_boxes(const ArenaMap& m, std::string_view surface) {
-  std::vector<std::pair<Vec3, Vec3>> out;
-  for (const auto& b : m.geo()->buckets()) {
-    if (b.surface != surface) continue;
-    for (size_t i = 0; i + 24 <= b.positions.size(); i += 24) {
-      Vec3 lo = b.positions[i], hi = b.positions[i];
-      for (size_t k = 1; k < 24; ++k) {
-        lo = glm::min(lo, b.positions[i + k]);
-        hi = glm::max(hi, b.positions[i + k]);
-      }
-      out.emplace_back(lo, hi);
-    }
-  }
-  return out;
-}
 
 Vec3 mirror(const Vec3& p) { return {-p.x, p.y, -p.z}; }
 
