@@ -6,6 +6,7 @@
 #include "arena/arena_map.h"
 #include "core/actor.h"
 #include "core/combat_fixture.h"
+#include "core/bot_brain.h"
 #include "core/g.h"
 #include "core/match.h"
 #include "engine/scene/scene_tree.h"
@@ -51,7 +52,9 @@ struct SoakRun {
   std::string first_fault;
 };
 
-SoakRun soak(const std::string& mode) {
+// `strong` bots (the first in the roster) get the hard brain whatever the
+// match's difficulty.
+SoakRun soak(const std::string& mode, int64_t difficulty = 2, int strong = 0) {
   G::reset();
   G::rng.set_seed(4242);
   G::test_mode = "spectate";  // no local player: the bots take its place
@@ -59,7 +62,12 @@ SoakRun soak(const std::string& mode) {
   SceneTree tree;
   ArenaMap* arena = build_arena(tree, "freight");
   Match* match =
-      start_match(*arena, Value::map({{"mode", mode}, {"bots", 11}, {"local_players", 1}, {"net", "off"}, {"difficulty", 2}}));
+      start_match(*arena, Value::map({{"mode", mode}, {"bots", 11}, {"local_players", 1}, {"net", "off"}, {"difficulty", difficulty}}));
+  for (int i = 0; i < strong && i < static_cast<int>(match->actor_list.size()); ++i) {
+    Actor* a = match->actor_list[static_cast<size_t>(i)];
+    if (Node* old = a->brain.get()) old->queue_free();
+    a->brain = a->add_child(std::make_unique<BotBrain>(*a, *match, 2));
+  }
   for (const Actor* a : match->actor_list) r.bots += a->is_bot && a->brain.get() ? 1 : 0;
   const std::filesystem::path tele = match->telemetry.path();
 
@@ -156,8 +164,16 @@ TEST(BotSoakEquipment, StreaksAndEquipmentKillAcrossTheModes) {
   std::map<std::string, int> kills_by;
   std::map<std::string, int> streaks;
   int streak_lines = 0;
-  for (const std::string& mode : MODES) {
-    const SoakRun& r = soak_of(mode);
+  // The hard matches, and one hard bot among easy ones: only a bot that
+  // outplays the rest lives long enough for a sentry (800 points in a life).
+  static const SoakRun strong = soak("tdm", 0, 1);
+  std::vector<std::pair<std::string, const SoakRun*>> runs;
+  for (const std::string& mode : MODES) runs.emplace_back(mode, &soak_of(mode));
+  runs.emplace_back("tdm, one hard bot", &strong);
+  EXPECT_TRUE(strong.ended);
+  EXPECT_TRUE(strong.finite && strong.inside) << strong.first_fault;
+  for (const auto& [mode, run] : runs) {
+    const SoakRun& r = *run;
     auto n = [](const std::map<std::string, int>& m, const char* k) { return m.count(k) ? m.at(k) : 0; };
     std::printf("soak %s: kills FRAG %d, ARTILLERY %d, SENTRY %d, WORLD %d; streaks recon %d, artillery %d, sentry %d\n",
                 mode.c_str(), n(r.kills_by, "FRAG"), n(r.kills_by, "ARTILLERY"), n(r.kills_by, "SENTRY"),
@@ -168,12 +184,11 @@ TEST(BotSoakEquipment, StreaksAndEquipmentKillAcrossTheModes) {
   }
   EXPECT_GE(kills_by["FRAG"], 1) << "grenade kills";
   EXPECT_GE(kills_by["ARTILLERY"], 1) << "artillery kills";
+  EXPECT_GE(kills_by["SENTRY"], 1) << "sentry kills";
   EXPECT_GE(streak_lines, 1) << "streak lines";
   EXPECT_GE(streaks["recon"], 1);
   EXPECT_GE(streaks["artillery"], 1);
-  // The sentry costs 800 points in one life (about eight kills) and no bot
-  // reaches that in these matches; its placement, fire and kills are covered
-  // by the match's own streak tests.
+  EXPECT_GE(streaks["sentry"], 1);
 }
 
 }  // namespace
