@@ -3,7 +3,7 @@
 // against its collision.
 #include "arena/arena_map.h"
 #include "arena/geo_batch.h"
-#include "core/g.h"
+#include "core/config/g.h"
 #include "engine/math/rng.h"
 #include "engine/physics/physics_world.h"
 #include "engine/scene/world3d.h"

@@ -4,7 +4,7 @@
 // boxes and the drawn vertices of the last build.
 #include "arena/arena_map.h"
 #include "arena/geo_batch.h"
-#include "core/g.h"
+#include "core/config/g.h"
 #include "engine/scene/world3d.h"
 
 #include <benchmark/benchmark.h>

@@ -2,9 +2,9 @@
 // jumping: the cost of one fixed step of the whole match (rules and every
 // actor's movement), and of one spawn choice with eleven enemies about.
 #include "arena/arena_map.h"
-#include "core/actor.h"
-#include "core/g.h"
-#include "core/match.h"
+#include "core/actor/actor.h"
+#include "core/config/g.h"
+#include "core/match/match.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/scene/world3d.h"
 #include "support/arena_match.h"

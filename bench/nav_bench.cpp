@@ -9,11 +9,11 @@
 // 12-bot match (warm-up to its end) simulates headless, with the share of
 // one core that the same match would take running at real time.
 #include "arena/arena_map.h"
-#include "core/actor.h"
-#include "core/bot_brain.h"
-#include "core/g.h"
-#include "core/match.h"
-#include "core/nav_grid.h"
+#include "core/actor/actor.h"
+#include "core/bots/bot_brain.h"
+#include "core/config/g.h"
+#include "core/match/match.h"
+#include "core/bots/nav_grid.h"
 #include "engine/physics/physics_world.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/scene/world3d.h"

@@ -1,7 +1,7 @@
 // S_EVENT and C_EVENT packets from strangers. An accepted event is of a kind
 // the sending side sends, and its value reads back to the same event.
-#include "core/net_link.h"
-#include "core/wire_values.h"
+#include "core/net/net_link.h"
+#include "core/net/wire_values.h"
 #include "engine/io/value_codec.h"
 #include "wire_fuzz_check.h"
 

@@ -1,6 +1,6 @@
 // S_FIRE packets from strangers. An accepted message has finite points and a
 // weapon in the table, and writes back to exactly the bytes it came from.
-#include "core/wire_records.h"
+#include "core/net/wire_records.h"
 #include "wire_fuzz_check.h"
 
 #include <cmath>

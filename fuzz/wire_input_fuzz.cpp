@@ -1,6 +1,6 @@
 // C_INPUT packets from strangers. An accepted message holds 1 to 3 frames and
 // writes back to exactly the bytes it came from.
-#include "core/wire_records.h"
+#include "core/net/wire_records.h"
 #include "wire_fuzz_check.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 // C_JOIN and S_REJECT values from strangers. Names come out clean and short,
 // loadouts clean, and both read back to the same record.
-#include "core/g.h"
-#include "core/wire_values.h"
+#include "core/config/g.h"
+#include "core/net/wire_values.h"
 #include "engine/core/utf8.h"
 #include "engine/io/value_codec.h"
 #include "wire_fuzz_check.h"

@@ -1,6 +1,6 @@
 // S_SNAP packets from strangers. An accepted snapshot has the length its
 // layout gives and writes back to exactly the bytes it came from.
-#include "core/wire_records.h"
+#include "core/net/wire_records.h"
 #include "wire_fuzz_check.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 // Voice from strangers: C_VOICE as the server gets it (decoded, relayed) and
 // S_VOICE as a client hears it. What a client accepts carries a rate it can
 // play; what the server relays stays within the relay limit.
-#include "core/net_link.h"
-#include "core/wire_records.h"
+#include "core/net/net_link.h"
+#include "core/net/wire_records.h"
 #include "wire_fuzz_check.h"
 
 using namespace quorl;

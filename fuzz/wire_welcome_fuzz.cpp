@@ -1,6 +1,6 @@
 // S_WELCOME values from a stranger. An accepted welcome holds full actor
 // entries with distinct ids, and its value reads back to the same welcome.
-#include "core/wire_values.h"
+#include "core/net/wire_values.h"
 #include "engine/io/value_codec.h"
 #include "wire_fuzz_check.h"
 

@@ -28,8 +28,8 @@
 #include "engine/scene/world_environment.h"
 
 #include "arena/map_layouts.h"
-#include "core/arena_api.h"
-#include "core/g.h"
+#include "core/api/arena_api.h"
+#include "core/config/g.h"
 
 #include <array>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "arena/arena_water.h"
 
-#include "core/g.h"
+#include "core/config/g.h"
 #include "engine/mesh/primitive_mesh.h"
 
 namespace quorl {

@@ -6,7 +6,7 @@
 // Used by ArenaMap only (its `geo`).
 #pragma once
 
-#include "core/g.h"
+#include "core/config/g.h"
 #include "engine/math/transform.h"
 #include "engine/mesh/material.h"
 #include "engine/physics/physics_types.h"

@@ -1,6 +1,6 @@
 #include "arena/gfx.h"
 
-#include "core/g.h"
+#include "core/config/g.h"
 #include "engine/core/convert.h"
 #include "engine/os/os.h"
 #include "engine/scene/geometry_instance_3d.h"

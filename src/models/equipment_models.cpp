@@ -1,6 +1,6 @@
 #include "models/equipment_models.h"
 
-#include "core/match.h"
+#include "core/match/match.h"
 #include "engine/mesh/primitive_mesh.h"
 #include "engine/mesh/surface_material.h"
 #include "engine/scene/mesh_instance_3d.h"

@@ -7,7 +7,7 @@
 // match turns.
 #pragma once
 
-#include "core/match_hooks.h"
+#include "core/match/match_hooks.h"
 #include "engine/math/math.h"
 #include "engine/scene/node3d.h"
 

@@ -1,7 +1,7 @@
 // The detailed model: family dispatch by model kind, the two meshes, the
 // "Mag" group and the meta every reader relies on; plus the small pieces
 // several families share.
-#include "core/g.h"
+#include "core/config/g.h"
 #include "models/gun_hd.h"
 
 #include <cmath>

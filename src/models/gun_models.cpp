@@ -1,7 +1,7 @@
 #include "models/gun_models.h"
 
 #include "arena/gfx.h"
-#include "core/g.h"
+#include "core/config/g.h"
 #include "engine/mesh/primitive_mesh.h"
 #include "models/color_key.h"
 #include "models/gun_hd.h"

@@ -12,7 +12,7 @@
 // The pose is cosmetic: nothing collides with the model.
 #pragma once
 
-#include "core/soldier_api.h"
+#include "core/api/soldier_api.h"
 #include "engine/mesh/shader_material.h"
 #include "engine/scene/node3d.h"
 #include "engine/scene/node_ref.h"

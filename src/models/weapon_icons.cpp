@@ -1,6 +1,6 @@
 #include "models/weapon_icons.h"
 
-#include "core/g.h"
+#include "core/config/g.h"
 #include "models/color_key.h"
 #include "models/gun_models.h"
 

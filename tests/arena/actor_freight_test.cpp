@@ -1,7 +1,7 @@
 // Actors on the freight arena: every spawn point stands, seeded bots roam
 // the real geometry without leaving the world or producing non-finite
 // positions, and a replay over that geometry repeats the run bit for bit.
-#include "../core/actor_fixture.h"
+#include "core/actor/actor_fixture.h"
 #include "arena/arena_map.h"
 
 #include <cstring>

@@ -2,7 +2,7 @@
 // the primitives, the door, the flicker, materials and the server role.
 #include "arena/arena_map.h"
 #include "arena/geo_batch.h"
-#include "core/g.h"
+#include "core/config/g.h"
 #include "engine/physics/physics_world.h"
 #include "engine/scene/mesh_instance_3d.h"
 #include "engine/scene/scene_tree.h"

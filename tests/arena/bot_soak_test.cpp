@@ -4,11 +4,11 @@
 // must leave its telemetry file behind. Across the modes the bots must also
 // call scorestreaks and kill with grenades, artillery and sentries.
 #include "arena/arena_map.h"
-#include "core/actor.h"
-#include "core/combat_fixture.h"
-#include "core/bot_brain.h"
-#include "core/g.h"
-#include "core/match.h"
+#include "core/actor/actor.h"
+#include "core/match/combat_fixture.h"
+#include "core/bots/bot_brain.h"
+#include "core/config/g.h"
+#include "core/match/match.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/scene/world3d.h"
 #include "support/arena_match.h"

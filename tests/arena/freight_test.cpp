@@ -4,7 +4,7 @@
 #include "arena/arena_boxes.h"
 #include "arena/arena_map.h"
 #include "arena/geo_batch.h"
-#include "core/g.h"
+#include "core/config/g.h"
 #include "engine/physics/physics_world.h"
 #include "engine/scene/world3d.h"
 

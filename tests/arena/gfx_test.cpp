@@ -1,6 +1,6 @@
 #include "arena/gfx.h"
 
-#include "core/g.h"
+#include "core/config/g.h"
 
 #include "engine/scene/mesh_instance_3d.h"
 #include "engine/scene/multi_mesh_instance_3d.h"

@@ -6,7 +6,7 @@
 #include "arena/arena_map.h"
 #include "arena/arena_water.h"
 #include "arena/geo_batch.h"
-#include "core/g.h"
+#include "core/config/g.h"
 #include "engine/physics/physics_world.h"
 #include "engine/scene/world3d.h"
 

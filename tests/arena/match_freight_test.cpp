@@ -2,9 +2,9 @@
 // scripted commands for all twelve actors: warm-up, play with deaths and
 // respawns, the end. Run twice from the same seeds it gives the same poses.
 #include "arena/arena_map.h"
-#include "core/actor.h"
-#include "core/g.h"
-#include "core/match.h"
+#include "core/actor/actor.h"
+#include "core/config/g.h"
+#include "core/match/match.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/scene/world3d.h"
 #include "support/arena_match.h"

@@ -4,9 +4,9 @@
 // parses back line by line into the events the match saw, and the "PILLARS "
 // line repeats the file's summary.
 #include "arena/arena_map.h"
-#include "core/actor.h"
-#include "core/g.h"
-#include "core/match.h"
+#include "core/actor/actor.h"
+#include "core/config/g.h"
+#include "core/match/match.h"
 #include "engine/io/console.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/scene/world3d.h"

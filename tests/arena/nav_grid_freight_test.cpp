@@ -3,8 +3,8 @@
 // by a path whose steps a soldier can take, and the same arena always gives
 // the same grid.
 #include "arena/arena_map.h"
-#include "core/g.h"
-#include "core/nav_grid.h"
+#include "core/config/g.h"
+#include "core/bots/nav_grid.h"
 #include "engine/physics/physics_world.h"
 #include "engine/scene/world3d.h"
 

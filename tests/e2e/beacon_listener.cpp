@@ -3,8 +3,8 @@
 //   e2e_beacon_listener --port=N [--within=SECONDS]
 // Prints "BEACON from=... name=... mode=... players=... port=... map=..." and
 // exits 0, or prints "BEACON none" and exits 1 when none came in time.
-#include "core/g.h"
-#include "core/net.h"
+#include "core/config/g.h"
+#include "core/net/net.h"
 #include "engine/core/convert.h"
 #include "engine/scene/scene_tree.h"
 

@@ -9,10 +9,10 @@
 // least N other actors (default 1) of which at least one moved, went
 // somewhere itself without being pulled back, and left; 1 otherwise.
 #include "arena/arena_map.h"
-#include "core/actor.h"
-#include "core/g.h"
-#include "core/match.h"
-#include "core/net.h"
+#include "core/actor/actor.h"
+#include "core/config/g.h"
+#include "core/match/match.h"
+#include "core/net/net.h"
 #include "engine/core/convert.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/scene/world3d.h"

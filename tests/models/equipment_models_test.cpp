@@ -1,6 +1,6 @@
 #include "models/equipment_models.h"
 
-#include "core/combat_fixture.h"
+#include "core/match/combat_fixture.h"
 #include "engine/mesh/surface_material.h"
 #include "engine/scene/mesh_instance_3d.h"
 #include "models/gun_models.h"

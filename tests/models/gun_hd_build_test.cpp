@@ -4,7 +4,7 @@
 #include "models/gun_hd.h"
 
 #include "arena/gfx.h"
-#include "core/g.h"
+#include "core/config/g.h"
 #include "models/gun_models.h"
 #include "models/mesh_sanity.h"
 

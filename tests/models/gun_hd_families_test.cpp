@@ -3,7 +3,7 @@
 // material, and what goes into the magazine group.
 #include "models/gun_hd.h"
 
-#include "core/g.h"
+#include "core/config/g.h"
 
 #include <gtest/gtest.h>
 

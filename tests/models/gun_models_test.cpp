@@ -1,7 +1,7 @@
 #include "models/gun_models.h"
 
 #include "arena/gfx.h"
-#include "core/g.h"
+#include "core/config/g.h"
 #include "models/mesh_sanity.h"
 #include "models/model_pieces.h"
 

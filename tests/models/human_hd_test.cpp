@@ -1,5 +1,5 @@
 #include "arena/gfx.h"
-#include "core/g.h"
+#include "core/config/g.h"
 #include "engine/scene/mesh_instance_3d.h"
 #include "engine/scene/skeleton_3d.h"
 #include "engine/scene/skinned_mesh_instance_3d.h"

@@ -1,6 +1,6 @@
 #include "models/human_model.h"
 
-#include "core/g.h"
+#include "core/config/g.h"
 #include "engine/mesh/surface_material.h"
 #include "engine/scene/mesh_instance_3d.h"
 #include "models/gun_models.h"

@@ -1,6 +1,6 @@
 #include "models/weapon_icons.h"
 
-#include "core/g.h"
+#include "core/config/g.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "arena/arena_map.h"
-#include "core/match.h"
+#include "core/match/match.h"
 #include "engine/core/value.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/scene/world3d.h"

@@ -5,11 +5,11 @@
 // commands. Stepped in lockstep, so every run is the same. Runs under
 // xvfb-run (the X display) or, with no display, on SDL's offscreen driver.
 #include "arena/arena_map.h"
-#include "core/actor.h"
-#include "core/g.h"
-#include "core/input_source.h"
-#include "core/match.h"
-#include "core/player_view_api.h"
+#include "core/actor/actor.h"
+#include "core/config/g.h"
+#include "core/actor/input_source.h"
+#include "core/match/match.h"
+#include "core/api/player_view_api.h"
 #include "engine/input/input_server.h"
 #include "engine/render/window.h"
 #include "engine/scene/scene_tree.h"

@@ -1,0 +1,38 @@
+#include "core/match/backrooms.h"
+
+#include "core/actor/actor.h"
+#include "core/match/match.h"
+
+namespace quorl {
+
+Match* Backrooms::_match() const { return dynamic_cast<Match*>(parent()); }
+
+Vec3 Backrooms::entry_point() {
+  if (level < 0) {
+    level = 0;
+    health = 100.0f;
+    sanity = 100.0f;
+    thirst = 0.0f;
+    bottles = 0;
+  }
+  return LEVEL0_ENTRY;
+}
+
+std::string Backrooms::prompt(const Vec3& /*pos*/) const { return ""; }
+
+void Backrooms::use_exit(Actor& a) {
+  if (prompt(a.feet()).empty()) return;
+}
+
+void Backrooms::_physics_process(double /*dt*/) {
+  Match* m = _match();
+  if (!m) return;
+  // Hazards of the later levels lower the cap for the leading actor.
+  for (Actor* a : m->actor_list) {
+    if (!a->in_backrooms) continue;
+    a->br_cap = DEFAULT_CAP;
+    a->br_swim = false;
+  }
+}
+
+}  // namespace quorl
