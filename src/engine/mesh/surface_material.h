@@ -12,6 +12,7 @@ class SurfaceMaterial : public Material {
   enum class Transparency : uint8_t { OPAQUE, ALPHA, ALPHA_SCISSOR };
   enum class CullMode : uint8_t { BACK, FRONT, DISABLED };
   enum class DepthDraw : uint8_t { OPAQUE_ONLY, ALWAYS, NEVER };
+  enum class BlendMode : uint8_t { MIX, ADD };
 
   Kind kind() const override { return Kind::SURFACE; }
 
@@ -43,6 +44,9 @@ class SurfaceMaterial : public Material {
   // blending and passes
   Transparency transparency = Transparency::OPAQUE;
   float alpha_scissor = 0.5f;
+  // ADD draws the surface in the transparent pass, added to what lies behind
+  // it (flashes, fire), whatever its transparency.
+  BlendMode blend_mode = BlendMode::MIX;
   bool unshaded = false;
   CullMode cull_mode = CullMode::BACK;
   DepthDraw depth_draw = DepthDraw::OPAQUE_ONLY;

@@ -477,7 +477,8 @@ const PassState& Renderer::Impl::state_of(const Material* m, ProgramEntry& e, Pa
   if (!m || m->kind() != Material::Kind::SURFACE) return e.state;
   auto* sm = static_cast<const SurfaceMaterial*>(m);
   s = PassState();
-  s.transparent = sm->transparency == SurfaceMaterial::Transparency::ALPHA;
+  s.additive = sm->blend_mode == SurfaceMaterial::BlendMode::ADD;
+  s.transparent = s.additive || sm->transparency == SurfaceMaterial::Transparency::ALPHA;
   s.cull = sm->cull_mode == SurfaceMaterial::CullMode::BACK    ? GL_BACK
            : sm->cull_mode == SurfaceMaterial::CullMode::FRONT ? GL_FRONT
                                                                 : 0;
