@@ -1,6 +1,6 @@
 // Scene fragment stage shared by every material: the material function
 // (the standard material, or a game shader file spliced in below)
-// fills a MaterialOut, then lighting and fog apply.
+// fills a MaterialOut, decals mark it, then lighting and fog apply.
 #version 330 core
 
 in vec3 v_world;
@@ -33,6 +33,7 @@ struct MaterialOut {
 
 #include "sky.glsl"
 #include "lighting.glsl"
+#include "decals.glsl"
 
 //@MATERIAL
 
@@ -54,6 +55,7 @@ void main() {
   m.ao = 1.0;
   m.unshaded = false;
   material(m);
+  apply_decals(m, v_world, v_view_depth);
   vec3 col = m.unshaded ? m.albedo
                         : shade(m.albedo, clamp(m.roughness, 0.02, 1.0), clamp(m.metallic, 0.0, 1.0), m.ao,
                                 normalize(m.normal), v_world, v_view_depth);

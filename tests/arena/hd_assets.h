@@ -1,5 +1,6 @@
 // A temporary asset folder for the optional high-detail files, with the
-// quality gates set to HIGH on the full renderer for the test's length.
+// quality gates set to HIGH on the full renderer while it lives. HdAssets is
+// the same as a test fixture.
 #pragma once
 
 #include "arena/gfx.h"
@@ -15,9 +16,9 @@
 
 namespace quorl {
 
-class HdAssets : public ::testing::Test {
- protected:
-  void SetUp() override {
+class HdAssetFolder {
+ public:
+  HdAssetFolder() {
     _old_root = Gfx::asset_root();
     _old_renderer = Gfx::renderer();
     _old_quality = G::settings.get("quality");
@@ -28,7 +29,7 @@ class HdAssets : public ::testing::Test {
     Gfx::set_platform(RendererKind::FORWARD_PLUS, true);
     G::settings.set("quality", 2);
   }
-  void TearDown() override {
+  ~HdAssetFolder() {
     Gfx::set_asset_root(_old_root);
     Gfx::set_platform(_old_renderer, true);
     if (_old_quality.is_null()) {
@@ -39,10 +40,15 @@ class HdAssets : public ::testing::Test {
     std::error_code ec;
     std::filesystem::remove_all(_dir, ec);
   }
-  void write_webp(const std::string& rel) {
-    const uint8_t px[16] = {200, 100, 50, 255, 10, 20, 30, 255, 1, 2, 3, 255, 90, 90, 90, 255};
+  HdAssetFolder(const HdAssetFolder&) = delete;
+  HdAssetFolder& operator=(const HdAssetFolder&) = delete;
+
+  // A 2 x 2 lossless picture; `dark` makes it near black and opaque.
+  void write_webp(const std::string& rel, bool dark = false) {
+    const uint8_t mixed[16] = {200, 100, 50, 255, 10, 20, 30, 255, 1, 2, 3, 255, 90, 90, 90, 255};
+    const uint8_t black[16] = {8, 8, 8, 255, 8, 8, 8, 255, 8, 8, 8, 255, 8, 8, 8, 255};
     uint8_t* out = nullptr;
-    const size_t n = WebPEncodeLosslessRGBA(px, 2, 2, 8, &out);
+    const size_t n = WebPEncodeLosslessRGBA(dark ? black : mixed, 2, 2, 8, &out);
     ASSERT_GT(n, 0u);
     std::ofstream(_dir / rel, std::ios::binary).write(reinterpret_cast<const char*>(out), static_cast<std::streamsize>(n));
     WebPFree(out);
@@ -52,5 +58,7 @@ class HdAssets : public ::testing::Test {
   RendererKind _old_renderer{};
   Value _old_quality;
 };
+
+class HdAssets : public ::testing::Test, public HdAssetFolder {};
 
 }  // namespace quorl

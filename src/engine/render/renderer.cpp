@@ -41,6 +41,8 @@ constexpr int UNIT_LIGHTS = 10;
 constexpr int UNIT_GRID = 11;
 constexpr int UNIT_ITEMS = 12;
 constexpr int UNIT_SHADOW_MATS = 13;
+constexpr int UNIT_DECALS = 20;
+constexpr int UNIT_DECAL_TEX = 21;
 
 constexpr const char* STANDARD = "";
 
@@ -141,6 +143,7 @@ struct ViewUniforms {
   float time = 0.0f;
   Vec3 bg_color{0.0f};
   int pos_atlas = 0;
+  bool decals_on = false;
 };
 
 struct Renderer::Impl {
@@ -150,6 +153,7 @@ struct Renderer::Impl {
   ShaderLibrary lib;
   GpuCache cache;
   LightClusters clusters;
+  DecalSet decals;
   ShadowMaps shadows;
   TextRaster text;
   std::vector<std::shared_ptr<RenderTarget>> targets;
@@ -327,6 +331,8 @@ bool Renderer::Impl::build_program(const std::string& shader, ProgramEntry& e) {
     p->set("u_cluster_grid", UNIT_GRID);
     p->set("u_cluster_items", UNIT_ITEMS);
     p->set("u_shadow_mats", UNIT_SHADOW_MATS);
+    p->set("u_decals", UNIT_DECALS);
+    p->set("u_decal_tex", UNIT_DECAL_TEX);
     p->set("u_albedo_tex", UNIT_MATERIAL + 0);
     p->set("u_rough_tex", UNIT_MATERIAL + 1);
     p->set("u_normal_tex", UNIT_MATERIAL + 2);
@@ -371,6 +377,7 @@ void Renderer::Impl::set_frame_uniforms(GlProgram& p, const ViewUniforms& u) {
   p.set("u_cam_pos", cam_pos);
   p.set("u_time", u.time);
   p.set("u_target_size", u.size);
+  p.set("u_decals_on", u.decals_on ? 1 : 0);
   // sky
   const auto& ps = env.sky.procedural;
   const auto& ph = env.sky.physical;
@@ -870,8 +877,12 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   }
   u.pos_atlas = pos_atlas_ready ? pos_size : 0;
   st.lights = int(packed.size());
-  clusters.build(packed, spheres, proj, ortho, cam_near, std::min(cam_far, 1000.0f));
+  decals.prepare(scene.decals, view, cam_pos, [&](const Vec3& c, float r) { return sphere_in(planes, c, r); });
+  u.decals_on = decals.count() > 0;
+  st.decals = decals.count();
+  clusters.build(packed, spheres, proj, ortho, cam_near, std::min(cam_far, 1000.0f), decals.spheres());
   clusters.upload_and_bind(UNIT_LIGHTS, UNIT_GRID, UNIT_ITEMS);
+  decals.upload_and_bind(UNIT_DECALS, UNIT_DECAL_TEX, settings.decal_filter);
   if (shadow_mats.empty()) shadow_mats.push_back(Vec4(0.0f));
   glBindBuffer(GL_TEXTURE_BUFFER, shadow_buf);
   glBufferData(GL_TEXTURE_BUFFER, GLsizeiptr(shadow_mats.size() * sizeof(Vec4)), shadow_mats.data(), GL_STREAM_DRAW);

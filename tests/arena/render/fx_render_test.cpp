@@ -7,6 +7,7 @@
 #include "engine/scene/omni_light_3d.h"
 #include "engine/scene/particles_3d.h"
 #include "support/test_output.h"
+#include "arena/hd_assets.h"
 
 #include <algorithm>
 
@@ -138,6 +139,29 @@ TEST_F(FxRender, ABurstShowsItsColourAndIsTheSameFromTheSameSeed) {
   ASSERT_EQ(again.width(), first.width());
   const size_t bytes = size_t(W) * H * 4;
   EXPECT_TRUE(std::equal(again.data(), again.data() + bytes, first.data()));
+}
+
+TEST_F(FxRender, WithTheHighDetailFilesAnImpactDarkensTheWallUnderItsDecalOnly) {
+  HdAssetFolder hd;
+  hd.write_webp(Fx::HD_GATE, true);
+  WorldEnvironment* we = flat_env(world, Vec3(0.0f));
+  we->edit_environment().ambient.source = Environment::AmbientSource::COLOR;
+  we->edit_environment().ambient.color = Vec3(1.0f);
+  camera(world, Vec3(0.0f), Vec3(0, 0, -1));
+  box(world, Vec3(0.0f, 0.0f, -1.05f), Vec3(4.0f, 4.0f, 0.1f), mat(Vec3(0.8f)));
+  renderer->add_target(world);
+  auto* fx = world->make_child<Fx>(Fx::options_now(false));
+  ASSERT_TRUE(fx->hd());
+  const Image before = frame();
+  fx->impact(Vec3(0.0f, 0.0f, -1.0f), Vec3(0.0f, 0.0f, 1.0f));
+  // Only the mark: the sparks and dust would cover it for a moment.
+  for (Particles3D* p : fx->sparks()) p->set_visible(false);
+  for (Particles3D* p : fx->dusts()) p->set_visible(false);
+  const Image hit = frame();
+  save_step(hit, "decal");
+  EXPECT_LT(brightness(hit, W / 2, H / 2), brightness(before, W / 2, H / 2) * 0.5f);
+  // 0.1 m at 1 m is about six pixels across: ten pixels out is clean wall.
+  for (int dx : {-10, 10}) EXPECT_NEAR(brightness(hit, W / 2 + dx, H / 2), brightness(before, W / 2 + dx, H / 2), 3.0f);
 }
 
 }  // namespace
