@@ -330,7 +330,9 @@ TEST(BrBuild, TheEntryAreaIsClearOnEveryGridLevel) {
         const BrZone z = b.zone(gi, gj);
         EXPECT_NE(z, Z_STORE) << id << " " << gi << "," << gj;
         EXPECT_NE(z, Z_PIT) << id << " " << gi << "," << gj;
-        if (z != Z_DEEP) EXPECT_EQ(b.fy(gi, gj), 0.0) << id << " " << gi << "," << gj;
+        if (z != Z_DEEP) {
+          EXPECT_EQ(b.fy(gi, gj), 0.0) << id << " " << gi << "," << gj;
+        }
       }
   }
 }
@@ -352,8 +354,9 @@ TEST(BrBuild, SunkFloorsOnlyOnSunkLevels) {
         sunk += f < 0;
         // sunk patches are 2 x 2 cells
         if (pool.zone(gi ^ 1, gj) != Z_DEEP && pool.zone(gi ^ 1, gj) != Z_PIT && !pool._in_clear(gi ^ 1, gj) &&
-            !pool._in_clear(gi, gj))
+            !pool._in_clear(gi, gj)) {
           EXPECT_EQ(f, pool.fy(gi ^ 1, gj)) << gi << "," << gj;
+        }
       }
     }
   EXPECT_GT(sunk, 0);
@@ -363,7 +366,8 @@ TEST(BrBuild, SunkFloorsOnlyOnSunkLevels) {
 }
 
 TEST(BrBuild, EverySingleDoorRoomHasExactlyOneDoorway) {
-  for (const char* id : {"0", "1"}) {
+  for (const auto& id : cat().order) {
+    if (*cat().find(id)->gen != "grid") continue;
     BrBuild b = level_build(id);
     int rooms = 0;
     for (int gj = -120; gj < 120; ++gj)
@@ -384,7 +388,9 @@ TEST(BrBuild, EverySingleDoorRoomHasExactlyOneDoorway) {
         ASSERT_EQ(walls, 3) << id << " " << gi << "," << gj;
         ++rooms;
       }
-    EXPECT_GT(rooms, 10) << id;
+    if (id == "0" || id == "1") {
+      EXPECT_GT(rooms, 10) << id;  // manila rooms, store rooms
+    }
   }
 }
 
@@ -413,7 +419,9 @@ TEST(BrBuild, LobbyZonesKeepToTheirBlocks) {
           const bool mid = li >= 2 && li <= 5 && lj >= 2 && lj <= 5;
           red += z == Z_RED;
           if (mid) inside += z == Z_RED || z == Z_MANILA;
-          if (z == Z_RED) EXPECT_TRUE(mid) << bx << "," << by;
+          if (z == Z_RED) {
+            EXPECT_TRUE(mid) << bx << "," << by;
+          }
         }
       if (red == 0) continue;
       ++red_blocks;
@@ -475,12 +483,16 @@ TEST(BrBuild, CellLightsFollowZoneDecorAndLamp) {
   BrBuild hotel = level_build("5");
   for (int gj = 1; gj < 4; ++gj) {
     const BrCellLight& c = hotel.cell_light(0, gj);
-    if (c.on) EXPECT_FLOAT_EQ(c.pos.x, 0.3f);
+    if (c.on) {
+      EXPECT_FLOAT_EQ(c.pos.x, 0.3f);
+    }
   }
   BrBuild pool = level_build("37");
   for (int gi = 0; gi < 20; ++gi) {
     const BrCellLight& c = pool.cell_light(gi, 2);
-    if (c.on) EXPECT_FLOAT_EQ(c.pos.y, float(B + 4.2 - 0.7));
+    if (c.on) {
+      EXPECT_FLOAT_EQ(c.pos.y, float(B + 4.2 - 0.7));
+    }
   }
   EXPECT_FALSE(level_build("!").cell_light(3, 5).on) << "unused cells have no lamp";
 }

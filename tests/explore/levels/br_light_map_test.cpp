@@ -40,7 +40,9 @@ TEST(BrLightMap, StatesVariantsAndSpacingHoldOnEveryLevel) {
         const int s = m->state(i, j), v = m->variant(i, j);
         ASSERT_TRUE(s == 0 || s == 128 || s == 255) << id << " " << i << "," << j;
         ASSERT_TRUE(v == 0 || v == 255) << id << " " << i << "," << j;
-        if (s) ASSERT_TRUE(i % l.space == 0 && j % l.space == 0) << id << " lamp off the spacing at " << i << "," << j;
+        if (s) {
+          ASSERT_TRUE(i % l.space == 0 && j % l.space == 0) << id << " lamp off the spacing at " << i << "," << j;
+        }
       }
   }
 }
