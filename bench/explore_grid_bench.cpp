@@ -50,7 +50,7 @@ int chunk_queries(BrBuild& b) {
       const double cx = (gi + 0.5) * b.cell, cz = (gj + 0.5) * b.cell, y = BrBuild::BASE_Y + 1.0;
       for (int dj = -2; dj <= 2; ++dj)
         for (int di = -2; di <= 2; ++di) {
-          const BrCellLight& l = b.cell_light(gi + di, gj + dj);
+          const BrCellLight l = b.cell_light(gi + di, gj + dj);
           if (l.on) seen += b.vis(cx, y, cz, l.pos.x, l.pos.y, l.pos.z);
         }
     }

@@ -37,8 +37,7 @@ bool single_door(BrZone z) { return z == Z_MANILA || z == Z_STORE; }
 
 BrBuild::BrBuild(std::shared_ptr<const BrLevel> level, std::shared_ptr<const BrLightMap> lmap, BrEpochs eps)
     : _level(std::move(level)), _lmap(std::move(lmap)), _eps(eps.size() * 2 + 16), _noise(11) {
-  static const BrLevel EMPTY{};
-  if (!_level) _level = std::shared_ptr<const BrLevel>(&EMPTY, [](const BrLevel*) {});
+  if (!_level) _level = std::make_shared<const BrLevel>();
   const BrLevel& l = *_level;
   cell = l.cell > 0.0 ? l.cell : 3.2;
   H = l.h;
@@ -46,7 +45,7 @@ BrBuild::BrBuild(std::shared_ptr<const BrLevel> level, std::shared_ptr<const BrL
   decor = parse_decor(l.decor);
   bake = l.bake;
   lcol = l.lcol.value_or(Vec3(1.0f));
-  lcol2 = l.lcol2.value_or(lcol);
+  lcol2 = l.lamp_color2();
   amb = l.amb.value_or(Vec3(0.03f));
   has_lights = l.p_lit.value_or(0.8) > 0.0 || decor == Decor::CAVE;
   displace = layout == Layout::CAVE;
@@ -259,7 +258,7 @@ BrEdge BrBuild::_edge(int gi, int gj, bool east) {
   return E_WALL;
 }
 
-const BrCellLight& BrBuild::cell_light(int gi, int gj) {
+BrCellLight BrBuild::cell_light(int gi, int gj) {
   if (const BrCellLight* c = _cl.find(gi, gj)) return *c;
   return _cl.insert(gi, gj, _cell_light(gi, gj));
 }

@@ -84,7 +84,7 @@ class BrBuild {
   double chh(int gi, int gj);
   BrEdge wall_e(int gi, int gj);
   BrEdge wall_s(int gi, int gj);
-  const BrCellLight& cell_light(int gi, int gj);
+  BrCellLight cell_light(int gi, int gj);  // a copy: the cache may grow under a held reference
   std::optional<int> tag_exit(std::string_view tag) const;
 
   // queries

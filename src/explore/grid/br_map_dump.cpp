@@ -101,7 +101,7 @@ std::string BrMapDump::ascii(BrBuild& b, const Rect& r) {
         s += "##";
       } else {
         s += zone_letter(b.zone(gi, gj));
-        const BrCellLight& l = b.cell_light(gi, gj);
+        const BrCellLight l = b.cell_light(gi, gj);
         char lamp = ' ';
         if (l.on) lamp = b.lit(gi, gj) == 255 ? '*' : (b.lit(gi, gj) == 128 ? 'f' : 'o');
         if (gi == entry.i && gj == entry.j && b.layout != BrBuild::Layout::CORRIDOR) lamp = '@';
@@ -139,7 +139,7 @@ Image BrMapDump::image(BrBuild& b, const Rect& r) {
       // Sunk floors read darker.
       if (b.fy(gi, gj) < 0.0) c = Vec4(Vec3(c) * 0.7f, 1.0f);
       img.fill_rect(x, y, PX, PX, c);
-      const BrCellLight& l = b.cell_light(gi, gj);
+      const BrCellLight l = b.cell_light(gi, gj);
       if (l.on) {
         const int lx = int((l.pos.x / b.cell - gi) * PX), lz = int((l.pos.z / b.cell - gj) * PX);
         const bool flick = b.lit(gi, gj) == 128;

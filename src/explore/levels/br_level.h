@@ -12,6 +12,7 @@
 
 #include "explore/levels/br_exit_def.h"
 #include "explore/levels/br_mat_def.h"
+#include "explore/levels/br_water.h"
 
 #include <map>
 #include <optional>
@@ -21,16 +22,6 @@
 #include <vector>
 
 namespace quorl {
-
-// The water plane of a level.
-struct BrWater {
-  double y = 0.0;  // above the base height
-  Vec3 deep{0.0f};
-  Vec3 sky{0.0f};
-  double opacity = 1.0;
-  double wave = 1.0;
-  double panels = 0.0;
-};
 
 struct BrFog {
   Vec3 color{0.0f};

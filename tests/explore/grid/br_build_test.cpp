@@ -436,7 +436,7 @@ TEST(BrBuild, CellLightsFollowZoneDecorAndLamp) {
   int lamps = 0;
   for (int gj = -80; gj < 80; ++gj)
     for (int gi = -80; gi < 80; ++gi) {
-      const BrCellLight& c = lobby.cell_light(gi, gj);
+      const BrCellLight c = lobby.cell_light(gi, gj);
       const BrZone z = lobby.zone(gi, gj);
       if (z == Z_MANILA) {
         EXPECT_EQ(c.col, Vec3(0.6f, 0.3f, 0.09f));
@@ -469,7 +469,7 @@ TEST(BrBuild, CellLightsFollowZoneDecorAndLamp) {
   BrBuild cave = level_build("8");
   int glows = 0;
   for (int gi = 0; gi < 100; ++gi) {
-    const BrCellLight& c = cave.cell_light(gi, 0);
+    const BrCellLight c = cave.cell_light(gi, 0);
     if (!c.on) continue;
     ++glows;
     EXPECT_FLOAT_EQ(c.pos.y, float(B + 0.4));
@@ -482,14 +482,14 @@ TEST(BrBuild, CellLightsFollowZoneDecorAndLamp) {
   // Hotel sconces hang on the hall walls, pool lamps under the ceiling.
   BrBuild hotel = level_build("5");
   for (int gj = 1; gj < 4; ++gj) {
-    const BrCellLight& c = hotel.cell_light(0, gj);
+    const BrCellLight c = hotel.cell_light(0, gj);
     if (c.on) {
       EXPECT_FLOAT_EQ(c.pos.x, 0.3f);
     }
   }
   BrBuild pool = level_build("37");
   for (int gi = 0; gi < 20; ++gi) {
-    const BrCellLight& c = pool.cell_light(gi, 2);
+    const BrCellLight c = pool.cell_light(gi, 2);
     if (c.on) {
       EXPECT_FLOAT_EQ(c.pos.y, float(B + 4.2 - 0.7));
     }

@@ -20,7 +20,7 @@ std::vector<double> answers(BrBuild& b, int ox, int oz) {
       out.push_back(b.wall_e(gi, gj));
       out.push_back(b.wall_s(gi, gj));
       out.push_back(b.fy(gi, gj));
-      const BrCellLight& c = b.cell_light(gi, gj);
+      const BrCellLight c = b.cell_light(gi, gj);
       out.insert(out.end(), {double(c.on), c.pos.x, c.pos.y, c.pos.z, c.col.r, c.col.g, c.col.b, c.down});
       const double cx = (gi + 0.5) * b.cell, cz = (gj + 0.5) * b.cell;
       out.push_back(b.vis(cx, BrBuild::BASE_Y + 1.0, cz, cx + 2.1 * b.cell, BrBuild::BASE_Y + 1.5, cz - 1.3 * b.cell));
