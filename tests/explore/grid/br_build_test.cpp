@@ -100,6 +100,15 @@ TEST(BrBuild, ReadsTheRecordWithItsDefaults) {
   EXPECT_EQ(level_build("2").lcol2, Vec3(1.0f, 0.6f, 0.25f));
   EXPECT_EQ(level_build("6").decor, BrBuild::Decor::NONE) << "\"dark\" has no zone rules";
   EXPECT_EQ(level_build("!").length, 3334);
+  BrBuild bare(std::make_shared<BrLevel>(), nullptr);
+  EXPECT_EQ(bare.cell, 3.2);
+  EXPECT_EQ(bare.H, 2.75);
+  EXPECT_EQ(bare.entry_cell, (BrCell{3, 3}));
+  EXPECT_EQ(bare.lcol, Vec3(1.0f));
+  EXPECT_EQ(bare.amb, Vec3(0.03f));
+  EXPECT_TRUE(bare.has_lights) << "the builder reads a missing p_lit as 0.8";
+  EXPECT_EQ(bare.lit(5, 5), 0) << "no light map, no lamps";
+  EXPECT_EQ(bare.length, 100);
   EXPECT_EQ(lobby.noise().seed(), 11u);
   EXPECT_EQ(lobby.noise().octaves, 5);
 }
