@@ -3,6 +3,7 @@
 #include "core/config/g.h"
 #include "core/shell/main_hooks.h"
 #include "engine/audio/audio_server.h"
+#include "frontend/sound/sfx_voice_io.h"
 #include "frontend/sound/sound_synth.h"
 
 #include <cmath>
@@ -34,6 +35,8 @@ Sfx* Sfx::install_client(Node& parent, MainHooks& hooks) {
   G::hooks.set_master_db = [ref](double db) {
     if (Sfx* s = ref.get(); s && std::isfinite(db)) s->server().set_bus_volume_db("Master", static_cast<float>(db));
   };
+  // Voice chat plays and captures through the same device.
+  VoiceIo::install(std::make_shared<SfxVoiceIo>(*sfx->_own_server));
   // G applied its settings before the sound existed.
   G::hooks.set_master_db(setting_db("vol_master", 1.0, 0.8));
   sfx->apply_volume();
@@ -59,6 +62,8 @@ Sfx::~Sfx() {
   _join();
   delete _streams.load(std::memory_order_acquire);
   if (SoundService::get() == this) SoundService::install(nullptr);
+  // Voice streams made on our device go with it.
+  if (_own_server) VoiceIo::install(nullptr);
   // Players go before a server we own.
   for (auto& p : _pool2d) p.reset();
   for (auto& p : _pool3d) p.reset();

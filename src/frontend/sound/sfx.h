@@ -51,7 +51,8 @@ class Sfx : public Node, public SoundService {
   // there is none), adds the service under `parent`, installs it as the
   // SoundService (synthesis starts as it enters the tree), and fills the
   // shell's wind loop and volume hooks and G's master-bus hook, applying the
-  // current master volume. Returns the service, owned by `parent`.
+  // current master volume, and installs voice chat's VoiceIo on the same
+  // device. Returns the service, owned by `parent`.
   static Sfx* install_client(Node& parent, MainHooks& hooks);
 
   // `server` must outlive the service (install_client keeps its own).
