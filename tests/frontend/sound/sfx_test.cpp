@@ -204,3 +204,40 @@ TEST(SfxInstall, FillsTheShellHooks) {
 
 }  // namespace
 }  // namespace quorl
+
+#include "frontend/sound/sfx_voice_io.h"
+
+namespace quorl {
+namespace {
+
+using namespace audio_test;
+
+class VoiceIoLoopback : public LoopbackTest {};
+
+TEST_F(VoiceIoLoopback, SpeakersPlayOnTheVoiceBus) {
+  Sfx sfx(*server);
+  SfxVoiceIo io(*server);
+  EXPECT_FALSE(io.open_capture(0.5f)) << "the loopback device has no microphone";
+  EXPECT_EQ(io.capture_available(), 0);
+
+  io.open_stream(3, 11025, 0.4f);
+  EXPECT_EQ(io.stream_free(3), 4410);
+  const std::vector<float> a440 = tone(440.0f, 0.3f, 11025, 0.4f);
+  ASSERT_TRUE(io.stream_push(3, a440));
+  EXPECT_FALSE(io.stream_push(3, a440)) << "what does not fit is refused whole";
+  const auto out = render_seconds(0.25f);
+  EXPECT_NEAR(crossing_frequency(out, server->channels(), 0, out.size(), RATE), 440.0, 5.0);
+  EXPECT_NEAR(rms(out, server->channels(), 2000, out.size()), sine_rms(0.4), 0.03);
+
+  server->set_bus_mute("Voice", true);
+  io.open_stream(3, 12000, 0.4f);  // replaces the 11025 Hz stream
+  EXPECT_EQ(io.stream_count(), 1);
+  EXPECT_EQ(io.stream(3)->rate(), 12000);
+  ASSERT_TRUE(io.stream_push(3, tone(440.0f, 0.2f, 12000, 0.4f)));
+  EXPECT_LT(rms(render_seconds(0.1f), server->channels(), 0, 4410), 1e-4) << "the stream plays on Voice";
+  io.close_stream(3);
+  EXPECT_EQ(io.stream_count(), 0);
+}
+
+}  // namespace
+}  // namespace quorl
