@@ -96,6 +96,7 @@ TEST_F(SfxLoopback, PositionalSoundsFallOffWithDistance) {
   EXPECT_NEAR(at(100.0f, 120.0f) / at7, 0.07, 0.01) << "a longer range was asked for";
 }
 
+// Beyond the unit distance the high band falls faster than the low one.
 TEST_F(SfxLoopback, DistantSoundsAreDuller) {
   ready();
   server->add_listener(Transform());
@@ -104,6 +105,20 @@ TEST_F(SfxLoopback, DistantSoundsAreDuller) {
   EXPECT_FLOAT_EQ(p.lowpass_gain(), 1.0f);
   p.set_position({0, 0, -79});
   EXPECT_LT(p.lowpass_gain(), 0.5f);
+  // A long bright sound against a long low one, each at 7 m and at 70 m.
+  auto ratio = [&](const char* id) {
+    double l[2];
+    for (int k = 0; k < 2; ++k) {
+      sfx->play3d(id, {0, 0, k == 0 ? -7.0f : -70.0f});
+      l[k] = level(0.3f);
+      sfx->positional_player((sfx->next_positional() + Sfx::POSITIONAL_PLAYERS - 1) % Sfx::POSITIONAL_PLAYERS).stop();
+    }
+    return l[1] / l[0];
+  };
+  const double low = ratio("hum");
+  const double bright = ratio("rain");
+  EXPECT_NEAR(low, 0.1, 0.02);
+  EXPECT_LT(bright, 0.85 * low) << "the distance filter should take more of the high band";
 }
 
 TEST_F(SfxLoopback, SettingsVolumesOnTheBuses) {
