@@ -10,6 +10,7 @@
 #include "engine/os/os.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/scene/world3d.h"
+#include "frontend/sound/sfx.h"
 #include "models/equipment_models.h"
 #include "models/human_model.h"
 
@@ -50,6 +51,9 @@ int main(int argc, char** argv) {
     Console::stdout_console().line("QUORL: the game window is not built yet; the shell runs headless (Ctrl+C ends it)");
 
   MainHooks hooks;  // menu, runner and sound plug in here as they land
+  // The client's sound service; a dedicated server stays silent and
+  // synthesises nothing.
+  if (!G::server_mode) Sfx::install_client(*tree.root(), hooks);
   hooks.arenas.make = [](const std::string& id) -> std::unique_ptr<Node3D> { return std::make_unique<ArenaMap>(id); };
   hooks.arenas.width_x = [](const Node3D& n) {
     const auto* a = dynamic_cast<const ArenaMap*>(&n);
