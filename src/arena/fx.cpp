@@ -193,6 +193,7 @@ void Fx::_build() {
   puff_mat->vertex_color_use = true;
   puff_mat->roughness = 1.0f;
   puff_mat->transparency = SurfaceMaterial::Transparency::ALPHA;
+  puff_mat->proximity_fade = 0.25f;
   puff_mat->albedo_texture = smoke_tex;
 
   auto tracer_mesh = PrimitiveMesh::mesh(PrimitiveMesh::box(Vec3(0.018f, 0.018f, 1.0f)));

@@ -53,6 +53,9 @@ class SurfaceMaterial : public Material {
   bool no_depth_test = false;
   bool billboard = false;  // face the camera (sprites, flashes)
   bool shadows_disabled = false;  // receives no shadow
+  // Metres over which a transparent surface fades out where it meets what
+  // lies behind it (soft particles); 0 is off.
+  float proximity_fade = 0.0f;
 };
 
 }  // namespace quorl

@@ -43,6 +43,7 @@ constexpr int UNIT_ITEMS = 12;
 constexpr int UNIT_SHADOW_MATS = 13;
 constexpr int UNIT_DECALS = 20;
 constexpr int UNIT_DECAL_TEX = 21;
+constexpr int UNIT_SCENE_DEPTH = 22;
 
 constexpr const char* STANDARD = "";
 
@@ -144,6 +145,7 @@ struct ViewUniforms {
   Vec3 bg_color{0.0f};
   int pos_atlas = 0;
   bool decals_on = false;
+  bool scene_depth = false;  // the opaque depth is readable in the transparent pass
 };
 
 struct Renderer::Impl {
@@ -333,6 +335,7 @@ bool Renderer::Impl::build_program(const std::string& shader, ProgramEntry& e) {
     p->set("u_shadow_mats", UNIT_SHADOW_MATS);
     p->set("u_decals", UNIT_DECALS);
     p->set("u_decal_tex", UNIT_DECAL_TEX);
+    p->set("u_scene_depth", UNIT_SCENE_DEPTH);
     p->set("u_albedo_tex", UNIT_MATERIAL + 0);
     p->set("u_rough_tex", UNIT_MATERIAL + 1);
     p->set("u_normal_tex", UNIT_MATERIAL + 2);
@@ -497,8 +500,11 @@ const PassState& Renderer::Impl::state_of(const Material* m, ProgramEntry& e, Pa
 }
 
 void Renderer::Impl::bind_material(GlProgram& p, ProgramEntry& e, const Material* m, const ViewportSettings& vs) {
+  p.set("u_proximity_fade", 0.0f);
   if (!m || m->kind() == Material::Kind::SURFACE) {
     auto* sm = static_cast<const SurfaceMaterial*>(m ? m : default_material.get());
+    const float fade = std::isfinite(sm->proximity_fade) ? std::max(sm->proximity_fade, 0.0f) : 0.0f;
+    p.set("u_proximity_fade", fade);
     p.set("u_albedo", sm->albedo);
     p.set("u_use_vcolor", sm->vertex_color_use ? 1 : 0);
     p.set("u_vcolor_srgb", sm->vertex_color_is_srgb ? 1 : 0);
@@ -991,6 +997,25 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     }
   };
   draw_list(opaque);
+  // Soft particles read the opaque depth: copied only when one is drawn.
+  const bool soft = std::any_of(transparent.begin(), transparent.end(), [](const Pending& q) {
+    return q.material && q.material->kind() == Material::Kind::SURFACE &&
+           static_cast<const SurfaceMaterial*>(q.material)->proximity_fade > 0.0f;
+  });
+  u.scene_depth = soft && vb->copy_depth();
+  glActiveTexture(GL_TEXTURE0 + UNIT_SCENE_DEPTH);
+  glBindTexture(GL_TEXTURE_2D, u.scene_depth ? vb->depth_copy : 0);
+  glActiveTexture(GL_TEXTURE0);
+  std::set<GlProgram*> soft_programs;
+  for (Pending& q : transparent) {
+    GlProgram& prog = *q.entry->program;
+    if (!soft_programs.insert(&prog).second) continue;
+    prog.use();
+    prog.set("u_has_scene_depth", u.scene_depth ? 1 : 0);
+    prog.set("u_cam_near", cam_near);
+    prog.set("u_cam_far", cam_far);
+    prog.set("u_cam_ortho", ortho ? 1 : 0);
+  }
   draw_list(transparent);
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
