@@ -80,7 +80,7 @@ std::unique_ptr<Window> open_window(int w, int h) {
   return win->is_open() ? std::move(win) : nullptr;
 }
 
-// Argument 0: idle pools; 1: every pool busy.
+// Argument 0: idle pools; 1: every pool busy; 2: busy without the decals.
 void BM_FreightFrame(benchmark::State& state) {
   const bool busy = state.range(0) != 0;
   auto win = open_window(1280, 720);
@@ -94,7 +94,7 @@ void BM_FreightFrame(benchmark::State& state) {
     return;
   }
   Firefight f;
-  if (!busy)  // the marks of the set-up belong to the busy frame only
+  if (state.range(0) != 1)  // the marks of the set-up belong to the busy frame only
     for (Decal3D* d : f.fx->decals()) d->set_visible(false);
   r.add_target(f.world);
   r.render_frame(0.0f);
@@ -109,7 +109,7 @@ void BM_FreightFrame(benchmark::State& state) {
   state.counters["decals"] = r.frame_stats().decals;
   state.counters["lights"] = r.frame_stats().lights;
 }
-BENCHMARK(BM_FreightFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_FreightFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // The effects' own work of a frame with every pool busy, nothing drawn.
 void BM_FxFrameWorkBusy(benchmark::State& state) {
