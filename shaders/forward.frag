@@ -1,6 +1,6 @@
 // Scene fragment stage shared by every material: the material function
 // (the standard material, or a game shader file spliced in below)
-// fills a MaterialOut, then lighting and fog apply.
+// fills a MaterialOut, decals mark it, then lighting and fog apply.
 #version 330 core
 
 in vec3 v_world;
@@ -17,6 +17,13 @@ in float v_view_depth;
 out vec4 frag_color;
 
 uniform int u_has_normals;
+// soft particles: fade where the surface nears the opaque depth behind it
+uniform float u_proximity_fade;
+uniform int u_has_scene_depth;
+uniform sampler2D u_scene_depth;
+uniform float u_cam_near;
+uniform float u_cam_far;
+uniform int u_cam_ortho;
 uniform float u_time;
 uniform mat4 u_model;
 
@@ -33,6 +40,7 @@ struct MaterialOut {
 
 #include "sky.glsl"
 #include "lighting.glsl"
+#include "decals.glsl"
 
 //@MATERIAL
 
@@ -54,10 +62,18 @@ void main() {
   m.ao = 1.0;
   m.unshaded = false;
   material(m);
+  apply_decals(m, v_world, v_view_depth);
   vec3 col = m.unshaded ? m.albedo
                         : shade(m.albedo, clamp(m.roughness, 0.02, 1.0), clamp(m.metallic, 0.0, 1.0), m.ao,
                                 normalize(m.normal), v_world, v_view_depth);
   col += m.emission;
   col = apply_fog(col, v_world);
-  frag_color = vec4(max(col, vec3(0.0)), clamp(m.alpha, 0.0, 1.0));
+  float alpha = clamp(m.alpha, 0.0, 1.0);
+  if (u_proximity_fade > 0.0 && u_has_scene_depth != 0) {
+    float d = texelFetch(u_scene_depth, ivec2(gl_FragCoord.xy), 0).r;
+    float behind = u_cam_ortho != 0 ? mix(u_cam_near, u_cam_far, d)
+                                    : u_cam_near * u_cam_far / (u_cam_far - d * (u_cam_far - u_cam_near));
+    alpha *= clamp((behind - v_view_depth) / u_proximity_fade, 0.0, 1.0);
+  }
+  frag_color = vec4(max(col, vec3(0.0)), alpha);
 }

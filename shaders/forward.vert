@@ -105,6 +105,17 @@ void main() {
       vec3 flat_back = vec3(back.x, 0.0, back.z);
       back = length(flat_back) > 1e-4 ? normalize(flat_back) : vec3(0.0, 0.0, 1.0);
       right = cross(up, back);
+    } else {
+      // An instance keeps its roll about its own z (particles spin that way);
+      // a plain mesh's identity instance has none.
+      vec2 roll = inst[0].xy;
+      float rl = length(roll);
+      if (rl > 1e-6) {
+        roll /= rl;
+        vec3 r = right * roll.x + up * roll.y;
+        up = up * roll.x - right * roll.y;
+        right = r;
+      }
     }
     world = origin + right * v.position.x * sc.x + up * v.position.y * sc.y + back * v.position.z * sc.z;
     n = back;

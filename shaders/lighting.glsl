@@ -29,7 +29,7 @@ uniform sampler2DShadow u_dir_atlas;
 
 // clustered positional lights
 uniform samplerBuffer u_lights;         // 4 texels per light
-uniform usamplerBuffer u_cluster_grid;  // offset, count
+uniform usamplerBuffer u_cluster_grid;  // light offset, count, decal offset, count
 uniform usamplerBuffer u_cluster_items;
 uniform ivec3 u_cluster_dims;
 uniform vec2 u_target_size;

@@ -1,5 +1,6 @@
 // quorl: the game, or with --server a headless dedicated match server.
 #include "arena/arena_map.h"
+#include "arena/fx.h"
 #include "core/actor/actor.h"
 #include "core/config/g.h"
 #include "core/shell/main.h"
@@ -66,6 +67,9 @@ int main(int argc, char** argv) {
   // dedicated server draws nothing.
   if (!G::server_mode) Actor::soldier_factory = [] { return std::make_unique<HumanModel>(); };
   if (!G::server_mode) Match::hooks.make_equipment = EquipmentModels::make;
+  // Combat effects: pooled per match; a hosted server's match gets an inert one.
+  if (!G::server_mode)
+    Match::hooks.make_fx = [](Match& m) -> std::unique_ptr<Node> { return std::make_unique<Fx>(Fx::options_now(m.is_server())); };
   // The shell, its backdrop arena and its matches share one 3D world; a
   // hosted server builds its own inside it.
   auto* world = tree.root()->make_child<World3D>("World");

@@ -12,6 +12,7 @@ class SurfaceMaterial : public Material {
   enum class Transparency : uint8_t { OPAQUE, ALPHA, ALPHA_SCISSOR };
   enum class CullMode : uint8_t { BACK, FRONT, DISABLED };
   enum class DepthDraw : uint8_t { OPAQUE_ONLY, ALWAYS, NEVER };
+  enum class BlendMode : uint8_t { MIX, ADD };
 
   Kind kind() const override { return Kind::SURFACE; }
 
@@ -43,12 +44,18 @@ class SurfaceMaterial : public Material {
   // blending and passes
   Transparency transparency = Transparency::OPAQUE;
   float alpha_scissor = 0.5f;
+  // ADD draws the surface in the transparent pass, added to what lies behind
+  // it (flashes, fire), whatever its transparency.
+  BlendMode blend_mode = BlendMode::MIX;
   bool unshaded = false;
   CullMode cull_mode = CullMode::BACK;
   DepthDraw depth_draw = DepthDraw::OPAQUE_ONLY;
   bool no_depth_test = false;
   bool billboard = false;  // face the camera (sprites, flashes)
   bool shadows_disabled = false;  // receives no shadow
+  // Metres over which a transparent surface fades out where it meets what
+  // lies behind it (soft particles); 0 is off.
+  float proximity_fade = 0.0f;
 };
 
 }  // namespace quorl

@@ -1,8 +1,9 @@
 // LightClusters: the light lists of clustered forward shading. The view is
 // cut into X x Y screen tiles and Z depth slices (logarithmic for a
 // perspective camera, even for an orthogonal one); each omni or spot light
-// is binned, on the CPU, into every cluster its bounding sphere may touch.
-// A fragment then reads only its own cluster's list. Lights, lists and the
+// is binned, on the CPU, into every cluster its bounding sphere may touch,
+// and so is each decal box. A fragment then reads only its own cluster's
+// lists. Lights, lists and the
 // cluster table go to the GPU as buffer textures.
 #pragma once
 
@@ -17,6 +18,7 @@ class LightClusters {
  public:
   static constexpr int X = 16, Y = 9, Z = 24;
   static constexpr int MAX_LIGHTS = 1024;
+  static constexpr int MAX_DECALS = 512;
   static constexpr int CLUSTERS = X * Y * Z;
 
   // One light as the shader reads it (4 texels of RGBA32F).
@@ -29,9 +31,10 @@ class LightClusters {
   LightClusters(const LightClusters&) = delete;
   LightClusters& operator=(const LightClusters&) = delete;
 
-  // `spheres`: view-space centre and radius per light, in the order of `lights`.
+  // `spheres`: view-space centre and radius per light, in the order of
+  // `lights`; `decal_spheres` the same per decal.
   void build(const std::vector<Packed>& lights, const std::vector<Vec4>& spheres, const Mat4& proj, bool ortho,
-             float near, float far);
+             float near, float far, const std::vector<Vec4>& decal_spheres = {});
   // Sends the lists to the GPU and binds the three buffer textures.
   void upload_and_bind(int unit_lights, int unit_grid, int unit_items);
 
@@ -40,6 +43,8 @@ class LightClusters {
   size_t item_count() const { return _items.size(); }
   // Number of lights listed for a cluster.
   int cluster_count(int x, int y, int z) const;
+  // Number of decals listed for a cluster.
+  int cluster_decals(int x, int y, int z) const;
   static int slice_of(float depth, bool ortho, float near, float far);
 
   float near() const { return _near; }
@@ -49,9 +54,10 @@ class LightClusters {
   void _ensure_gl();
 
   std::vector<float> _light_data;
-  std::vector<uint32_t> _grid;  // offset, count per cluster
+  std::vector<uint32_t> _grid;  // light offset, count, decal offset, count per cluster
   std::vector<uint32_t> _items;
   int _light_count = 0;
+  int _decal_count = 0;
   float _near = 0.05f, _far = 100.0f;
   uint32_t _buf[3] = {0, 0, 0};
   uint32_t _tex[3] = {0, 0, 0};

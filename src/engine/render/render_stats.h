@@ -17,6 +17,7 @@ struct RenderStats {
   int uploads = 0;            // meshes, instance buffers and textures sent to the GPU
   int skinned = 0;            // skinned surfaces drawn posed in scene passes
   int skins_in_bind_pose = 0; // skinned meshes left unposed: no skeleton, or too many bones
+  int decals = 0;             // decals in the view's clusters
 
   void add(const RenderStats& o) {
     draw_calls += o.draw_calls;
@@ -30,6 +31,7 @@ struct RenderStats {
     uploads += o.uploads;
     skinned += o.skinned;
     skins_in_bind_pose += o.skins_in_bind_pose;
+    decals += o.decals;
   }
 };
 

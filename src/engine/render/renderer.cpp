@@ -41,6 +41,9 @@ constexpr int UNIT_LIGHTS = 10;
 constexpr int UNIT_GRID = 11;
 constexpr int UNIT_ITEMS = 12;
 constexpr int UNIT_SHADOW_MATS = 13;
+constexpr int UNIT_DECALS = 20;
+constexpr int UNIT_DECAL_TEX = 21;
+constexpr int UNIT_SCENE_DEPTH = 22;
 
 constexpr const char* STANDARD = "";
 
@@ -141,6 +144,8 @@ struct ViewUniforms {
   float time = 0.0f;
   Vec3 bg_color{0.0f};
   int pos_atlas = 0;
+  bool decals_on = false;
+  bool scene_depth = false;  // the opaque depth is readable in the transparent pass
 };
 
 struct Renderer::Impl {
@@ -150,6 +155,7 @@ struct Renderer::Impl {
   ShaderLibrary lib;
   GpuCache cache;
   LightClusters clusters;
+  DecalSet decals;
   ShadowMaps shadows;
   TextRaster text;
   std::vector<std::shared_ptr<RenderTarget>> targets;
@@ -327,6 +333,9 @@ bool Renderer::Impl::build_program(const std::string& shader, ProgramEntry& e) {
     p->set("u_cluster_grid", UNIT_GRID);
     p->set("u_cluster_items", UNIT_ITEMS);
     p->set("u_shadow_mats", UNIT_SHADOW_MATS);
+    p->set("u_decals", UNIT_DECALS);
+    p->set("u_decal_tex", UNIT_DECAL_TEX);
+    p->set("u_scene_depth", UNIT_SCENE_DEPTH);
     p->set("u_albedo_tex", UNIT_MATERIAL + 0);
     p->set("u_rough_tex", UNIT_MATERIAL + 1);
     p->set("u_normal_tex", UNIT_MATERIAL + 2);
@@ -371,6 +380,7 @@ void Renderer::Impl::set_frame_uniforms(GlProgram& p, const ViewUniforms& u) {
   p.set("u_cam_pos", cam_pos);
   p.set("u_time", u.time);
   p.set("u_target_size", u.size);
+  p.set("u_decals_on", u.decals_on ? 1 : 0);
   // sky
   const auto& ps = env.sky.procedural;
   const auto& ph = env.sky.physical;
@@ -477,7 +487,8 @@ const PassState& Renderer::Impl::state_of(const Material* m, ProgramEntry& e, Pa
   if (!m || m->kind() != Material::Kind::SURFACE) return e.state;
   auto* sm = static_cast<const SurfaceMaterial*>(m);
   s = PassState();
-  s.transparent = sm->transparency == SurfaceMaterial::Transparency::ALPHA;
+  s.additive = sm->blend_mode == SurfaceMaterial::BlendMode::ADD;
+  s.transparent = s.additive || sm->transparency == SurfaceMaterial::Transparency::ALPHA;
   s.cull = sm->cull_mode == SurfaceMaterial::CullMode::BACK    ? GL_BACK
            : sm->cull_mode == SurfaceMaterial::CullMode::FRONT ? GL_FRONT
                                                                 : 0;
@@ -489,8 +500,11 @@ const PassState& Renderer::Impl::state_of(const Material* m, ProgramEntry& e, Pa
 }
 
 void Renderer::Impl::bind_material(GlProgram& p, ProgramEntry& e, const Material* m, const ViewportSettings& vs) {
+  p.set("u_proximity_fade", 0.0f);
   if (!m || m->kind() == Material::Kind::SURFACE) {
     auto* sm = static_cast<const SurfaceMaterial*>(m ? m : default_material.get());
+    const float fade = std::isfinite(sm->proximity_fade) ? std::max(sm->proximity_fade, 0.0f) : 0.0f;
+    p.set("u_proximity_fade", fade);
     p.set("u_albedo", sm->albedo);
     p.set("u_use_vcolor", sm->vertex_color_use ? 1 : 0);
     p.set("u_vcolor_srgb", sm->vertex_color_is_srgb ? 1 : 0);
@@ -869,8 +883,12 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   }
   u.pos_atlas = pos_atlas_ready ? pos_size : 0;
   st.lights = int(packed.size());
-  clusters.build(packed, spheres, proj, ortho, cam_near, std::min(cam_far, 1000.0f));
+  decals.prepare(scene.decals, view, cam_pos, [&](const Vec3& c, float r) { return sphere_in(planes, c, r); });
+  u.decals_on = decals.count() > 0;
+  st.decals = decals.count();
+  clusters.build(packed, spheres, proj, ortho, cam_near, std::min(cam_far, 1000.0f), decals.spheres());
   clusters.upload_and_bind(UNIT_LIGHTS, UNIT_GRID, UNIT_ITEMS);
+  decals.upload_and_bind(UNIT_DECALS, UNIT_DECAL_TEX, settings.decal_filter);
   if (shadow_mats.empty()) shadow_mats.push_back(Vec4(0.0f));
   glBindBuffer(GL_TEXTURE_BUFFER, shadow_buf);
   glBufferData(GL_TEXTURE_BUFFER, GLsizeiptr(shadow_mats.size() * sizeof(Vec4)), shadow_mats.data(), GL_STREAM_DRAW);
@@ -979,6 +997,25 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     }
   };
   draw_list(opaque);
+  // Soft particles read the opaque depth: copied only when one is drawn.
+  const bool soft = std::any_of(transparent.begin(), transparent.end(), [](const Pending& q) {
+    return q.material && q.material->kind() == Material::Kind::SURFACE &&
+           static_cast<const SurfaceMaterial*>(q.material)->proximity_fade > 0.0f;
+  });
+  u.scene_depth = soft && vb->copy_depth();
+  glActiveTexture(GL_TEXTURE0 + UNIT_SCENE_DEPTH);
+  glBindTexture(GL_TEXTURE_2D, u.scene_depth ? vb->depth_copy : 0);
+  glActiveTexture(GL_TEXTURE0);
+  std::set<GlProgram*> soft_programs;
+  for (Pending& q : transparent) {
+    GlProgram& prog = *q.entry->program;
+    if (!soft_programs.insert(&prog).second) continue;
+    prog.use();
+    prog.set("u_has_scene_depth", u.scene_depth ? 1 : 0);
+    prog.set("u_cam_near", cam_near);
+    prog.set("u_cam_far", cam_far);
+    prog.set("u_cam_ortho", ortho ? 1 : 0);
+  }
   draw_list(transparent);
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);

@@ -1,5 +1,7 @@
 #include "engine/render/scene_collector.h"
 
+#include "engine/scene/decal_3d.h"
+
 #include "engine/scene/mesh_instance_3d.h"
 #include "engine/scene/multi_mesh_instance_3d.h"
 #include "engine/scene/skeleton_3d.h"
@@ -136,6 +138,8 @@ struct Walker {
       li.direction = safe_normalized(xf.xform_dir(Vec3(0.0f, 0.0f, -1.0f)));
       li.id = l->id();
       out.lights.push_back(li);
+    } else if (auto* dc = dynamic_cast<const Decal3D*>(n)) {
+      out.decals.push_back({dc, xf});
     } else if (auto* lb = dynamic_cast<const Label3D*>(n)) {
       if (!lb->label().text.empty()) out.labels.push_back({lb, xf});
     } else if (auto* c = dynamic_cast<const Camera3D*>(n)) {

@@ -1,5 +1,5 @@
 // SceneCollector: walks one World3D and gathers what a frame draws: mesh
-// surfaces (plain and instanced), lights, labels, the cameras and the world's
+// surfaces (plain and instanced), lights, decals, labels, the cameras and the world's
 // environment, each with its drawn transform. A node moved in the fixed step
 // is drawn at the blend of its last two step transforms, and its children
 // follow it. A World3D nested inside is another world (the in-process
@@ -12,6 +12,7 @@
 #pragma once
 
 #include "engine/mesh/mesh.h"
+#include "engine/render/decal_set.h"
 #include "engine/scene/camera_3d.h"
 #include "engine/scene/environment.h"
 #include "engine/scene/label_3d.h"
@@ -64,6 +65,7 @@ struct FrameScene {
   std::vector<LightItem> lights;
   std::vector<LabelItem> labels;
   std::vector<CameraItem> cameras;  // tree order
+  std::vector<DecalItem> decals;
   bool has_environment = false;
   Environment environment;
   CameraAttributes camera_attributes;

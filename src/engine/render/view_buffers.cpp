@@ -45,7 +45,10 @@ void ViewBuffers::_free() {
   if (scene_depth) glDeleteRenderbuffers(1, &scene_depth);
   if (samples > 0 && hdr_texture) glDeleteTextures(1, &hdr_texture);
   if (out_texture) glDeleteTextures(1, &out_texture);
+  if (depth_copy_fbo) glDeleteFramebuffers(1, &depth_copy_fbo);
+  if (depth_copy) glDeleteTextures(1, &depth_copy);
   scene_fbo = resolve_fbo = out_fbo = scene_color = scene_depth = hdr_texture = out_texture = 0;
+  depth_copy_fbo = depth_copy = 0;
   width = height = 0;
 }
 
@@ -95,6 +98,37 @@ bool ViewBuffers::ensure(int w, int h, int s) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   if (!ok) _free();
   return ok;
+}
+
+bool ViewBuffers::copy_depth() {
+  if (!scene_fbo) return false;
+  if (!depth_copy_fbo) {
+    glGenTextures(1, &depth_copy);
+    glBindTexture(GL_TEXTURE_2D, depth_copy);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, width, height, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenFramebuffers(1, &depth_copy_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, depth_copy_fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depth_copy, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      glBindFramebuffer(GL_FRAMEBUFFER, scene_fbo);
+      glDeleteFramebuffers(1, &depth_copy_fbo);
+      glDeleteTextures(1, &depth_copy);
+      depth_copy_fbo = depth_copy = 0;
+      return false;
+    }
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, depth_copy_fbo);
+  glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, scene_fbo);
+  return true;
 }
 
 }  // namespace quorl

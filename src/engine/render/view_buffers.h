@@ -31,6 +31,13 @@ class ViewBuffers {
   int glow_w[GLOW_LEVELS] = {}, glow_h[GLOW_LEVELS] = {};
   uint32_t out_fbo = 0;
   uint32_t out_texture = 0;  // RGBA8, sRGB-encoded values
+  // The opaque pass's depth as a texture, made on first use.
+  uint32_t depth_copy_fbo = 0;
+  uint32_t depth_copy = 0;
+
+  // Copies the scene depth into `depth_copy` (resolving samples); false
+  // when the driver refuses the copy's framebuffer.
+  bool copy_depth();
 
  private:
   void _free();
