@@ -133,16 +133,19 @@ Basis Fx::orient(const Vec3& dir) {
 }
 
 ImageRef Fx::flash_tex() {
-  Image img(32, 32, Image::Format::RGBA8);
-  for (int y = 0; y < 32; ++y) {
-    for (int x = 0; x < 32; ++x) {
-      float dx = (x + 0.5f) - 16.0f, dy = (y + 0.5f) - 16.0f;
-      float d = std::sqrt(dx * dx + dy * dy) / 16.0f;
-      float a = std::clamp(1.0f - d, 0.0f, 1.0f);
-      img.set_pixel(x, y, Vec4(1.0f, 1.0f, 1.0f, a * a));
+  static const ImageRef made = [] {
+    Image img(32, 32, Image::Format::RGBA8);
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 32; ++x) {
+        float dx = (x + 0.5f) - 16.0f, dy = (y + 0.5f) - 16.0f;
+        float d = std::sqrt(dx * dx + dy * dy) / 16.0f;
+        float a = std::clamp(1.0f - d, 0.0f, 1.0f);
+        img.set_pixel(x, y, Vec4(1.0f, 1.0f, 1.0f, a * a));
+      }
     }
-  }
-  return std::make_shared<const Image>(std::move(img));
+    return std::make_shared<const Image>(std::move(img));
+  }();
+  return made;
 }
 
 Fx::Options Fx::options_now(bool server_role) {

@@ -61,8 +61,8 @@ class Fx : public Node3D, public FxApi {
   // The once-per-frame work; the node runs it while it can process.
   void advance(float dt);
 
-  // A new 32 x 32 white image whose alpha falls off from the centre, for
-  // muzzle flashes and fire.
+  // The 32 x 32 white image whose alpha falls off from the centre, for
+  // muzzle flashes and fire: made once, shared by every match and view.
   static ImageRef flash_tex();
   // The orientation of holes, sparks, dust and blood: +z along `dir`.
   static Basis orient(const Vec3& dir);

@@ -288,7 +288,7 @@ TEST(Fx, FlashTextureFallsOffFromItsCentre) {
   ImageRef a = Fx::flash_tex();
   ImageRef b = Fx::flash_tex();
   ASSERT_EQ(a->width(), 32);
-  EXPECT_NE(a.get(), b.get());  // a new one each call
+  EXPECT_EQ(a.get(), b.get());  // made once, shared by every caller
   EXPECT_GT(a->get_pixel(16, 16).a, 0.85f);
   EXPECT_EQ(a->get_pixel(0, 0).a, 0.0f);
   EXPECT_NEAR(a->get_pixel(16, 16).r, 1.0f, 1e-3f);
