@@ -20,7 +20,13 @@ srv=
 cleanup() {
   if [ -n "$srv" ]; then
     kill -TERM "-$srv" 2>/dev/null
+    # A sanitizer build's leak check at exit can hang under heavy load (its
+    # tracer never sees the process stop); after 10 s the group is killed
+    # rather than holding the test to its time limit.
+    ( sleep 10; kill -KILL "-$srv" 2>/dev/null ) &
+    dog=$!
     wait "$srv" 2>/dev/null
+    kill "$dog" 2>/dev/null
   fi
   rm -rf "$dir"
 }
