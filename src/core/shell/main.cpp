@@ -265,7 +265,7 @@ std::string Main::host_game(const Value& cfg) {
   auto* host = make_child<ServerHost>(_hooks.arenas);
   if (!host->start(cfg)) {
     remove_child(host);
-    int port = cfg.has("port") ? static_cast<int>(cfg.get("port").as_int(G::PORT)) : G::PORT;
+    const int64_t port = cfg.has("port") ? cfg.get("port").as_int(G::PORT) : G::PORT;
     return "Could not open UDP port " + std::to_string(port) + ". Is another match already hosted on this device?";
   }
   net->server_host = host;
