@@ -10,16 +10,12 @@
 
 #include <cerrno>
 #include <cmath>
-#include <iostream>
 #include <thread>
 
 namespace quorl {
 
 namespace {
-Console& warn_console() {
-  static Console c(std::cerr);
-  return c;
-}
+Console& warn_console() { return Console::stderr_console(); }
 }  // namespace
 
 ServerHost::ServerHost(ArenaFactory arenas) : Node("ServerHost"), _arenas(std::move(arenas)) {

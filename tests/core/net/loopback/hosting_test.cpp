@@ -110,7 +110,8 @@ TEST_F(Hosting, DedicatedServerOnATakenPortEndsWithCode1) {
   start_shell();
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("Could not open UDP port 30001 (error "), std::string::npos) << err;
-  EXPECT_EQ(console(), "SERVER failed to start: UDP port 30001 is not available\n");
+  EXPECT_NE(err.find(")\nSERVER failed to start: UDP port 30001 is not available\n"), std::string::npos) << err;
+  EXPECT_EQ(console(), "");
   EXPECT_TRUE(tree->should_quit());
   EXPECT_EQ(tree->exit_code(), 1);
   EXPECT_FALSE(net->server_host.get());
