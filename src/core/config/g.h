@@ -39,8 +39,6 @@ class G {
 
   // --- layers (bit values)
   static constexpr uint32_t L_WORLD = 1;
-  static constexpr uint32_t L_ACTOR = 2;
-  static constexpr uint32_t L_HIT = 4;
   static constexpr uint32_t VL_WORLD = 1;
   static constexpr uint32_t VL_BACKROOMS = 16;
   static constexpr uint32_t VL_BODY0 = 1024;   // shifted left by the local slot
