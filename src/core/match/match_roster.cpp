@@ -160,17 +160,8 @@ void Match::_forget_id(int64_t aid) {
     o->damage_first.erase(aid);
     if (auto* b = dynamic_cast<BotBrain*>(o->brain.get()); b && b->target == aid) b->target = 0;
   }
-  // Its sentries come down on every machine; shells and grenades already
-  // under way still land, credited to no one.
-  if (authority) {
-    std::vector<int64_t> gone;
-    for (const TurretEntry& t : turrets)
-      if (t.owner == aid) gone.push_back(t.id);
-    for (int64_t tid : gone) {
-      _remove_turret(tid, false);
-      _broadcast(Ev::TURRET, Value::array({tid}));
-    }
-  }
+  // Its sentries stand on for their side, and they, its shells and its
+  // grenades under way hit for no one.
   for (TurretEntry& t : turrets) {
     if (t.owner == aid) t.owner = -1;
     if (t.target == aid) t.target = -1;

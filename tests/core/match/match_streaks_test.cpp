@@ -263,7 +263,8 @@ TEST_F(MatchSentry, ItLastsSixtySecondsAndOutlivesItsOwner) {
 }
 
 // A newcomer takes the id of an actor that left, with the departed's sentry
-// still standing and a victim it hurt still alive.
+// still standing and a victim it hurt still alive: nothing of the departed's
+// passes to it.
 class MatchRecycledId : public MatchStreaks {
  protected:
   void check(const std::string& mode) {
@@ -287,11 +288,21 @@ class MatchRecycledId : public MatchStreaks {
     newcomer->spawn(Vec3(-12.0f, 0.1f, 25.0f), 0.0f);
     newcomer->spawn_protect = 0.0f;
 
-    // An enemy before the departed's sentry is neither shot nor shot for.
+    // The departed's sentry still shoots the enemies of its side, for no one.
     place(foe, Vec3(0.0f, 0.1f, -6.0f));
     turret_steps(120);
-    EXPECT_EQ(turret_shots(), 0u);
-    EXPECT_FLOAT_EQ(foe.hp, 970.0f);
+    EXPECT_GT(turret_shots(), 0u);
+    EXPECT_LT(foe.hp, 970.0f);
+    EXPECT_EQ(foe.damage_from.count(id), 0u);
+    EXPECT_EQ(newcomer->score, 0);
+
+    // The newcomer is not its owner: shot in a mode without teams, spared
+    // as one of the turret's side in a team mode.
+    place(foe, Vec3(20.0f, 0.1f, 25.0f));
+    place(*newcomer, Vec3(0.0f, 0.1f, -6.0f));
+    const float hp = newcomer->hp;
+    turret_steps(120);
+    EXPECT_EQ(newcomer->hp < hp, mode == "ffa");
 
     // A kill of the victim the departed hurt earns the newcomer no assist.
     place(foe, Vec3(20.0f, 0.1f, 25.0f));
