@@ -305,6 +305,13 @@ TEST_F(MatchServer, InputThatIsNotItsLayoutIsDroppedWhole) {
     CmdFrame::from_commands(seq, ActorCommands{}).write(w);
     return w.data();
   };
+  // One frame's message with another count byte, the frame kept or cut off.
+  const auto counted = [](uint32_t seq, uint8_t count, bool frame) {
+    Bytes b = input({seq});
+    b[1] = count;
+    if (!frame) b.resize(InputMessage::HEADER);
+    return b;
+  };
   struct Case {
     const char* name;
     std::function<Bytes(uint32_t seq)> make;
@@ -320,28 +327,9 @@ TEST_F(MatchServer, InputThatIsNotItsLayoutIsDroppedWhole) {
          return b;
        },
        false},
-      {"a count of 3 over one frame",
-       [](uint32_t s) {
-         Bytes b = input({s});
-         b[1] = 3;
-         return b;
-       },
-       false},
-      {"a count of 0 over one frame",
-       [](uint32_t s) {
-         Bytes b = input({s});
-         b[1] = 0;
-         return b;
-       },
-       false},
-      {"a count of 0 and no frame",
-       [](uint32_t s) {
-         Bytes b = input({s});
-         b[1] = 0;
-         b.resize(InputMessage::HEADER);
-         return b;
-       },
-       false},
+      {"a count of 3 over one frame", [&](uint32_t s) { return counted(s, 3, true); }, false},
+      {"a count of 0 over one frame", [&](uint32_t s) { return counted(s, 0, true); }, false},
+      {"a count of 0 and no frame", [&](uint32_t s) { return counted(s, 0, false); }, false},
       {"a count of 200 over 200 frames",
        [&](uint32_t s) {
          Bytes b = input({s});
