@@ -296,9 +296,9 @@ void model_seeds() {
   test::GlbSpec soldier{test::soldier_bones()};
   test::GlbSpec arms{test::arm_bones()};
   arms.materials = {"skin"};
-  for (const auto& [name, spec] : {std::pair<const char*, test::GlbSpec>{"soldier", soldier}, {"arms", arms}}) {
+  for (const auto& [name, model] : {std::pair<const char*, test::GlbSpec>{"soldier", soldier}, {"arms", arms}}) {
     const fs::path p = tmp / (std::string(name) + ".glb");
-    const bool ok = test::write_glb(p, spec);
+    const bool ok = test::write_glb(p, model);
     std::ifstream in(p, std::ios::binary);
     Bytes b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     put("gltf_model_fuzz", name, b, ok && !b.empty());

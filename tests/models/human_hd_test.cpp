@@ -123,9 +123,9 @@ TEST(HumanHdFile, BrokenFilesCountAsAbsent) {
 // A model is its own bytes: a buffer that names a file beside it is not read.
 TEST(HumanHdFile, BufferInAnotherFileIsRefused) {
   TempDir dir("hd_external");
-  GlbSpec spec = soldier();
-  spec.embed = false;
-  ASSERT_TRUE(test::write_glb(dir.path / "s.glb", spec));
+  GlbSpec beside = soldier();
+  beside.embed = false;
+  ASSERT_TRUE(test::write_glb(dir.path / "s.glb", beside));
   size_t files = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir.path)) files += e.is_regular_file() ? 1 : 0;
   ASSERT_EQ(files, 2u) << "the model and its buffer file";
