@@ -9,7 +9,8 @@ find_package(GTest REQUIRED)
 
 function(quorl_test target)
   cmake_parse_arguments(T "NETNS" "LABEL" "LIBS;SOURCES" ${ARGN})
-  add_executable(${target} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/sanitizer_defaults.cpp)
+  add_executable(${target} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/sanitizer_defaults.cpp
+    ${PROJECT_SOURCE_DIR}/tests/support/temp_data_home.cpp)
   target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   set(props LABELS ${T_LABEL})

@@ -21,10 +21,12 @@ void round_trip(const EventMessage& m) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (std::optional<EventMessage> m = EventMessage::from_server(data, size)) {
     fuzz::check(!EventMessage::client_kind(m->kind()), "client kind from the server");
+    fuzz::tally("S" + std::to_string(static_cast<int>(m->kind())));
     round_trip(*m);
   }
   if (std::optional<EventMessage> m = EventMessage::from_client(data, size)) {
     fuzz::check(EventMessage::client_kind(m->kind()), "server kind from a client");
+    fuzz::tally("C" + std::to_string(static_cast<int>(m->kind())));
     round_trip(*m);
   }
   return 0;

@@ -10,6 +10,7 @@ using namespace quorl;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::optional<FireMessage> m = FireMessage::decode(data, size);
   if (!m) return 0;
+  fuzz::tally(m->from_turret() ? "turret" : "shot");
   fuzz::check(!m->points.empty(), "no points");
   fuzz::check(m->weapon < G::WEAPON_IDS.size(), "weapon index past the table");
   fuzz::check(!m->from_turret() || m->weapon == 0, "a turret with a weapon");

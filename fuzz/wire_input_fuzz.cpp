@@ -10,6 +10,7 @@ using namespace quorl;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::optional<InputMessage> m = InputMessage::decode(data, size);
   if (!m) return 0;
+  fuzz::tally("frames" + std::to_string(m->frames.size()));
   fuzz::check(!m->frames.empty() && m->frames.size() <= InputMessage::MAX_FRAMES, "frame count out of range");
   std::vector<uint8_t> again = m->encode();
   fuzz::check(again == std::vector<uint8_t>(data, data + size), "input message does not write back the same");

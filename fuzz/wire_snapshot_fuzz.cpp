@@ -10,6 +10,7 @@ using namespace quorl;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::optional<Snapshot> s = Snapshot::decode(data, size);
   if (!s) return 0;
+  fuzz::tally(s->actors.empty() ? "snapshot" : "snapshot with actors");
   fuzz::check(s->size() == size, "snapshot length differs from its layout");
   fuzz::check(s->me.ammo.size() <= ActorPrivateState::MAX_WEAPONS, "too many weapons");
   fuzz::check(s->me.ammo.empty() ? s->me.widx == 0 : static_cast<size_t>(s->me.widx) < s->me.ammo.size(),

@@ -11,6 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> in(data, data + size);
   std::optional<VoicePacket> v = VoicePacket::decode_client(data, size);
   if (v) {
+    fuzz::tally("client voice");
     fuzz::check(v->rate >= VoicePacket::MIN_RATE && v->rate <= VoicePacket::MAX_RATE, "rate out of range");
     fuzz::check(v->encode_client() == in, "voice packet does not write back the same");
   }
@@ -24,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::check(!v, "a decodable packet is not relayed");
   }
   std::optional<HeardVoice> heard = HeardVoice::decode(data, size);
+  if (heard) fuzz::tally("heard voice");
   if (heard)
     fuzz::check(heard->packet.rate >= VoicePacket::MIN_RATE && heard->packet.rate <= VoicePacket::MAX_RATE,
                 "heard rate out of range");

@@ -13,6 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!v) return 0;
   std::optional<WelcomeData> w = WelcomeData::from_value(*v);
   if (!w) return 0;
+  fuzz::tally("welcome");
+  if (!w->actors.empty() && !w->turrets.empty() && !w->drops.empty()) fuzz::tally("with actors, turrets and drops");
   std::set<int64_t> ids;
   for (const ActorEntry& e : w->actors) {
     fuzz::check(e.full && e.name.size() <= 4 * MAX_NAME_CHARS, "actor entry");

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <system_error>
 
 #include "engine/scene/skeleton_3d.h"
@@ -26,6 +27,19 @@ bool fail(std::string* why, std::string text) {
 // keeps image decoders away from the file.
 bool skip_image(tg::Image*, const int, std::string*, std::string*, int, int, const unsigned char*, int, void*) {
   return true;
+}
+
+// A model is its .glb's own bytes: a buffer or image naming another file is
+// never read, so a model cannot reach elsewhere on the disk.
+bool no_file(const std::string&, void*) { return false; }
+std::string same_path(const std::string& p, void*) { return p; }
+bool read_no_file(std::vector<unsigned char>*, std::string* err, const std::string&, void*) {
+  if (err) *err = "external files are not read";
+  return false;
+}
+bool write_no_file(std::string* err, const std::string&, const std::vector<unsigned char>&, void*) {
+  if (err) *err = "no files are written";
+  return false;
 }
 
 size_t component_bytes(int type) {
@@ -357,17 +371,38 @@ std::shared_ptr<const SkinnedModel> SkinnedModel::load(const std::filesystem::pa
     fail(why, "file too large");
     return nullptr;
   }
-  tg::TinyGLTF loader;
-  loader.SetImageLoader(skip_image, nullptr);
-  tg::Model gm;
-  std::string err, warn;
-  if (!loader.LoadBinaryFromFile(&gm, &err, &warn, path.string())) {
-    fail(why, "not a readable model: " + err);
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  std::ifstream in(path, std::ios::binary);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+    fail(why, "file not readable");
     return nullptr;
   }
-  auto m = std::make_shared<SkinnedModel>();
-  if (!build(gm, *m, why) || !check(*m, rules, why)) return nullptr;
-  return m;
+  return from_bytes(bytes, rules, why);
+}
+
+std::shared_ptr<const SkinnedModel> SkinnedModel::from_bytes(std::span<const uint8_t> bytes,
+                                                             std::span<const BoneRule> rules, std::string* why) {
+  if (bytes.size() > MAX_FILE_BYTES) {
+    fail(why, "file too large");
+    return nullptr;
+  }
+  try {
+    tg::TinyGLTF loader;
+    loader.SetImageLoader(skip_image, nullptr);
+    loader.SetFsCallbacks(tg::FsCallbacks{no_file, same_path, read_no_file, write_no_file, nullptr});
+    tg::Model gm;
+    std::string err, warn;
+    if (!loader.LoadBinaryFromMemory(&gm, &err, &warn, bytes.data(), static_cast<unsigned int>(bytes.size()))) {
+      fail(why, "not a readable model: " + err);
+      return nullptr;
+    }
+    auto m = std::make_shared<SkinnedModel>();
+    if (!build(gm, *m, why) || !check(*m, rules, why)) return nullptr;
+    return m;
+  } catch (const std::exception& e) {
+    fail(why, std::string("not a readable model: ") + e.what());
+    return nullptr;
+  }
 }
 
 std::unique_ptr<Node3D> SkinnedModel::instantiate() const {

@@ -14,6 +14,7 @@
 #include "engine/mesh/mesh.h"
 #include "engine/scene/node3d.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -46,6 +47,10 @@ class SkinnedModel {
   // a check; `why` (optional) gets the reason.
   static std::shared_ptr<const SkinnedModel> load(const std::filesystem::path& path, std::span<const BoneRule> rules,
                                                   std::string* why = nullptr);
+  // The same from the bytes of a .glb; only those bytes are read (a buffer
+  // naming another file fails the load).
+  static std::shared_ptr<const SkinnedModel> from_bytes(std::span<const uint8_t> bytes,
+                                                        std::span<const BoneRule> rules, std::string* why = nullptr);
   // The same checks on a model built in memory (the loader's last step).
   static bool check(const SkinnedModel& m, std::span<const BoneRule> rules, std::string* why = nullptr);
 

@@ -120,6 +120,20 @@ TEST(HumanHdFile, BrokenFilesCountAsAbsent) {
   EXPECT_FALSE(load(dir.path / "none.glb"));
 }
 
+// A model is its own bytes: a buffer that names a file beside it is not read.
+TEST(HumanHdFile, BufferInAnotherFileIsRefused) {
+  TempDir dir("hd_external");
+  GlbSpec beside = soldier();
+  beside.embed = false;
+  ASSERT_TRUE(test::write_glb(dir.path / "s.glb", beside));
+  size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path)) files += e.is_regular_file() ? 1 : 0;
+  ASSERT_EQ(files, 2u) << "the model and its buffer file";
+  std::string why;
+  EXPECT_FALSE(load(dir.path / "s.glb", &why));
+  EXPECT_NE(why.find("not a readable model"), std::string::npos) << why;
+}
+
 // The process looks for the file once: adding it later changes nothing.
 TEST(HumanHdFile, LookedForOncePerProcess) {
   TempDir dir("hd_once");

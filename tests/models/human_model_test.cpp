@@ -172,6 +172,12 @@ TEST(HumanModelPose, SlideCrouchProneAndSprint) {
   expect_near3(run.m.gun_mount->position(), Vec3(0.1f, 0.22f, -0.3f), 1e-6f, "port position");
   expect_near3(run.m.pivot_rotation(run.m.gun_mount), Vec3(0.5f, 0.5f, 0.0f), 1e-6f, "port turn");
   expect_near3(run.m.pivot_rotation(run.m.fore_r), Vec3(1.3f, 0.0f, 0.0f), 1e-6f, "sprint forearm");
+  // the arms swing against each other with the gait
+  run.step(5, G::Stance::STAND, 7.0f, 0.0f, true);
+  const float sw = float(std::sin(run.m.phase)) * 1.2f;
+  ASSERT_GT(std::fabs(sw), 0.5f);
+  EXPECT_NEAR(run.pitch(run.m.arm_r), 0.5f + sw * 0.25f, 1e-5f);
+  EXPECT_NEAR(run.pitch(run.m.arm_l), 0.7f - sw * 0.25f, 1e-5f);
   run.step(1, G::Stance::STAND, 3.0f);
   expect_near3(run.m.gun_mount->position(), Vec3(0.14f, 0.34f, -0.36f), 1e-6f, "ready position");
   expect_near3(run.m.pivot_rotation(run.m.arm_l), Vec3(1.25f, 0.0f, 0.42f), 1e-6f, "ready left arm");

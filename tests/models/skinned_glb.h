@@ -8,6 +8,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,7 @@ struct GlbSpec {
   std::vector<GlbBone> bones;
   bool mesh = true;
   std::vector<std::string> materials = {"uniform", "team", "", "mystery"};
+  bool embed = true;  // false: the buffer goes to a file beside the model
 };
 
 // A standing soldier: hips at 0.92 m, arms hanging.
@@ -173,7 +176,30 @@ inline bool write_glb(const std::filesystem::path& path, const GlbSpec& spec) {
   m.defaultScene = 0;
 
   tg::TinyGLTF gltf;
-  return gltf.WriteGltfSceneToFile(&m, path.string(), true, true, false, true);
+  if (spec.embed) return gltf.WriteGltfSceneToFile(&m, path.string(), true, true, false, true);
+  // The text form with its buffer file beside it, then its JSON put in a
+  // binary container without a buffer chunk of its own.
+  std::filesystem::path text = path;
+  text.replace_extension(".gltf");
+  if (!gltf.WriteGltfSceneToFile(&m, text.string(), true, false, false, false)) return false;
+  std::string json;
+  {
+    std::ifstream in(text, std::ios::binary);
+    json.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::filesystem::remove(text);
+  while (json.size() % 4) json += ' ';
+  auto u32 = [](std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  std::string glb = "glTF";
+  u32(glb, 2);
+  u32(glb, static_cast<uint32_t>(12 + 8 + json.size()));
+  u32(glb, static_cast<uint32_t>(json.size()));
+  glb += "JSON";
+  glb += json;
+  std::ofstream(path, std::ios::binary) << glb;
+  return true;
 }
 
 // A fresh folder under the system's temporary folder, removed with the object.

@@ -276,11 +276,8 @@ void Actor::_physics_process(double step) {
   ActorHost* g = game();
   if (!g) return;
   const float dt = static_cast<float>(step);
-  if (ctl == Ctl::REMOTE) {
-    _puppet_step(dt);
-  } else if (alive && ctl != Ctl::INPUT) {
-    _simulate(dt);
-  }
+  // REMOTE puppets are moved by the match's interpolation.
+  if (alive && ctl != Ctl::INPUT && ctl != Ctl::REMOTE) _simulate(dt);
   SoldierApi* m = model();
   if (!alive) {
     dead_t += dt;
@@ -319,8 +316,6 @@ void Actor::_end_tick(float dt) {
   eye_h += (target - eye_h) * std::min(1.0f, dt * EYE_EASE);
   clear_one_shots();
 }
-
-void Actor::_puppet_step(float /*dt*/) {}
 
 // --- sounds and rumbles
 

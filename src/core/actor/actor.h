@@ -223,8 +223,6 @@ class Actor : public CharacterBody, public ActorCommands, public ActorState {
   // The weapon step (actor_weapons.cpp); `blocked` is the flag the movement
   // step left (vault, mantle or a dive in the air).
   void _weapon_tick(float dt, bool blocked);
-  // The puppet interpolation of a REMOTE actor; not built yet: it does nothing.
-  void _puppet_step(float dt);
 
   // --- weapons (actor_weapons.cpp)
   static constexpr float SWITCH_TIME = 0.42f;

@@ -206,7 +206,8 @@ void Actor::_sprint(bool fwd, bool on_floor) {
 void Actor::_stamina(float dt) {
   if (sprinting) {
     stamina -= dt;
-  } else if (stamina < _stamina_max()) {
+  } else {
+    // Up to the maximum, and back to it from above (a state restored from outside).
     stamina = std::min(_stamina_max(), stamina + STAMINA_REFILL * dt);
   }
 }

@@ -39,8 +39,6 @@ class G {
 
   // --- layers (bit values)
   static constexpr uint32_t L_WORLD = 1;
-  static constexpr uint32_t L_ACTOR = 2;
-  static constexpr uint32_t L_HIT = 4;
   static constexpr uint32_t VL_WORLD = 1;
   static constexpr uint32_t VL_BACKROOMS = 16;
   static constexpr uint32_t VL_BODY0 = 1024;   // shifted left by the local slot
@@ -135,12 +133,18 @@ class G {
   // Where haptic() vibrates; a device without motors by default.
   static std::shared_ptr<HapticDevice> haptics;
 
-  // --- start-up (Part order: phone test, command line, settings, apply)
+  // --- start-up (in this order: phone test, command line, settings, apply)
   // `feature_tags` are the platform's tags ("mobile", "android", "ios" mark a phone).
   static void start(const std::vector<std::string>& args, const std::vector<std::string>& feature_tags = {});
   // Back to the state before start(): defaults, no arguments, no hooks. For tests.
   static void reset();
+  // Arguments that fit no form, and run-argument keys that nothing reads
+  // outside a diagnostic run, each get one warning line on stderr.
   static void parse_args(const std::vector<std::string>& args);
+  // The run-argument keys read outside the diagnostic runner.
+  static const std::vector<std::string_view>& run_arg_keys();
+  // The command-line forms and the known keys, for those warnings.
+  static std::string options_text();
   // A run argument, or `def` when absent.
   static std::string arg(std::string_view key, std::string_view def = "");
   static bool has_arg(std::string_view key);

@@ -8,8 +8,9 @@
 #include "engine/io/data_dir.h"
 #include "engine/io/settings_file.h"
 
+#include <algorithm>
 #include <cmath>
-#include <iostream>
+#include <set>
 #include <system_error>
 
 namespace quorl {
@@ -21,10 +22,7 @@ namespace {
 constexpr int GFX_REV = 2;
 constexpr size_t MAX_NAME_CHARS = 16;
 
-Console& warn_console() {
-  static Console c(std::cerr);
-  return c;
-}
+Console& warn_console() { return Console::stderr_console(); }
 
 // The ranges the settings screens offer; a stored number outside is clamped.
 struct Range {
@@ -122,7 +120,22 @@ void G::start(const std::vector<std::string>& args, const std::vector<std::strin
   apply_settings();
 }
 
+const std::vector<std::string_view>& G::run_arg_keys() {
+  static const std::vector<std::string_view> keys = {"quality", "map",  "mode",      "skill", "bots", "min-players",
+                                                     "port",    "public-ip", "upnp", "limit", "duel", "nolagcomp",
+                                                     "lag",     "loss", "aniso",     "fast"};
+  return keys;
+}
+
+std::string G::options_text() {
+  std::string keys;
+  for (std::string_view k : run_arg_keys()) keys += (keys.empty() ? "" : ", ") + std::string(k);
+  return "options: --server, --touch, --test=MODE and --KEY=VALUE with KEY one of " + keys;
+}
+
 void G::parse_args(const std::vector<std::string>& args) {
+  std::vector<std::string> ignored;
+  std::vector<std::string> given;  // run-argument keys, in order
   for (const std::string& a : args) {
     if (a == "--server") {
       server_mode = true;
@@ -131,9 +144,24 @@ void G::parse_args(const std::vector<std::string>& args) {
     } else if (a.rfind("--", 0) == 0 && a.find('=') != std::string::npos) {
       size_t eq = a.find('=');
       test_args.insert_or_assign(a.substr(2, eq - 2), a.substr(eq + 1));
+      given.push_back(a.substr(2, eq - 2));
     } else if (a == "--touch") {
       mobile = true;
+    } else {
+      ignored.push_back(a);
     }
+  }
+  // The run goes on either way; a new user learns the options instead of
+  // wondering why "--help" does nothing.
+  for (const std::string& a : ignored)
+    warn_console().line("Ignored argument \"" + Console::outside(a) + "\"; " + options_text());
+  // A diagnostic run reads keys of its own.
+  if (!test_mode.empty()) return;
+  const std::vector<std::string_view>& known = run_arg_keys();
+  std::set<std::string> told;
+  for (const std::string& k : given) {
+    if (std::find(known.begin(), known.end(), k) != known.end() || !told.insert(k).second) continue;
+    warn_console().line("Unknown option \"--" + Console::outside(k) + "\" is not used; " + options_text());
   }
 }
 

@@ -54,7 +54,7 @@ namespace quorl {
 
 class FxApi;
 class NetLink;
-
+struct EventMessage;
 
 // Where an actor should appear: feet point, yaw facing the origin, spawn
 // number (side * 8 + index of a table point, -1 for any other point).
@@ -238,6 +238,8 @@ class Match : public Node, public ActorHost {
   Actor* _make_actor(int64_t aid, const std::string& name, int team, Actor::Ctl ctl, bool bot, const Value& loadout,
                      int64_t peer = 1, int slot = -1);
   void _remove_actor(Actor* a);
+  // Drops every reference to a departed actor's id (credit, owners, targets).
+  void _forget_id(int64_t aid);
   void _fill_bots(int total);
   void _start_match(double countdown);
   int _smaller_team() const;
@@ -488,7 +490,7 @@ class Match : public Node, public ActorHost {
   void _on_join(int64_t peer, const Value& data);
   void _on_leave(int64_t peer);
   void _on_input(int64_t peer, const std::vector<uint8_t>& bytes);
-  void _on_client_event(int64_t peer, int kind, const Value& data);
+  void _on_client_event(int64_t peer, const EventMessage& ev);
   void _relay_voice(int64_t peer, const std::vector<uint8_t>& bytes);
   void _send_snapshots();
   void _send_scores();

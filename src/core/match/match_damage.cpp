@@ -206,7 +206,6 @@ void Match::_kill_local(int64_t victim_id, int64_t killer_id, int wi, bool head)
   if (killer) {
     if (PlayerViewApi* v = killer->view()) v->on_kill(*victim, head, wi);
   }
-  // A client also empties its prediction buffer here once it predicts.
   if (PlayerViewApi* v = victim->view()) v->killed_by = killer ? killer->actor_name : "";
 }
 

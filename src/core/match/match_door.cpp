@@ -52,7 +52,6 @@ void Match::try_interact(Actor& a) {
   }
   if (PlayerViewApi* v = a.view()) v->set_backrooms(true);
   if (net_mode == "client") {
-    // The prediction buffer is emptied here once the client predicts.
     if (Net* net = Net::get()) net->send_client_event(static_cast<int>(Ev::BACKROOMS), Value::array({true}));
   }
 }

@@ -146,8 +146,35 @@ void Match::_remove_actor(Actor* a) {
   if (it == actor_list.end()) return;
   actor_list.erase(it);
   actors.erase(a->actor_id);
+  _forget_id(a->actor_id);
   _release_id(a->actor_id);
   a->queue_free();
+}
+
+void Match::_forget_id(int64_t aid) {
+  // Ids come back after a short rest while sentries, drones and damage
+  // records live far longer: nothing of the departed may pass to the next
+  // holder of its id.
+  for (Actor* o : actor_list) {
+    o->damage_from.erase(aid);
+    o->damage_first.erase(aid);
+    if (auto* b = dynamic_cast<BotBrain*>(o->brain.get()); b && b->target == aid) b->target = 0;
+  }
+  // Its sentries stand on for their side, and they, its shells and its
+  // grenades under way hit for no one.
+  for (TurretEntry& t : turrets) {
+    if (t.owner == aid) t.owner = -1;
+    if (t.target == aid) t.target = -1;
+  }
+  for (StrikeEntry& s : strikes)
+    if (s.owner == aid) s.owner = -1;
+  for (GrenadeEntry& g : nades)
+    if (g.owner == aid) g.owner = -1;
+  for (int64_t& o : recon_owner)
+    if (o == aid) o = -1;
+  recon_actor.erase(aid);
+  if (!teams) recon_pings.erase(aid);
+  for (auto& [who, sweep] : recon_pings) sweep.erase(aid);
 }
 
 Actor* Match::actor_by_id(int64_t aid) const {

@@ -44,12 +44,10 @@ void Match::_server_net(double /*delta*/) {
         case NetLink::C_INPUT:
           _on_input(peer, b);
           break;
-        case NetLink::C_EVENT: {
-          std::optional<Value> v = reliable_value(b);
-          if (v && v->is_array() && v->size() == 2 && v->at(0).is_int() && v->at(1).is_array())
-            _on_client_event(peer, static_cast<int>(std::clamp<int64_t>(v->at(0).as_int(), -1, 1000)), v->at(1));
+        case NetLink::C_EVENT:
+          // Only the kinds a client sends, each of its own shape.
+          if (std::optional<EventMessage> ev = EventMessage::from_client(b.data(), b.size())) _on_client_event(peer, *ev);
           break;
-        }
         case NetLink::C_VOICE:
           _relay_voice(peer, b);
           break;
@@ -291,19 +289,15 @@ void Match::_drop_idle_peers() {
 
 void Match::_on_input(int64_t peer, const std::vector<uint8_t>& bytes) {
   auto it = peers.find(peer);
-  if (it == peers.end() || bytes.size() < InputMessage::HEADER) return;
+  if (it == peers.end()) return;
   Actor* a = actor_by_id(it->second);
   if (!a) return;
-  ByteReader r(bytes);
-  r.u8();
-  const int count = r.u8();
-  const double vt = WireQuant::view_tick_of(r.u32());
-  std::vector<CmdFrame> frames;
-  while (static_cast<int>(frames.size()) < std::min(count, MAX_NEW_PER_MESSAGE) && r.remaining() >= CmdFrame::SIZE) {
-    std::optional<CmdFrame> f = CmdFrame::read(r);
-    if (!f) return;  // a frame that does not read spoils the message
-    frames.push_back(*f);
-  }
+  // A count that is not the frames sent, trailing bytes or a frame that does
+  // not read spoil the message whole.
+  std::optional<InputMessage> m = InputMessage::decode(bytes);
+  if (!m) return;
+  const double vt = m->view_tick_ticks();
+  std::vector<CmdFrame> frames = std::move(m->frames);
   std::sort(frames.begin(), frames.end(), [](const CmdFrame& x, const CmdFrame& y) { return x.seq < y.seq; });
   double& credit = _in_credit[a->actor_id];
   for (const CmdFrame& f : frames) {
@@ -317,23 +311,17 @@ void Match::_on_input(int64_t peer, const std::vector<uint8_t>& bytes) {
   }
 }
 
-void Match::_on_client_event(int64_t peer, int kind, const Value& data) {
+void Match::_on_client_event(int64_t peer, const EventMessage& ev) {
   auto it = peers.find(peer);
   if (it == peers.end()) return;
   Actor* a = actor_by_id(it->second);
   if (!a) return;
-  switch (static_cast<Ev>(kind)) {
-    case Ev::LOADOUT:
-      if (data.size() >= 1 && data.at(0).is_map()) a->loadout = G::clean_loadout(data.at(0));
-      break;
-    case Ev::STREAK_REQ:
-      if (data.size() >= 2) _client_streak_req(*a, Value::array({data.at(0), data.at(1)}));
-      break;
-    case Ev::BACKROOMS:
-      if (data.size() >= 1 && data.at(0).is_bool()) _client_backrooms(*a, data.at(0).as_bool());
-      break;
-    default:
-      break;
+  if (const LoadoutEvent* lo = ev.as<LoadoutEvent>()) {
+    a->loadout = lo->loadout;
+  } else if (const StreakReqEvent* sr = ev.as<StreakReqEvent>()) {
+    _client_streak_req(*a, Value::array({sr->streak, sr->target}));
+  } else if (const BackroomsEvent* br = ev.as<BackroomsEvent>()) {
+    _client_backrooms(*a, br->enter);
   }
 }
 

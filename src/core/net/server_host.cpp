@@ -10,16 +10,12 @@
 
 #include <cerrno>
 #include <cmath>
-#include <iostream>
 #include <thread>
 
 namespace quorl {
 
 namespace {
-Console& warn_console() {
-  static Console c(std::cerr);
-  return c;
-}
+Console& warn_console() { return Console::stderr_console(); }
 }  // namespace
 
 ServerHost::ServerHost(ArenaFactory arenas) : Node("ServerHost"), _arenas(std::move(arenas)) {
@@ -29,13 +25,16 @@ ServerHost::ServerHost(ArenaFactory arenas) : Node("ServerHost"), _arenas(std::m
 ServerHost::~ServerHost() { shutdown(); }
 
 bool ServerHost::start(const Value& cfg) {
-  port = cfg.has("port") ? static_cast<int>(cfg.get("port").as_int(G::PORT)) : G::PORT;
+  // The range is tested on the whole value: a narrowed 65536 + 80 would be 80.
+  const int64_t want = cfg.has("port") ? cfg.get("port").as_int(G::PORT) : G::PORT;
+  const bool in_range = want >= 1 && want <= 65535;
+  port = in_range ? static_cast<int>(want) : 0;
   std::unique_ptr<NetLink> l = make_link ? make_link() : std::make_unique<NetLink>();
   int err = EINVAL;
-  if (l && port >= 1 && port <= 65535) err = l->start_server(port, MAX_CLIENTS);
+  if (l && in_range) err = l->start_server(port, MAX_CLIENTS);
   if (err != 0) {
     if (l) l->close();
-    warn_console().line("Could not open UDP port " + std::to_string(port) + " (error " + std::to_string(err) + ")");
+    warn_console().line("Could not open UDP port " + std::to_string(want) + " (error " + std::to_string(err) + ")");
     return false;
   }
   link = std::move(l);

@@ -9,17 +9,56 @@
 #include "engine/os/os.h"
 #include "engine/scene/scene_tree.h"
 
+#include <algorithm>
 #include <cmath>
-#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace quorl {
 
 namespace {
 
 Console& out() { return Console::stdout_console(); }
-Console& warn() {
-  static Console c(std::cerr);
-  return c;
+Console& warn() { return Console::stderr_console(); }
+
+// Whether `s` is a number as text_to_int reads one (it gives 0 for both "0"
+// and a text that is none): a non-zero value, or zeros with an optional sign,
+// point and exponent.
+bool is_number_text(const std::string& s) {
+  if (text_to_real(s) != 0.0 || text_to_int(s) != 0) return true;
+  size_t a = s.find_first_not_of(" \t");
+  size_t b = s.find_last_not_of(" \t");
+  if (a == std::string::npos) return false;
+  std::string_view t(s.data() + a, b - a + 1);
+  if (!t.empty() && (t[0] == '+' || t[0] == '-')) t.remove_prefix(1);
+  const size_t e = t.find_first_of("eE");
+  const std::string_view mant = t.substr(0, e);
+  bool zero = false;
+  for (char c : mant) {
+    if (c == '0') zero = true;
+    else if (c != '.') return false;
+  }
+  if (!zero || std::count(mant.begin(), mant.end(), '.') > 1) return false;
+  if (e == std::string_view::npos) return true;
+  std::string_view ex = t.substr(e + 1);
+  if (!ex.empty() && (ex[0] == '+' || ex[0] == '-')) ex.remove_prefix(1);
+  return !ex.empty() && std::all_of(ex.begin(), ex.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A whole-number server option: the value the match configuration holds,
+// with a warning when the text is no number or the server clamps it.
+int64_t server_whole(const char* key, const char* def, int64_t lo, int64_t hi, std::vector<std::string>& warnings) {
+  const std::string text = G::arg(key, def);
+  const int64_t v = text_to_int(text);
+  const std::string name = std::string("SERVER ") + key + " ";
+  if (!is_number_text(text)) {
+    warnings.push_back(name + "\"" + Console::outside(text) + "\" is not a number; using 0");
+  } else if (v < lo || v > hi) {
+    warnings.push_back(name + Console::outside(text) + " is outside " + std::to_string(lo) + ".." +
+                       std::to_string(hi) + "; using " + std::to_string(std::clamp(v, lo, hi)));
+  }
+  return v;
 }
 
 // A whole number in lo..hi written as plain decimal digits, or -1.
@@ -114,8 +153,12 @@ Value Main::server_config(std::string& error, std::vector<std::string>& warnings
     map = "freight";
   }
   map = G::resolve_map(map);
-  int64_t min_players = text_to_int(G::arg("min-players", "1"));
-  min_players = min_players < 0 ? 0 : (min_players > Match::MAX_HUMANS ? Match::MAX_HUMANS : min_players);
+  const int64_t difficulty = server_whole("skill", "1", 0, 2, warnings);
+  const std::string bots = G::arg("bots", "1");
+  if (!is_number_text(bots))
+    warnings.push_back("SERVER bots \"" + Console::outside(bots) + "\" is not a number; bots on");
+  int64_t min_players = server_whole("min-players", "1", 0, Match::MAX_HUMANS, warnings);
+  min_players = std::clamp<int64_t>(min_players, 0, Match::MAX_HUMANS);
   std::string pub = G::arg("public-ip", "");
   if (!pub.empty() && G::encode_room(pub).empty()) {
     warnings.push_back("SERVER public-ip \"" + Console::outside(pub) + "\" is not a dotted IPv4 address; ignored");
@@ -124,8 +167,8 @@ Value Main::server_config(std::string& error, std::vector<std::string>& warnings
   return Value::map({
       {"mode", mode},
       {"map", map},
-      {"difficulty", text_to_int(G::arg("skill", "1"))},
-      {"fill_bots", G::arg("bots", "1") != "0"},
+      {"difficulty", difficulty},
+      {"fill_bots", bots != "0"},
       {"min_players", min_players},
       {"port", port},
       {"public_ip", pub},
@@ -138,7 +181,7 @@ void Main::_run_dedicated() {
   std::vector<std::string> warnings;
   Value cfg = server_config(error, warnings);
   if (!error.empty()) {
-    out().line(error);
+    warn().line(error);
     _fail(1);
     return;
   }
@@ -146,7 +189,7 @@ void Main::_run_dedicated() {
 
   auto* host = make_child<ServerHost>(_hooks.arenas);
   if (!host->start(cfg)) {
-    out().line("SERVER failed to start: UDP port " + std::to_string(cfg.get("port").as_int()) + " is not available");
+    warn().line("SERVER failed to start: UDP port " + std::to_string(cfg.get("port").as_int()) + " is not available");
     remove_child(host);
     _fail(1);
     return;
@@ -265,7 +308,7 @@ std::string Main::host_game(const Value& cfg) {
   auto* host = make_child<ServerHost>(_hooks.arenas);
   if (!host->start(cfg)) {
     remove_child(host);
-    int port = cfg.has("port") ? static_cast<int>(cfg.get("port").as_int(G::PORT)) : G::PORT;
+    const int64_t port = cfg.has("port") ? cfg.get("port").as_int(G::PORT) : G::PORT;
     return "Could not open UDP port " + std::to_string(port) + ". Is another match already hosted on this device?";
   }
   net->server_host = host;

@@ -24,6 +24,11 @@ Console& Console::stdout_console() {
   return c;
 }
 
+Console& Console::stderr_console() {
+  static Console c(std::cerr);
+  return c;
+}
+
 void Console::line(std::string_view text) {
   std::lock_guard<std::mutex> lock(_mutex);
   try {

@@ -17,8 +17,9 @@ class Console {
   // Writes to `out` (std::cout for the process-wide writer).
   explicit Console(std::ostream& out);
 
-  // The process-wide writer on stdout.
+  // The process-wide writers on stdout and on stderr (warnings and errors).
   static Console& stdout_console();
+  static Console& stderr_console();
 
   // Writes `text` and a line break, then flushes. Safe from any thread; lines
   // never interleave.

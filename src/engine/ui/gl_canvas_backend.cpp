@@ -1,5 +1,6 @@
 #include "engine/ui/gl_canvas_backend.h"
 
+#include "engine/io/console.h"
 #include "engine/ui/font_set_impl.h"
 #include "engine/ui/triangulate.h"
 
@@ -10,7 +11,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -54,7 +55,7 @@ GLuint compile(GLenum type, const char* src) {
   if (!ok) {
     char log[1024] = {};
     glGetShaderInfoLog(s, sizeof(log), nullptr, log);
-    std::fprintf(stderr, "canvas: shader compile failed: %s\n", log);
+    Console::stderr_console().line(std::string("canvas: shader compile failed: ") + Console::outside(log));
     glDeleteShader(s);
     return 0;
   }
@@ -128,7 +129,7 @@ bool GlCanvasBackend::Impl::ensure_gl(const FontSet& fonts) {
   GLint ok = 0;
   glGetProgramiv(program, GL_LINK_STATUS, &ok);
   if (!ok) {
-    std::fprintf(stderr, "canvas: shader link failed\n");
+    Console::stderr_console().line("canvas: shader link failed");
     glDeleteProgram(program);
     program = 0;
     gl_failed = true;

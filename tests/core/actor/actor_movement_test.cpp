@@ -108,6 +108,10 @@ TEST_F(ActorMove, SprintLastsByStaminaAndRefills) {
       ++refill;
     }
     EXPECT_NEAR(static_cast<float>(refill) * DT, c.seconds / 1.6f, 0.05f);
+    // Above the maximum it comes back to the maximum.
+    a->stamina = c.seconds + 5.0f;
+    run(a, 1);
+    EXPECT_FLOAT_EQ(a->stamina, c.seconds);
     a->queue_free();
   }
 }
@@ -168,6 +172,34 @@ TEST_F(ActorMove, WalkSpeedsPerStanceAndModifiers) {
     a->c_move = c.move;
     run(a, 60);
     EXPECT_NEAR(hspeed(a), c.speed, 1e-3f) << static_cast<int>(c.st) << " " << c.move.y;
+    a->queue_free();
+  }
+}
+
+TEST_F(ActorMove, AirControlAddsUpToTheWalkSpeedButKeepsAFasterMomentum) {
+  struct Case {
+    const char* name;
+    Vec3 vel;  // horizontal, forward is -z
+    int steps;
+    float speed;
+  };
+  const float walk = 5.5f * G::wdata("karn7").move;
+  const Case cases[] = {
+      {"from rest", {0.0f, 0.0f, 0.0f}, 1, 14.0f * DT},
+      {"up to the walk speed", {0.0f, 0.0f, -5.0f}, 30, walk},
+      {"a faster run keeps its speed", {0.0f, 0.0f, -9.0f}, 30, 9.0f},
+      {"a faster drift turned, not sped up", {9.0f, 0.0f, 0.0f}, 1, 9.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Actor* a = add_actor(Actor::Ctl::BOT, {0, 40, 100});
+    run(a, 1);  // off the spawn's floor contact
+    ASSERT_FALSE(a->grounded);
+    a->vel = c.vel;
+    a->c_move = {0.0f, 1.0f};
+    run(a, c.steps);
+    ASSERT_FALSE(a->grounded);
+    EXPECT_NEAR(hspeed(a), c.speed, 1e-3f);
     a->queue_free();
   }
 }
@@ -423,7 +455,8 @@ TEST_F(ActorMove, FootstepsByStanceAndPace) {
     bool sprint;
     bool positional;
     float vol;
-    float per_m;  // metres per step
+    float per_m;          // metres per step
+    bool counted = true;  // silent stances: whether the distance still counts
   };
   const Case cases[] = {
       {Actor::Ctl::BOT, Stance::STAND, false, true, -9.0f, 2.2f},
@@ -431,6 +464,7 @@ TEST_F(ActorMove, FootstepsByStanceAndPace) {
       {Actor::Ctl::LOCAL, Stance::STAND, false, false, -18.0f, 2.2f},
       {Actor::Ctl::LOCAL, Stance::STAND, true, false, -14.0f, 2.7f},
       {Actor::Ctl::BOT, Stance::CROUCH, false, true, 0.0f, 0.0f},
+      {Actor::Ctl::BOT, Stance::PRONE, false, true, 0.0f, 0.0f, false},
   };
   for (const Case& c : cases) {
     sounds->plays.clear();
@@ -444,7 +478,12 @@ TEST_F(ActorMove, FootstepsByStanceAndPace) {
     const int n = sounds->count("step");
     if (c.per_m == 0.0f) {
       EXPECT_EQ(n, 0);
-      EXPECT_GT(a->step_acc, 0.0f);  // counted, silent
+      EXPECT_GT(dist, 1.0f);
+      if (c.counted) {
+        EXPECT_GT(a->step_acc, 0.0f);  // counted, silent
+      } else {
+        EXPECT_EQ(a->step_acc, 0.0f);
+      }
     } else {
       EXPECT_NEAR(static_cast<float>(n), dist / c.per_m, 1.5f);
       for (const auto& p : sounds->plays) {

@@ -514,9 +514,12 @@ TEST_F(ActorWeapon, NothingFiresWhileBlockedSwingingOrInsideTheExploration) {
   Actor* a = armed("karn7");
   for (int k = 0; k < 10; ++k) {
     a->c_fire = true;
+    a->c_grenade = true;
     a->_weapon_tick(DT, true);
   }
   EXPECT_EQ(shots->shots(), 0u);
+  EXPECT_EQ(shots->throws.size(), 0u);
+  EXPECT_GT(a->grenades, 0);
 
   // knife swing: 0.32 s
   Actor* b = armed("karn7");
@@ -752,7 +755,10 @@ TEST_F(ActorWeapon, BloomGrowsPerShotUpToItsCapAndDecays) {
   EXPECT_NEAR(highest, 1.3f * 2.4f, 1e-4f);
   EXPECT_GT(a->bloom, 1.3f * 2.4f - 5.0f * DT * 2.2f * 2.4f) << "held at the cap";
   a->c_fire = false;
-  run(a, 40);  // 2.2 x hip per second: the full 1.3 x hip is gone after 0.6 s
+  const float held = a->bloom;
+  run(a, 12);  // 2.2 x hip per second
+  EXPECT_NEAR(a->bloom, held - 12.0f * DT * 2.2f * 2.4f, 1e-3f);
+  run(a, 28);  // the full 1.3 x hip is gone after 0.6 s
   EXPECT_FLOAT_EQ(a->bloom, 0.0f);
 }
 

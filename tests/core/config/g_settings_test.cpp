@@ -86,6 +86,39 @@ TEST_F(GSettings, CommandLine) {
   }
 }
 
+TEST_F(GSettings, ArgumentsThatNothingTakesAreNamedOnStderr) {
+  const std::string opts = G::options_text();
+  for (std::string_view k : {"quality", "map", "min-players", "public-ip", "nolagcomp", "fast"})
+    EXPECT_NE(opts.find(k), std::string::npos) << k;
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> lines;  // without the options that end each one
+  };
+  const Case cases[] = {
+      {{"--help"}, {"Ignored argument \"--help\""}},
+      {{"-h", "--map=ferry", "stray"}, {"Ignored argument \"-h\"", "Ignored argument \"stray\""}},
+      {{"--arena=nowhere", "--arena=x", "--limit=5"}, {"Unknown option \"--arena\" is not used"}},
+      {{"--server", "--port=30000", "--min-players=0", "--bots=0", "--skill=2", "--mode=ffa", "--upnp=1",
+        "--public-ip=1.2.3.4", "--duel=1", "--nolagcomp=1", "--lag=50", "--loss=5", "--aniso=1", "--fast=1",
+        "--quality=1", "--touch"},
+       {}},
+      // A diagnostic run reads keys of its own.
+      {{"--test=play", "--players=3", "--h"}, {"Ignored argument \"--h\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    G::reset();
+    testing::internal::CaptureStderr();
+    G::parse_args(c.args);
+    std::string want;
+    for (const std::string& l : c.lines) want += l + "; " + opts + "\n";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), want);
+  }
+  // The run goes on with what was understood.
+  EXPECT_EQ(G::test_mode, "play");
+  EXPECT_EQ(G::arg("players"), "3");
+}
+
 TEST_F(GSettings, DefaultsWithoutFile) {
   G::start({});
   EXPECT_EQ(G::settings.size(), 40u);

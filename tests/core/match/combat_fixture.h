@@ -1,38 +1,18 @@
 // Matches set up for shooting: a server match of remote humans (no bots,
 // nothing moves unless a test moves it), or an offline match with local
-// views that record the combat notices. Every test binary that includes this
-// writes its data (telemetry) below a fresh temporary folder.
+// views that record the combat notices.
 #pragma once
 
 #include "core/api/fx_api.h"
 #include "core/match/match_fixture.h"
+#include "support/temp_data_home.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <system_error>
-#include <unistd.h>
 
 namespace quorl::test {
 
-// XDG_DATA_HOME points into a temporary folder for the whole test binary.
-class TempDataHome : public ::testing::Environment {
- public:
-  void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "quorl_data_XXXXXX").string();
-    if (::mkdtemp(tmpl.data())) dir = tmpl;
-    ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    if (!dir.empty()) std::filesystem::remove_all(dir, ec);
-  }
-  static inline std::string dir;
-};
-
-inline ::testing::Environment* const temp_data_home = ::testing::AddGlobalTestEnvironment(new TempDataHome);
-
-inline std::filesystem::path telemetry_dir() { return std::filesystem::path(TempDataHome::dir) / "quorl" / "telemetry"; }
+inline std::filesystem::path telemetry_dir() { return TempDataHome::dir() / "quorl" / "telemetry"; }
 
 class CombatView : public Node, public PlayerViewApi {
  public:

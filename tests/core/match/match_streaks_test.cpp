@@ -262,6 +262,63 @@ TEST_F(MatchSentry, ItLastsSixtySecondsAndOutlivesItsOwner) {
   EXPECT_EQ(events(Ev::TURRET), std::vector<Value>{Value::array({1})});
 }
 
+// A newcomer takes the id of an actor that left, with the departed's sentry
+// still standing and a victim it hurt still alive: nothing of the departed's
+// passes to it.
+class MatchRecycledId : public MatchStreaks {
+ protected:
+  void check(const std::string& mode) {
+    // the departed (team 0), its enemy (team 1) and a team mate of the departed
+    server_play(mode, {0, 1, 0});
+    park_all();
+    Actor& foe = actor(1);
+    Actor& mate = actor(2);
+    Actor* departed = &actor(0);
+    const int64_t id = departed->actor_id;
+    ASSERT_TRUE(match->_spawn_turret(1, id, Vec3(0.0f), 0.0f));
+    foe.hp = 1000.0f;
+    match->apply_damage(foe, departed, 30.0f, 1, 0, Vec3(0.0f));  // worth an assist
+    match->_remove_actor(departed);
+
+    match->now += Match::ID_REST + 1.0;
+    const int64_t next = match->_take_id();
+    ASSERT_EQ(next, id);
+    Actor* newcomer = match->_make_actor(next, "New", 0, Actor::Ctl::INPUT, false, G::loadout(), 9);
+    ASSERT_NE(newcomer, nullptr);
+    newcomer->spawn(Vec3(-12.0f, 0.1f, 25.0f), 0.0f);
+    newcomer->spawn_protect = 0.0f;
+
+    // The departed's sentry still shoots the enemies of its side, for no one.
+    place(foe, Vec3(0.0f, 0.1f, -6.0f));
+    turret_steps(120);
+    EXPECT_GT(turret_shots(), 0u);
+    EXPECT_LT(foe.hp, 970.0f);
+    EXPECT_EQ(foe.damage_from.count(id), 0u);
+    EXPECT_EQ(newcomer->score, 0);
+
+    // The newcomer is not its owner: shot in a mode without teams, spared
+    // as one of the turret's side in a team mode.
+    place(foe, Vec3(20.0f, 0.1f, 25.0f));
+    place(*newcomer, Vec3(0.0f, 0.1f, -6.0f));
+    const float hp = newcomer->hp;
+    turret_steps(120);
+    EXPECT_EQ(newcomer->hp < hp, mode == "ffa");
+
+    // A kill of the victim the departed hurt earns the newcomer no assist.
+    place(foe, Vec3(20.0f, 0.1f, 25.0f));
+    foe.hp = 10.0f;
+    match->apply_damage(foe, &mate, 50.0f, 1, 0, Vec3(0.0f));
+    ASSERT_FALSE(foe.alive);
+    EXPECT_EQ(newcomer->score, 0);
+    EXPECT_EQ(newcomer->kills, 0);
+    EXPECT_EQ(newcomer->streak_pts, 0);
+  }
+};
+
+TEST_F(MatchRecycledId, NoCreditPassesInATeamMode) { check("tdm"); }
+
+TEST_F(MatchRecycledId, NoCreditPassesWithoutTeams) { check("ffa"); }
+
 // --- artillery ---------------------------------------------------------------------------
 
 TEST_F(MatchStreaks, ArtilleryTargetsAreKeptInsideTheArena) {

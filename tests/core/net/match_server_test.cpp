@@ -9,6 +9,7 @@
 #include "engine/io/byte_writer.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace quorl::test {
 namespace {
@@ -272,7 +273,7 @@ TEST_F(MatchServer, ClientCannotSendFramesFasterThanTheServerSteps) {
     s += 3;
     Bytes bytes = m.encode();
     if (i == 0) {
-      // a count byte of 200 with 200 frames behind it
+      // a count byte of 200 with 200 frames behind it: refused whole
       bytes[1] = 200;
       for (uint32_t k = 0; k < 197; ++k) {
         ByteWriter w;
@@ -285,12 +286,149 @@ TEST_F(MatchServer, ClientCannotSendFramesFasterThanTheServerSteps) {
     match->_on_input(peer, bytes);
     queued += static_cast<int64_t>(a->in_q.size() - before);
     if (i == 0) {
-      EXPECT_LE(a->in_q.size() - before, size_t(Match::MAX_NEW_PER_MESSAGE));
+      EXPECT_EQ(a->in_q.size(), before);
     }
     step();
   }
   EXPECT_LE(queued, STEPS + static_cast<int64_t>(Match::INPUT_BURST));
   EXPECT_GE(queued, STEPS - 2);
+}
+
+TEST_F(MatchServer, InputThatIsNotItsLayoutIsDroppedWhole) {
+  serve(Value::map({{"mode", "ffa"}, {"fill_bots", false}, {"min_players", 1}}));
+  Client& c = join();
+  step(2);
+  Actor* a = actor_of(c);
+  ASSERT_NE(a, nullptr);
+  const auto frame_bytes = [](uint32_t seq) {
+    ByteWriter w;
+    CmdFrame::from_commands(seq, ActorCommands{}).write(w);
+    return w.data();
+  };
+  // One frame's message with another count byte, the frame kept or cut off.
+  const auto counted = [](uint32_t seq, uint8_t count, bool frame) {
+    Bytes b = input({seq});
+    b[1] = count;
+    if (!frame) b.resize(InputMessage::HEADER);
+    return b;
+  };
+  struct Case {
+    const char* name;
+    std::function<Bytes(uint32_t seq)> make;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"one frame", [](uint32_t s) { return input({s}); }, true},
+      {"three frames", [](uint32_t s) { return input({s, s - 1, s - 2}); }, true},
+      {"five bytes after the frame",
+       [](uint32_t s) {
+         Bytes b = input({s});
+         b.insert(b.end(), 5, 0);
+         return b;
+       },
+       false},
+      {"a count of 3 over one frame", [&](uint32_t s) { return counted(s, 3, true); }, false},
+      {"a count of 0 over one frame", [&](uint32_t s) { return counted(s, 0, true); }, false},
+      {"a count of 0 and no frame", [&](uint32_t s) { return counted(s, 0, false); }, false},
+      {"a count of 200 over 200 frames",
+       [&](uint32_t s) {
+         Bytes b = input({s});
+         b[1] = 200;
+         for (uint32_t k = 1; k < 200; ++k) {
+           const Bytes f = frame_bytes(s + k);
+           b.insert(b.end(), f.begin(), f.end());
+         }
+         return b;
+       },
+       false},
+      {"an unknown button bit",
+       [](uint32_t s) {
+         Bytes b = input({s});
+         b[InputMessage::HEADER + 5] = 0x04;  // bit 10 of the buttons
+         return b;
+       },
+       false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    step(10);  // credit for the next message
+    const int64_t before = a->q_seq;
+    const uint32_t seq = static_cast<uint32_t>(before) + 3;
+    c.link->send(NetLink::SERVER_PEER, k.make(seq), false);
+    step();
+    EXPECT_EQ(a->q_seq, k.taken ? int64_t{seq} : before);
+  }
+}
+
+TEST_F(MatchServer, ClientEventsOfTheWrongShapeAreDropped) {
+  serve(Value::map({{"mode", "ffa"}, {"fill_bots", false}, {"min_players", 1}}));
+  Client& c = join();
+  step(2);
+  Actor* a = actor_of(c);
+  ASSERT_NE(a, nullptr);
+  match->_set_state("play");
+  const int LOADOUT = static_cast<int>(Match::Ev::LOADOUT);
+  const int STREAK_REQ = static_cast<int>(Match::Ev::STREAK_REQ);
+  const int BACKROOMS = static_cast<int>(Match::Ev::BACKROOMS);
+  const Vec3 here(0.0f, 0.0f, -5.0f);
+  Value lo = G::loadout();
+  lo.set("cls", 999);
+
+  // Before each case the actor gets a blank loadout and unused streaks with
+  // the points for all of them; the exploration cases mark it as inside. A
+  // taken event changes one of these.
+  const auto reset = [&](bool inside) {
+    a->loadout = Value::map();
+    a->streak_used = {false, false, false};
+    a->streak_pts = 100000;
+    if (!a->alive) a->set_alive_state(true);
+    a->in_backrooms = inside;
+  };
+  enum class Effect { NONE, LOADOUT, STREAK, LEFT_BACKROOMS };
+  const auto effect = [&](bool inside) {
+    if (a->loadout.has("cls")) return Effect::LOADOUT;
+    if (a->streak_used[0] || a->streak_used[1] || a->streak_used[2]) return Effect::STREAK;
+    if (inside && !a->in_backrooms) return Effect::LEFT_BACKROOMS;
+    return Effect::NONE;
+  };
+  struct Case {
+    const char* name;
+    Value msg;
+    Effect want;
+  };
+  const Case cases[] = {
+      {"loadout", Value::array({LOADOUT, Value::array({G::loadout()})}), Effect::LOADOUT},
+      {"loadout missing", Value::array({LOADOUT, Value::array()}), Effect::NONE},
+      {"loadout not a map", Value::array({LOADOUT, Value::array({"rifle"})}), Effect::NONE},
+      {"loadout and more", Value::array({LOADOUT, Value::array({G::loadout(), 1})}), Effect::NONE},
+      {"streak request", Value::array({STREAK_REQ, Value::array({1, here})}), Effect::STREAK},
+      {"streak target missing", Value::array({STREAK_REQ, Value::array({1})}), Effect::NONE},
+      {"streak index as text", Value::array({STREAK_REQ, Value::array({"1", here})}), Effect::NONE},
+      {"streak index out of range", Value::array({STREAK_REQ, Value::array({7, here})}), Effect::NONE},
+      {"streak target not a vector", Value::array({STREAK_REQ, Value::array({1, 3.0})}), Effect::NONE},
+      {"leaving the exploration mode", Value::array({BACKROOMS, Value::array({false})}), Effect::LEFT_BACKROOMS},
+      {"exploration flag missing", Value::array({BACKROOMS, Value::array()}), Effect::NONE},
+      {"exploration flag as a number", Value::array({BACKROOMS, Value::array({0})}), Effect::NONE},
+      {"a kind only the server sends", Value::array({static_cast<int>(Match::Ev::RESET), Value::array()}),
+       Effect::NONE},
+      {"an unknown kind", Value::array({99, Value::array({false})}), Effect::NONE},
+      {"data not an array", Value::array({BACKROOMS, false}), Effect::NONE},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    // Every exploration event would take the actor out; nothing else would.
+    const bool inside = k.msg.at(0).as_int() == BACKROOMS;
+    reset(inside);
+    c.link->send_var(NetLink::SERVER_PEER, NetLink::C_EVENT, k.msg);
+    step();
+    EXPECT_EQ(effect(inside), k.want);
+  }
+
+  // The class index of a loadout is kept within the classes, as at the join.
+  reset(false);
+  c.link->send_var(NetLink::SERVER_PEER, NetLink::C_EVENT, Value::array({LOADOUT, Value::array({lo})}));
+  step();
+  EXPECT_EQ(a->loadout.get("cls").as_int(), G::CUSTOM_CLASS);
 }
 
 TEST_F(MatchServer, LeaverIsReplacedByABotOfItsTeamUntilTheLastHumanGoes) {

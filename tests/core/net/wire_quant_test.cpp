@@ -56,7 +56,7 @@ std::vector<QuantCase> quant_cases() {
       {"cmd pitch small", cp_e, cp_d, 0.1, 2086, 2086.0 / 32767.0 * PI / 2.0},
       {"cmd pitch beyond the range", cp_e, cp_d, -PI, -32767, -1.45},
       {"public pitch 1.5 not clamped", pp_e, pp_d, 1.5, 121, 121.0 / 127.0 * PI / 2.0},
-      {"public pitch truncates toward zero", pp_e, pp_d, -0.1, -8, -8.0 / 127.0 * PI / 2.0},
+      {"public pitch truncates toward zero", pp_e, pp_d, -0.11, -8, -8.0 / 127.0 * PI / 2.0},
       {"position 400 m saturates", pos_e, pos_d, 400.0, 32767, 327.67},
       {"position -400 m saturates", pos_e, pos_d, -400.0, -32767, -327.67},
       {"position half centimetre rounds away", pos_e, pos_d, -0.125, -13, -0.13},

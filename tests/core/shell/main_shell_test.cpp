@@ -308,7 +308,7 @@ struct ServerCase {
   std::vector<std::string> args;
   std::string error_has;  // "" when the configuration is usable
   Value want;             // keys checked when usable
-  size_t warnings;
+  std::vector<std::string> warnings;
 };
 
 TEST_F(Shell, DedicatedServerOptions) {
@@ -317,25 +317,41 @@ TEST_F(Shell, DedicatedServerOptions) {
        "",
        Value::map({{"mode", "tdm"}, {"map", "freight"}, {"difficulty", 1}, {"fill_bots", true}, {"min_players", 1},
                    {"port", 24565}, {"public_ip", ""}, {"upnp", false}}),
-       0},
-      {{"--port=abc"}, "not \"abc\"", {}, 0},
-      {{"--port=0"}, "from 1 to 65535", {}, 0},
-      {{"--port=65536"}, "from 1 to 65535", {}, 0},
-      {{"--port=-5"}, "from 1 to 65535", {}, 0},
-      {{"--port=2.5"}, "from 1 to 65535", {}, 0},
-      {{"--port="}, "from 1 to 65535", {}, 0},
+       {}},
+      {{"--port=abc"}, "not \"abc\"", {}, {}},
+      {{"--port=0"}, "from 1 to 65535", {}, {}},
+      {{"--port=65536"}, "from 1 to 65535", {}, {}},
+      {{"--port=-5"}, "from 1 to 65535", {}, {}},
+      {{"--port=2.5"}, "from 1 to 65535", {}, {}},
+      {{"--port="}, "from 1 to 65535", {}, {}},
       {{"--port=30000", "--bots=0", "--upnp=1", "--skill=2", "--mode=gun", "--map=ferry"},
        "",
        Value::map({{"port", 30000}, {"fill_bots", false}, {"upnp", true}, {"difficulty", 2}, {"mode", "gun"},
                    {"map", "ferry"}}),
-       0},
-      {{"--min-players=40"}, "", Value::map({{"min_players", 12}}), 0},
-      {{"--min-players=-1"}, "", Value::map({{"min_players", 0}}), 0},
-      {{"--min-players=x"}, "", Value::map({{"min_players", 0}}), 0},
-      {{"--mode=ctf", "--map=moon"}, "", Value::map({{"mode", "tdm"}, {"map", "freight"}}), 2},
-      {{"--public-ip=my.host"}, "", Value::map({{"public_ip", ""}}), 1},
-      {{"--public-ip=203.0.113.9"}, "", Value::map({{"public_ip", "203.0.113.9"}}), 0},
-      {{"--upnp=yes", "--bots=off"}, "", Value::map({{"upnp", false}, {"fill_bots", true}}), 0},
+       {}},
+      {{"--min-players=40"}, "", Value::map({{"min_players", 12}}), {"SERVER min-players 40 is outside 0..12; using 12"}},
+      {{"--min-players=-1"}, "", Value::map({{"min_players", 0}}), {"SERVER min-players -1 is outside 0..12; using 0"}},
+      {{"--min-players=12", "--skill=0"}, "", Value::map({{"min_players", 12}, {"difficulty", 0}}), {}},
+      {{"--min-players=x"}, "", Value::map({{"min_players", 0}}), {"SERVER min-players \"x\" is not a number; using 0"}},
+      {{"--min-players=0.0"}, "", Value::map({{"min_players", 0}}), {}},
+      // The match keeps the skill as given and clamps it itself.
+      {{"--skill=9"}, "", Value::map({{"difficulty", 9}}), {"SERVER skill 9 is outside 0..2; using 2"}},
+      {{"--skill=abc"}, "", Value::map({{"difficulty", 0}}), {"SERVER skill \"abc\" is not a number; using 0"}},
+      {{"--bots=abc"}, "", Value::map({{"fill_bots", true}}), {"SERVER bots \"abc\" is not a number; bots on"}},
+      {{"--bots=5"}, "", Value::map({{"fill_bots", true}}), {}},
+      {{"--mode=ctf", "--map=moon"},
+       "",
+       Value::map({{"mode", "tdm"}, {"map", "freight"}}),
+       {"SERVER unknown mode \"ctf\", playing tdm", "SERVER unknown map \"moon\", playing freight"}},
+      {{"--public-ip=my.host"},
+       "",
+       Value::map({{"public_ip", ""}}),
+       {"SERVER public-ip \"my.host\" is not a dotted IPv4 address; ignored"}},
+      {{"--public-ip=203.0.113.9"}, "", Value::map({{"public_ip", "203.0.113.9"}}), {}},
+      {{"--upnp=yes", "--bots=off"},
+       "",
+       Value::map({{"upnp", false}, {"fill_bots", true}}),
+       {"SERVER bots \"off\" is not a number; bots on"}},
   };
   for (const ServerCase& c : cases) {
     G::reset();
@@ -351,7 +367,7 @@ TEST_F(Shell, DedicatedServerOptions) {
     }
     EXPECT_EQ(error, "");
     for (const auto& [k, v] : c.want.as_map()) EXPECT_EQ(cfg.get(k), v) << k;
-    EXPECT_EQ(warnings.size(), c.warnings);
+    EXPECT_EQ(warnings, c.warnings);
   }
   G::reset();
   G::parse_args({"--map=random"});
@@ -362,11 +378,13 @@ TEST_F(Shell, DedicatedServerOptions) {
 
 TEST_F(Shell, DedicatedServerWithBadPortEndsWithCode1) {
   G::parse_args({"--server", "--port=abc"});
+  testing::internal::CaptureStderr();
   start_shell();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "SERVER failed to start: the port must be a whole number from 1 to 65535, not \"abc\"\n");
   EXPECT_TRUE(tree->should_quit());
   EXPECT_EQ(tree->exit_code(), 1);
-  EXPECT_EQ(console(),
-            "SERVER failed to start: the port must be a whole number from 1 to 65535, not \"abc\"\n");
+  EXPECT_EQ(console(), "");
   EXPECT_TRUE(built.empty());
   EXPECT_EQ(shell->child_count(), 0u);
   EXPECT_FALSE(net->server_host.get());

@@ -110,7 +110,8 @@ TEST_F(Hosting, DedicatedServerOnATakenPortEndsWithCode1) {
   start_shell();
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("Could not open UDP port 30001 (error "), std::string::npos) << err;
-  EXPECT_EQ(console(), "SERVER failed to start: UDP port 30001 is not available\n");
+  EXPECT_NE(err.find(")\nSERVER failed to start: UDP port 30001 is not available\n"), std::string::npos) << err;
+  EXPECT_EQ(console(), "");
   EXPECT_TRUE(tree->should_quit());
   EXPECT_EQ(tree->exit_code(), 1);
   EXPECT_FALSE(net->server_host.get());
@@ -203,12 +204,17 @@ TEST_F(Hosting, ServerHostCodes) {
     ASSERT_TRUE(host.start(Value::map({{"port", 30004}})));
     EXPECT_EQ(host.codes, (std::vector<std::string>{G::encode_room("127.0.0.1", 30004)}));
   }
-  ServerHost bad;
-  testing::internal::CaptureStderr();
-  EXPECT_FALSE(bad.start(Value::map({{"port", 70000}})));
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("Could not open UDP port 70000"), std::string::npos);
-  EXPECT_FALSE(bad.game.get());
-  EXPECT_FALSE(bad.is_started());
+  // Out of range, also where cutting to 32 bits would land on a free port.
+  for (int64_t port : {int64_t{70000}, int64_t{0}, int64_t{-1}, (int64_t{1} << 32) + 30006}) {
+    SCOPED_TRACE(port);
+    ServerHost bad;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(bad.start(Value::map({{"port", port}})));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Could not open UDP port " + std::to_string(port) + " "),
+              std::string::npos);
+    EXPECT_FALSE(bad.game.get());
+    EXPECT_FALSE(bad.is_started());
+  }
 }
 
 TEST_F(Hosting, LocalAddressesWorthACode) {
