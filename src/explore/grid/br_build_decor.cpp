@@ -4,6 +4,7 @@
 #include "explore/levels/br_grid_math.h"
 
 #include <array>
+#include <iterator>
 #include <cmath>
 
 namespace quorl {
@@ -21,32 +22,14 @@ Vec3 at(const BrWallSpot& s, float x, float y, float z) {
 }  // namespace
 
 void BrBuild::_decor(int gi, int gj, float x0, float z0, BrZone z) {
-  switch (decor) {
-    case Decor::LOBBY:
-      return _d_lobby(gi, gj, x0, z0, z);
-    case Decor::PARTY:
-      return _d_party(gi, gj, x0, z0, z);
-    case Decor::GARAGE:
-      return _d_garage(gi, gj, x0, z0, z);
-    case Decor::PIPES:
-      return _d_pipes(gi, gj, x0, z0, z);
-    case Decor::STATION:
-      return _d_station(gi, gj, x0, z0, z);
-    case Decor::OFFICE:
-      return _d_office(gi, gj, x0, z0, z);
-    case Decor::HOTEL:
-      return _d_hotel(gi, gj, x0, z0, z);
-    case Decor::BOILER:
-      return _d_boiler(gi, gj, x0, z0, z);
-    case Decor::CAVE:
-      return _d_cave(gi, gj, x0, z0, z);
-    case Decor::POOL:
-      return _d_pool(gi, gj, x0, z0, z);
-    case Decor::HOSPITAL:
-      return _d_hospital(gi, gj, x0, z0, z);
-    default:
-      return;
-  }
+  using Routine = void (BrBuild::*)(int, int, float, float, BrZone);
+  // By Decor, in its order; NONE has no routine.
+  static constexpr Routine routines[] = {nullptr,           &BrBuild::_d_lobby,   &BrBuild::_d_party,
+                                         &BrBuild::_d_garage, &BrBuild::_d_pipes,   &BrBuild::_d_station,
+                                         &BrBuild::_d_office, &BrBuild::_d_hotel,   &BrBuild::_d_boiler,
+                                         &BrBuild::_d_cave,   &BrBuild::_d_pool,    &BrBuild::_d_hospital};
+  static_assert(std::size(routines) == size_t(Decor::HOSPITAL) + 1);
+  if (const Routine r = routines[size_t(decor)]) (this->*r)(gi, gj, x0, z0, z);
 }
 
 bool BrBuild::hot_pipe(int gi, int gj) {
