@@ -229,3 +229,42 @@ TEST(BrEmit, BoxSidesFaceOutAndCollideOnlyWhenAsked) {
   expect_vec(b.out.shapes[0].xf.origin, {5.2f, B + 1, 4.5f});
   expect_vec(b.out.shapes[0].size, {0.4f, 2.0f, 1.0f});
 }
+
+TEST(BrEmit, CaveDisplacementMovesVerticesButNotTheirLight) {
+  BrBuild flat(rooms(0.0), lamps({{0, 0}})), cave(rooms(0.0), lamps({{0, 0}}));
+  cave.displace = true;
+  struct Case {
+    const char* what;
+    Vec3 p0, p1, p2, p3;
+  };
+  const Case cases[] = {
+      {"floor", {0, B, 0}, {0, B, 3}, {3, B, 3}, {3, B, 0}},
+      {"ceiling", {0, B + 2.5f, 0}, {3, B + 2.5f, 0}, {3, B + 2.5f, 3}, {0, B + 2.5f, 3}},
+      {"wall", {0, B, 1}, {3, B, 1}, {3, B + 2.5f, 1}, {0, B + 2.5f, 1}},
+  };
+  for (const Case& c : cases) {
+    flat.out = {};
+    cave.out = {};
+    flat.grid("plain", c.p0, c.p1, c.p2, c.p3, 6, 6);
+    cave.grid("plain", c.p0, c.p1, c.p2, c.p3, 6, 6);
+    const BrSurfBuffer &f = flat.out.surf["plain"], &d = cave.out.surf["plain"];
+    ASSERT_EQ(f.v.size(), d.v.size());
+    EXPECT_EQ(f.c, d.c) << c.what << ": light is taken before the move";
+    int moved = 0;
+    for (size_t k = 0; k < f.v.size(); ++k) {
+      const Vec3 dv = d.v[k] - f.v[k];
+      moved += glm::length(dv) > 1e-4f;
+      if (std::string(c.what) == "floor") {
+        EXPECT_NEAR(dv.x, 0.0f, 1e-6f);
+        EXPECT_LE(std::abs(dv.y), 0.22f * 0.68f + 1e-4f);
+      } else if (std::string(c.what) == "ceiling") {
+        EXPECT_LE(dv.y, -0.05f + 1e-4f);
+      } else {
+        EXPECT_NEAR(dv.x, 0.0f, 1e-6f);  // along the wall's normal only
+        EXPECT_NEAR(dv.y, 0.0f, 1e-6f);
+      }
+      EXPECT_GT(glm::dot(d.n[k], f.n[k]), 0.0f) << c.what;
+    }
+    EXPECT_GT(moved, int(f.v.size()) / 2) << c.what;
+  }
+}
