@@ -1,5 +1,7 @@
 // br_dump: prints a grid level's cells as an ASCII map and saves a top-down
-// PNG of them. br_dump LEVEL_ID [GI0,GJ0,GI1,GJ1] [--png=PATH] [--run=0|1]
+// PNG of them, or builds one chunk (--chunk) and shows what it holds; saves
+// the decal atlas with --atlas. br_dump LEVEL_ID [GI0,GJ0,GI1,GJ1]
+// [--chunk=KX,KY] [--png=PATH] [--run=0|1] [--atlas=PATH]
 #include "explore/grid/br_map_dump.h"
 
 #include <iostream>

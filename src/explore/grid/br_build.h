@@ -15,6 +15,7 @@
 #include "engine/mesh/simplex_noise.h"
 #include "explore/grid/br_cell_light.h"
 #include "explore/grid/br_cell_map.h"
+#include "explore/grid/br_chunk_data.h"
 #include "explore/grid/br_edge.h"
 #include "explore/grid/br_zone.h"
 #include "explore/levels/br_level.h"
@@ -29,6 +30,9 @@
 #include <vector>
 
 namespace quorl {
+
+// A chunk: (floor(x / size), floor(z / size)).
+using BrKey = std::pair<int, int>;
 
 // Chunk key -> epoch: a chunk that unloads on a shifting level raises its own.
 using BrEpochs = std::map<std::pair<int, int>, int>;
@@ -49,6 +53,10 @@ class BrBuild {
 
   // set-up
   BrBuild(std::shared_ptr<const BrLevel> level, std::shared_ptr<const BrLightMap> lmap, BrEpochs eps = {});
+  virtual ~BrBuild() = default;
+  BrBuild(const BrBuild&) = default;
+  BrBuild(BrBuild&&) = default;
+  BrBuild& operator=(const BrBuild&) = delete;
 
   // fields read from the record
   const BrLevel& L() const { return *_level; }
@@ -96,11 +104,84 @@ class BrBuild {
   // A spot on one of the cell's solid walls: (pick mod count) of S, N, E, W.
   std::optional<BrWallSpot> wall_spot(int gi, int gj, int pick = 0);
 
+  // chunk building: one chunk per builder; gen hands its containers over
+  BrChunkData gen(BrKey k);
+  double chunk_size() const;
+  // Baked light at p for the normal n: ambient, then the explicit lights
+  // added so far, then the visible lamps of nearby cells.
+  virtual Vec3 irr(const Vec3& p, const Vec3& n);
+
+  // emitters (colours are RGB tints; white leaves the baked light as it is)
+  void grid(const std::string& mat, const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& p3, int nu, int nv,
+            const Vec4& ao = Vec4(1.0f), const Vec3& tint = Vec3(1.0f));
+  void face(const std::string& mat, const Vec3& n, const Vec3& mid, float length, float y0, float y1, int nu, int nv,
+            const Vec4& ao = Vec4(1.0f, 1.0f, 0.75f, 0.82f));
+  void box(const std::string& mat, const Vec3& c, const Vec3& s, bool collide = true, int nv = 1,
+           const Vec3& tint = Vec3(1.0f));
+  // A box in the frame of a wall spot (o, n): off is (along the wall, up, out).
+  void lbox(const std::string& mat, const Vec3& o, const Vec3& n, const Vec3& off, const Vec3& s, bool collide = false,
+            const Vec3& tint = Vec3(1.0f));
+  void decal(std::string_view pic, const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& p3, bool glow = false,
+             const Vec3& tint = Vec3(1.0f));
+  void ldecal(std::string_view pic, const Vec3& o, const Vec3& n, const Vec3& off, float w, float h, bool glow = false,
+              const Vec3& tint = Vec3(1.0f));
+  void cyl(const std::string& key, const Vec3& a, const Vec3& b, float r, const Vec3& col = Vec3(1.0f),
+           bool lit = true);
+  void ball(const std::string& key, const Vec3& c, const Vec3& s, const Vec3& col = Vec3(1.0f), bool lit = true);
+  void wall(bool axis_x, float fixed, float a0, float a1, float y0, float y1, float th, bool front, bool back, int nu,
+            int nv, const std::string& mf = "wall", const std::string& mb = "wall");
+  void _wall_edge(bool axis_x, float fixed, float start, BrEdge state, bool front, bool back, const std::string& mf,
+                  const std::string& mb, float top);
+  std::string _zmat(std::string_view part, BrZone z) const;
+  std::string wmat(int gi, int gj);
+  Vec3 _disp(const Vec3& pos, const Vec3& n) const;
+  // A collision box with no geometry.
+  void _shape(const Vec3& c, const Vec3& s) { out.shapes.push_back({Transform(c), s}); }
+
+  // the grid chunk, its exits and the furniture the generators share
+  void _gen_grid(BrKey k);
+  void pt(std::string_view tag, const Vec3& pos, std::optional<float> r = std::nullopt);
+  void _place_exits(BrKey k, double size);
+  void _exit_visual(const Vec3& o, const Vec3& n, const BrExitDef& e);
+  void _door(const Vec3& o, const Vec3& n, const Vec3& col, const Vec3& frame);
+  void crate(const Vec3& c, float s, const Vec3& tint = Vec3(0.6f, 0.45f, 0.28f));
+  void shelf(const Vec3& o, const Vec3& n, float w);
+  void drum(const Vec3& c, const Vec3& tint = Vec3(0.2f, 0.35f, 0.5f));
+  void table(const Vec3& c, const Vec3& s, const std::string& mat = "wood", const Vec3& tint = Vec3(0.5f, 0.36f, 0.22f));
+  void sofa(const Vec3& o, const Vec3& n, float w, const Vec3& tint);
+
+  // decor by zone, once per used cell after its walls; (x0, z0) is the
+  // cell's north-west corner
+  void _decor(int gi, int gj, float x0, float z0, BrZone z);
+  bool hot_pipe(int gi, int gj);
+  void _d_lobby(int gi, int gj, float x0, float z0, BrZone z);
+  void _d_party(int gi, int gj, float x0, float z0, BrZone z);
+  void _d_garage(int gi, int gj, float x0, float z0, BrZone z);
+  void _d_pipes(int gi, int gj, float x0, float z0, BrZone z);
+  void _d_station(int gi, int gj, float x0, float z0, BrZone z);
+  void _d_office(int gi, int gj, float x0, float z0, BrZone z);
+  void _d_hotel(int gi, int gj, float x0, float z0, BrZone z);
+  void _d_boiler(int gi, int gj, float x0, float z0, BrZone z);
+  void _d_cave(int gi, int gj, float x0, float z0, BrZone z);
+  void _d_pool(int gi, int gj, float x0, float z0, BrZone z);
+  void _d_hospital(int gi, int gj, float x0, float z0, BrZone z);
+
+  // the output of the chunk being built
+  BrChunkData out;
+  // Explicit point lights [position, colour]: each lights only what is
+  // emitted after it. Not part of the output.
+  std::vector<std::pair<Vec3, Vec3>> lights;
+
+ protected:
+  virtual void _gen(BrKey k);
+
  private:
   BrZone _zone(int gi, int gj);
   BrEdge _edge(int gi, int gj, bool east);
   BrCellLight _cell_light(int gi, int gj);
   bool _opening(BrEdge e, double frac, double y) const;
+
+  BrSurfBuffer& _buf(const std::string& mat) { return out.surf[mat]; }
 
   std::shared_ptr<const BrLevel> _level;
   std::shared_ptr<const BrLightMap> _lmap;

@@ -1,5 +1,7 @@
 #include "explore/grid/br_map_dump.h"
 
+#include "explore/grid/br_chunk_dump.h"
+#include "explore/levels/br_art.h"
 #include "explore/levels/br_catalogue.h"
 
 #include <cctype>
@@ -70,6 +72,15 @@ std::optional<BrMapDump::Rect> BrMapDump::parse_rect(std::string_view s) {
     if (x < -1000000 || x > 1000000) return std::nullopt;
   if (r.gi0 > r.gi1 || r.gj0 > r.gj1 || r.width() > MAX_SIDE || r.height() > MAX_SIDE) return std::nullopt;
   return r;
+}
+
+std::optional<BrKey> BrMapDump::parse_key(std::string_view s) {
+  const size_t comma = s.find(',');
+  if (comma == std::string_view::npos) return std::nullopt;
+  int x = 0, y = 0;
+  if (!parse_int(s.substr(0, comma), x) || !parse_int(s.substr(comma + 1), y)) return std::nullopt;
+  if (x < -MAX_CHUNK || x > MAX_CHUNK || y < -MAX_CHUNK || y > MAX_CHUNK) return std::nullopt;
+  return BrKey{x, y};
 }
 
 char BrMapDump::zone_letter(BrZone z) {
@@ -163,14 +174,29 @@ Image BrMapDump::image(BrBuild& b, const Rect& r) {
 }
 
 int BrMapDump::run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  const char* usage = "usage: br_dump LEVEL_ID [GI0,GJ0,GI1,GJ1] [--png=PATH] [--run=0|1]";
+  const char* usage =
+      "usage: br_dump LEVEL_ID [GI0,GJ0,GI1,GJ1] [--chunk=KX,KY] [--png=PATH] [--run=0|1] [--atlas=PATH]";
   BrCatalogue cat;
   std::optional<std::string> id;
   std::optional<Rect> rect;
   std::string png;
   int run_setting = 0;
+  std::optional<BrKey> chunk;
+  std::string atlas;
   for (const std::string& a : args) {
-    if (a.rfind("--png=", 0) == 0) {
+    if (a.rfind("--chunk=", 0) == 0) {
+      chunk = parse_key(a.substr(8));
+      if (!chunk) {
+        err << "malformed --chunk: expected --chunk=KX,KY (whole numbers within " << MAX_CHUNK << ")\n";
+        return 2;
+      }
+    } else if (a.rfind("--atlas=", 0) == 0) {
+      atlas = a.substr(8);
+      if (atlas.empty()) {
+        err << "malformed --atlas: expected --atlas=PATH\n";
+        return 2;
+      }
+    } else if (a.rfind("--png=", 0) == 0) {
       png = a.substr(6);
     } else if (a.rfind("--run=", 0) == 0) {
       if (a != "--run=0" && a != "--run=1") {
@@ -192,6 +218,14 @@ int BrMapDump::run(const std::vector<std::string>& args, std::ostream& out, std:
       return 2;
     }
   }
+  if (!atlas.empty()) {
+    if (!BrArt::paint_atlas().save_png(atlas).is_ok()) {
+      err << "could not write " << atlas << "\n";
+      return 1;
+    }
+    out << "saved " << atlas << "\n";
+    if (!id) return 0;
+  }
   if (!id) {
     err << usage << "\n";
     return 2;
@@ -211,6 +245,20 @@ int BrMapDump::run(const std::vector<std::string>& args, std::ostream& out, std:
   if (*id == "!") BrCatalogue::apply_run_length(*rec, run_setting);
   auto level = std::make_shared<const BrLevel>(*rec);
   BrBuild b(level, BrLightMap::make(*level, cat.index_of(*id), 1));
+  if (chunk) {
+    BrBuild o(level, BrLightMap::make(*level, cat.index_of(*id), 1));
+    const BrChunkData d = o.gen(*chunk);
+    const double size = o.chunk_size();
+    out << *level->name << " \"" << *level->sub << "\" chunk " << chunk->first << "," << chunk->second << "\n";
+    BrChunkDump::summary(d, out);
+    if (png.empty()) png = "br_dump_" + file_safe(*id) + "_chunk.png";
+    if (!BrChunkDump::image(d, chunk->first * size, chunk->second * size, size).save_png(png).is_ok()) {
+      err << "could not write " << png << "\n";
+      return 1;
+    }
+    out << "saved " << png << "\n";
+    return 0;
+  }
   if (!rect) {
     const BrCell e = level->layout == "corridor" ? BrCell{1, 0} : level->entry;
     rect = Rect{e.i - 12, e.j - 8, e.i + 12, e.j + 8};

@@ -29,14 +29,19 @@ class BrMapDump {
   // "GI0,GJ0,GI1,GJ1" with gi0 <= gi1, gj0 <= gj1 and at most MAX_SIDE cells
   // a side; none otherwise.
   static std::optional<Rect> parse_rect(std::string_view s);
+  static constexpr int MAX_CHUNK = 100000;
+  // "KX,KY", each within MAX_CHUNK; none otherwise.
+  static std::optional<BrKey> parse_key(std::string_view s);
   static char zone_letter(BrZone z);
 
   static std::string ascii(BrBuild& b, const Rect& r);
   static Image image(BrBuild& b, const Rect& r);
 
-  // The tool: LEVEL_ID [GI0,GJ0,GI1,GJ1] [--png=PATH] [--run=0|1]. Prints the
-  // map, saves the image, returns the exit code (2 for a bad argument, with
-  // one line on err naming what was expected).
+  // The tool: LEVEL_ID [GI0,GJ0,GI1,GJ1] [--chunk=KX,KY] [--png=PATH]
+  // [--run=0|1] [--atlas=PATH]. Prints the map (or with --chunk the built
+  // chunk's counts), saves the image, saves the decal atlas where asked;
+  // returns the exit code (2 for a bad argument, with one line on err naming
+  // what was expected).
   static int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 };
 

@@ -6,6 +6,7 @@
 #include "engine/math/math.h"
 
 #include <optional>
+#include <string_view>
 
 namespace quorl {
 
@@ -38,6 +39,12 @@ inline constexpr int HEDGE = 23;
 inline constexpr int BELT = 24;
 inline constexpr int COUNT = 25;
 }  // namespace BrSurf
+
+// Material keys the driver supplies on every level, besides the level's own
+// entries; geometry under any other key the level lacks is not drawn.
+inline constexpr std::string_view BR_STANDARD_MATS[] = {"plain",  "metal", "door", "wood",  "fabric", "glitch",
+                                                        "clay",   "hedge", "glow", "hot",   "balloon", "bone",
+                                                        "glass",  "decal", "decalg", "lake", "wheat"};
 
 // The optional fourth element of a material entry.
 struct BrMatOpts {

@@ -1,4 +1,5 @@
 #include "explore/grid/br_map_dump.h"
+#include "explore/grid/br_chunk_dump.h"
 #include "explore/levels/br_catalogue.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,11 @@ TEST(BrMapDump, BadArgumentsGetOneLineAndCodeTwo) {
                         {{"0", "1,2,3"}, "expected GI0,GJ0,GI1,GJ1"},
                         {{"7"}, "not a grid level"},
                         {{}, "usage"},
-                        {{"0", "--run=5"}, "--run=0 or --run=1"}};
+                        {{"0", "--run=5"}, "--run=0 or --run=1"},
+                        {{"0", "--chunk=1"}, "--chunk=KX,KY"},
+                        {{"0", "--chunk=1,x"}, "--chunk=KX,KY"},
+                        {{"0", "--chunk=1,900000"}, "--chunk=KX,KY"},
+                        {{"0", "--atlas="}, "--atlas=PATH"}};
   for (const Case& c : cases) {
     std::ostringstream out, err;
     EXPECT_EQ(BrMapDump::run(c.args, out, err), 2) << c.says;
@@ -81,5 +86,27 @@ TEST(BrMapDump, RunPrintsTheMapAndSavesThePicture) {
   Image img = Image::load(png);
   EXPECT_EQ(img.width(), 12 * BrMapDump::PX);
   EXPECT_EQ(img.height(), 12 * BrMapDump::PX);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(BrMapDump, OneChunkAndTheAtlas) {
+  const auto dir = std::filesystem::temp_directory_path() / ("br_dump_chunk_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto png = dir / "chunk.png", atlas = dir / "atlas.png";
+  std::ostringstream out, err;
+  ASSERT_EQ(BrMapDump::run({"4", "--chunk=1,-1", "--png=" + png.string(), "--atlas=" + atlas.string()}, out, err), 0)
+      << err.str();
+  const std::string o = out.str();
+  for (const char* want : {"chunk 1,-1", "surf floor: ", "surf wall: ", "boxes ", "exit 0 at "})
+    EXPECT_NE(o.find(want), std::string::npos) << want << "\n" << o;
+  const Image img = Image::load(png);
+  EXPECT_EQ(img.width(), int(std::ceil(BrCatalogue().find("4")->cell * 8 * BrChunkDump::PX)));
+  bool green = false;  // the forced exit's point
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) green |= img.get_pixel(x, y).g > 0.9f && img.get_pixel(x, y).r < 0.3f;
+  EXPECT_TRUE(green);
+  EXPECT_EQ(Image::load(atlas).width(), 512);
+  std::ostringstream o2, e2;
+  EXPECT_EQ(BrMapDump::run({"--atlas=" + atlas.string()}, o2, e2), 0) << "the atlas needs no level";
   std::filesystem::remove_all(dir);
 }
