@@ -7,6 +7,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
+#include "bench_window.h"
 #include "engine/scene/camera_3d.h"
 #include "engine/scene/decal_3d.h"
 #include "engine/scene/scene_tree.h"
@@ -68,22 +69,10 @@ struct Firefight {
   }
 };
 
-std::unique_ptr<Window> open_window(int w, int h) {
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  Window::hold_video();
-  Window::Options o;
-  o.width = w;
-  o.height = h;
-  o.hidden = true;
-  o.resizable = false;
-  auto win = std::make_unique<Window>(o);
-  return win->is_open() ? std::move(win) : nullptr;
-}
-
 // Argument 0: idle pools; 1: every pool busy; 2: busy without the decals.
 void BM_FreightFrame(benchmark::State& state) {
   const bool busy = state.range(0) != 0;
-  auto win = open_window(1280, 720);
+  auto win = open_bench_window(1280, 720);
   if (!win) {
     state.SkipWithError("no GL window");
     return;

@@ -11,6 +11,7 @@
 #include "engine/mesh/surface_material.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
+#include "bench_window.h"
 #include "engine/scene/camera_3d.h"
 #include "engine/scene/directional_light_3d.h"
 #include "engine/scene/mesh_instance_3d.h"
@@ -94,20 +95,8 @@ struct Scene {
   }
 };
 
-std::unique_ptr<Window> open_window(int w, int h) {
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  Window::hold_video();
-  Window::Options o;
-  o.width = w;
-  o.height = h;
-  o.hidden = true;
-  o.resizable = false;
-  auto win = std::make_unique<Window>(o);
-  return win->is_open() ? std::move(win) : nullptr;
-}
-
 void BM_Boxes2000ShadowedSun(benchmark::State& state) {
-  auto win = open_window(1280, 720);
+  auto win = open_bench_window(1280, 720);
   if (!win) {
     state.SkipWithError("no GL window");
     return;
@@ -151,7 +140,7 @@ BENCHMARK(BM_Boxes2000ShadowedSun)->Unit(benchmark::kMillisecond)->MinTime(2.0)-
 
 // The freight arena's collision boxes, coloured by height band.
 int demo_freight(const std::string& out) {
-  auto win = open_window(1280, 720);
+  auto win = open_bench_window(1280, 720);
   if (!win) {
     std::fprintf(stderr, "no GL window\n");
     return 1;
