@@ -17,6 +17,10 @@ in float v_view_depth;
 out vec4 frag_color;
 
 uniform int u_has_normals;
+// screen-space roughness limiter: curvature seen on screen widens the highlight
+uniform int u_rough_limit_on;
+uniform float u_rough_limit_amount;
+uniform float u_rough_limit_max;
 uniform float u_time;
 uniform mat4 u_model;
 
@@ -36,6 +40,14 @@ struct MaterialOut {
 
 //@MATERIAL
 
+float limit_roughness(vec3 n, float r) {
+  vec3 dx = dFdx(n), dy = dFdy(n);
+  float variance = u_rough_limit_amount * (dot(dx, dx) + dot(dy, dy));
+  float kernel = min(2.0 * variance, u_rough_limit_max);
+  float a = r * r;
+  return sqrt(sqrt(clamp(a * a + kernel, 0.0, 1.0)));
+}
+
 void main() {
   vec3 n;
   if (u_has_normals != 0) {
@@ -54,10 +66,16 @@ void main() {
   m.ao = 1.0;
   m.unshaded = false;
   material(m);
+  if (u_rough_limit_on != 0) m.roughness = limit_roughness(normalize(m.normal), clamp(m.roughness, 0.0, 1.0));
+#ifdef PREPASS
+  // what the screen-space passes read: world normal and roughness
+  frag_color = vec4(normalize(m.normal) * 0.5 + 0.5, clamp(m.roughness, 0.0, 1.0));
+#else
   vec3 col = m.unshaded ? m.albedo
                         : shade(m.albedo, clamp(m.roughness, 0.02, 1.0), clamp(m.metallic, 0.0, 1.0), m.ao,
                                 normalize(m.normal), v_world, v_view_depth);
   col += m.emission;
   col = apply_fog(col, v_world);
   frag_color = vec4(max(col, vec3(0.0)), clamp(m.alpha, 0.0, 1.0));
+#endif
 }

@@ -52,6 +52,12 @@ uniform vec3 u_amb_hor;
 uniform vec3 u_amb_down;
 uniform int u_reflect_sky;
 
+// screen-space ambient occlusion, drawn before this pass
+uniform int u_ssao_on;
+uniform sampler2D u_ssao_tex;
+uniform float u_ssao_light_affect;
+uniform float u_ssao_channel_affect;
+
 // fog
 uniform int u_fog_on;
 uniform vec3 u_fog_color;
@@ -177,6 +183,12 @@ vec3 ambient_at(vec3 n) {
 
 vec3 shade(vec3 albedo, float rough, float metal, float ao, vec3 N, vec3 world, float depth) {
   vec3 V = normalize(u_cam_pos - world);
+  float direct_ao = 1.0;
+  if (u_ssao_on != 0) {
+    float s = texture(u_ssao_tex, gl_FragCoord.xy / u_target_size).r;
+    direct_ao = mix(1.0, s, clamp(u_ssao_light_affect, 0.0, 1.0));
+    ao = mix(min(ao, s), ao * s, clamp(u_ssao_channel_affect, 0.0, 1.0));
+  }
   vec3 col = ambient_at(N) * albedo * (1.0 - metal) * ao;
   vec3 F0 = mix(vec3(0.04), albedo, metal);
   float nv = max(dot(N, V), 0.0);
@@ -187,7 +199,7 @@ vec3 shade(vec3 albedo, float rough, float metal, float ao, vec3 N, vec3 world, 
 
   if (u_dir_on != 0 && (u_dir_mask & u_layers) != 0u) {
     float sh = directional_shadow(world, N, depth);
-    col += brdf(N, V, u_dir_to_light, albedo, rough, metal, u_dir_color * sh);
+    col += brdf(N, V, u_dir_to_light, albedo, rough, metal, u_dir_color * sh * direct_ao);
   }
 
   int ci = cluster_index(depth);
@@ -218,7 +230,7 @@ vec3 shade(vec3 albedo, float rough, float metal, float ao, vec3 N, vec3 world, 
     }
     if (att <= 0.0) continue;
     float sh = positional_shadow(int(t3.y), t0.xyz, world, N, omni, t0.w);
-    col += brdf(N, V, L, albedo, rough, metal, t1.rgb * att * sh);
+    col += brdf(N, V, L, albedo, rough, metal, t1.rgb * att * sh * direct_ao);
   }
   return col;
 }

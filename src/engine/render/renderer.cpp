@@ -3,6 +3,7 @@
 #include "engine/mesh/primitive_mesh.h"
 #include "engine/mesh/shader_material.h"
 #include "engine/mesh/surface_material.h"
+#include "engine/render/effect_buffers.h"
 #include "engine/render/gl_program.h"
 #include "engine/render/gpu_cache.h"
 #include "engine/render/light_clusters.h"
@@ -41,6 +42,7 @@ constexpr int UNIT_LIGHTS = 10;
 constexpr int UNIT_GRID = 11;
 constexpr int UNIT_ITEMS = 12;
 constexpr int UNIT_SHADOW_MATS = 13;
+constexpr int UNIT_SSAO = 14;
 
 constexpr const char* STANDARD = "";
 
@@ -53,6 +55,30 @@ int taps_for(RenderQuality q) {
     case RenderQuality::ULTRA: return 32;
   }
   return 4;
+}
+
+int ao_samples_for(RenderQuality q) {
+  switch (q) {
+    case RenderQuality::VERY_LOW: return 4;
+    case RenderQuality::LOW: return 6;
+    case RenderQuality::MEDIUM: return 12;
+    case RenderQuality::HIGH: return 16;
+    case RenderQuality::ULTRA: return 24;
+  }
+  return 12;
+}
+
+// A finite value inside [lo, hi]; `fallback` for NaN and infinities.
+float sane(float v, float lo, float hi, float fallback) { return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback; }
+
+float halton(uint64_t i, uint64_t base) {
+  float f = 1.0f, r = 0.0f;
+  while (i > 0) {
+    f /= float(base);
+    r += f * float(i % base);
+    i /= base;
+  }
+  return r;
 }
 
 Vec3 to_srgb(Vec3 c) {
@@ -107,6 +133,7 @@ struct PassState {
 struct ProgramEntry {
   std::unique_ptr<GlProgram> program;
   std::unique_ptr<GlProgram> depth;  // shadow pass of this material's vertex stage
+  std::unique_ptr<GlProgram> prepass;  // depth and normal-roughness of the screen-space passes
   PassState state;
   bool unshaded = false;
   std::unordered_map<std::string, GLenum> uniform_types;
@@ -141,7 +168,12 @@ struct ViewUniforms {
   float time = 0.0f;
   Vec3 bg_color{0.0f};
   int pos_atlas = 0;
+  bool ssao = false;
+  float ssao_light_affect = 0.0f, ssao_channel_affect = 0.0f;
 };
+
+// The screen-space and exposure passes; each is off when its program failed.
+enum Effect { FX_PREPASS, FX_SSAO, FX_TAA, FX_SMAA, FX_EXPOSURE, FX_COUNT };
 
 struct Renderer::Impl {
   Window& window;
@@ -161,6 +193,10 @@ struct Renderer::Impl {
   std::set<std::string> reported;
   std::vector<std::string> shader_errors;
   GlProgram sky, glow_down, glow_up, tonemap, blit;
+  GlProgram ssao, ssao_blur, taa, smaa, exposure_lum, exposure_adapt;
+  bool effect_ok[FX_COUNT] = {};
+  bool full_kind = false;
+  std::map<const RenderTarget*, std::unique_ptr<EffectBuffers>> effects;
   GLuint empty_vao = 0;
   GLuint shadow_buf = 0, shadow_tex = 0;
   std::map<int, GLuint> samplers;
@@ -194,7 +230,10 @@ struct Renderer::Impl {
   void set_frame_uniforms(GlProgram& p, const ViewUniforms& u);
   const PassState& state_of(const Material* m, ProgramEntry& e, PassState& scratch) const;
   void bind_material(GlProgram& p, ProgramEntry& e, const Material* m, const ViewportSettings& vs);
-  void draw_item(const DrawItem& d, GlProgram& p, bool shadow_pass);
+  // `counted` false: a prepass draw, left out of the frame's statistics
+  void draw_item(const DrawItem& d, GlProgram& p, bool shadow_pass, bool counted = true);
+  bool build_effects();
+  void drop_effects(const RenderTarget* t) { effects.erase(t); }
   void compose();
   void report(const std::string& key, const std::string& msg) {
     if (reported.insert(key).second) shader_errors.push_back(msg);
@@ -233,6 +272,7 @@ bool Renderer::Impl::init() {
     error = shader_errors.empty() ? "standard material failed" : shader_errors.back();
     return false;
   }
+  full_kind = build_effects() && epoxy_gl_version() >= 33;
   glGenVertexArrays(1, &empty_vao);
   glGenBuffers(1, &shadow_buf);
   glGenTextures(1, &shadow_tex);
@@ -243,6 +283,47 @@ bool Renderer::Impl::init() {
   default_material = std::make_shared<SurfaceMaterial>();
   default_material->vertex_color_use = true;
   return true;
+}
+
+// A pass that cannot be made is listed once and stays off; the frame draws without it.
+bool Renderer::Impl::build_effects() {
+  auto make = [&](GlProgram& p, const char* fs) {
+    auto v = lib.load("fullscreen.vert");
+    auto f = lib.load(fs);
+    if (!v || !f) {
+      report(fs, std::string("missing shader ") + (!v ? "fullscreen.vert" : fs) + ": its effect is off");
+      return false;
+    }
+    if (!p.build(*v, *f, fs)) {
+      report(fs, p.log());
+      return false;
+    }
+    return true;
+  };
+  effect_ok[FX_PREPASS] = program(STANDARD).prepass && program(STANDARD).prepass->ok();
+  effect_ok[FX_SSAO] = effect_ok[FX_PREPASS] && make(ssao, "ssao.frag") && make(ssao_blur, "ssao_blur.frag");
+  effect_ok[FX_TAA] = effect_ok[FX_PREPASS] && make(taa, "taa.frag");
+  effect_ok[FX_SMAA] = make(smaa, "smaa.frag");
+  effect_ok[FX_EXPOSURE] = make(exposure_lum, "exposure_luminance.frag") && make(exposure_adapt, "exposure_adapt.frag");
+  // what the context must render into for every pass
+  GLuint t = 0, f = 0;
+  glGenTextures(1, &t);
+  glBindTexture(GL_TEXTURE_2D, t);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R32F, 1, 1, 0, GL_RED, GL_FLOAT, nullptr);
+  glGenFramebuffers(1, &f);
+  glBindFramebuffer(GL_FRAMEBUFFER, f);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t, 0);
+  bool float_targets = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &f);
+  glDeleteTextures(1, &t);
+  if (!float_targets) {
+    report("float targets", "the context cannot render into float images: automatic exposure is off");
+    effect_ok[FX_EXPOSURE] = false;
+  }
+  bool all = true;
+  for (bool ok : effect_ok) all = all && ok;
+  return all;
 }
 
 bool Renderer::Impl::build_program(const std::string& shader, ProgramEntry& e) {
@@ -306,6 +387,21 @@ bool Renderer::Impl::build_program(const std::string& shader, ProgramEntry& e) {
     report(shader + "#depth", e.depth->log());
     return false;
   }
+  // The prepass is the same stage with another ending; a material that
+  // cannot make it is simply left out of the screen-space passes.
+  {
+    std::string pre = fs;
+    auto v = pre.find("#version");
+    auto eol = v == std::string::npos ? std::string::npos : pre.find('\n', v);
+    if (eol != std::string::npos) {
+      pre.insert(eol + 1, "#define PREPASS\n");
+      auto pp = std::make_unique<GlProgram>();
+      if (pp->build(vs, pre, "prepass"))
+        e.prepass = std::move(pp);
+      else
+        report(shader + "#prepass", pp->log());
+    }
+  }
   GLint n = 0;
   glGetProgramiv(e.program->id(), GL_ACTIVE_UNIFORMS, &n);
   for (GLint i = 0; i < n; ++i) {
@@ -319,8 +415,10 @@ bool Renderer::Impl::build_program(const std::string& shader, ProgramEntry& e) {
     e.uniform_types[nm] = type;
   }
   // fixed units of the frame-wide samplers
-  for (GlProgram* p : {e.program.get()}) {
+  for (GlProgram* p : {e.program.get(), e.prepass.get()}) {
+    if (!p) continue;
     p->use();
+    p->set("u_ssao_tex", UNIT_SSAO);
     p->set("u_dir_atlas", UNIT_DIR_ATLAS);
     p->set("u_pos_atlas", UNIT_POS_ATLAS);
     p->set("u_lights", UNIT_LIGHTS);
@@ -427,7 +525,6 @@ void Renderer::Impl::set_frame_uniforms(GlProgram& p, const ViewUniforms& u) {
   p.set("u_dir_taps", taps_for(settings.directional_soft_shadow));
   p.set("u_dir_radius", (1.0f + size * 4.0f) * blur * (settings.directional_soft_shadow == RenderQuality::VERY_LOW ? 0.0f : 1.5f));
   // clusters
-  p.set("u_cluster_dims", 0);
   if (int l = p.location("u_cluster_dims"); l >= 0) glUniform3i(l, LightClusters::X, LightClusters::Y, LightClusters::Z);
   p.set("u_cluster_near", clusters.near());
   p.set("u_cluster_far", clusters.far());
@@ -464,6 +561,13 @@ void Renderer::Impl::set_frame_uniforms(GlProgram& p, const ViewUniforms& u) {
   bool reflect_sky = sky_bg && (env.reflection_source == Environment::ReflectionSource::SKY ||
                                 env.reflection_source == Environment::ReflectionSource::BACKGROUND);
   p.set("u_reflect_sky", reflect_sky ? 1 : 0);
+  p.set("u_ssao_on", u.ssao ? 1 : 0);
+  p.set("u_ssao_light_affect", u.ssao_light_affect);
+  p.set("u_ssao_channel_affect", u.ssao_channel_affect);
+  const auto& rl = settings.roughness_limiter;
+  p.set("u_rough_limit_on", rl.enabled ? 1 : 0);
+  p.set("u_rough_limit_amount", sane(rl.amount, 0.0f, 1.0f, 0.25f));
+  p.set("u_rough_limit_max", sane(rl.limit, 0.0f, 1.0f, 0.18f));
   // fog
   p.set("u_fog_on", env.fog.enabled ? 1 : 0);
   p.set("u_fog_color", env.fog.light_color * env.fog.light_energy);
@@ -565,7 +669,7 @@ void Renderer::Impl::bind_material(GlProgram& p, ProgramEntry& e, const Material
   glActiveTexture(GL_TEXTURE0);
 }
 
-void Renderer::Impl::draw_item(const DrawItem& d, GlProgram& p, bool shadow_pass) {
+void Renderer::Impl::draw_item(const DrawItem& d, GlProgram& p, bool shadow_pass, bool counted) {
   GpuMesh& gm = cache.mesh(*d.mesh, frame);
   if (d.surface >= gm.surfaces.size()) return;
   const GpuSurface& s = gm.surfaces[d.surface];
@@ -577,7 +681,7 @@ void Renderer::Impl::draw_item(const DrawItem& d, GlProgram& p, bool shadow_pass
   p.set("u_joint_count", joints);
   if (joints > 0) {
     p.set_array("u_joints", d.joints->data(), joints * 3);
-    if (!shadow_pass) ++stats->skinned;
+    if (!shadow_pass && counted) ++stats->skinned;
   }
   if (!shadow_pass) {
     p.set("u_layers", d.layers);
@@ -589,7 +693,8 @@ void Renderer::Impl::draw_item(const DrawItem& d, GlProgram& p, bool shadow_pass
     glBindVertexArray(gi.vaos[d.surface]);
     int n = std::min(d.instances, gi.count);
     glDrawElementsInstanced(GL_TRIANGLES, s.index_count, GL_UNSIGNED_INT, nullptr, n);
-    if (shadow_pass) {
+    if (!counted) {
+    } else if (shadow_pass) {
       ++stats->shadow_draw_calls;
     } else {
       ++stats->draw_calls;
@@ -598,7 +703,8 @@ void Renderer::Impl::draw_item(const DrawItem& d, GlProgram& p, bool shadow_pass
   } else {
     glBindVertexArray(s.vao);
     glDrawElements(GL_TRIANGLES, s.index_count, GL_UNSIGNED_INT, nullptr);
-    if (shadow_pass) {
+    if (!counted) {
+    } else if (shadow_pass) {
       ++stats->shadow_draw_calls;
     } else {
       ++stats->draw_calls;
@@ -673,6 +779,41 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
 
   ViewUniforms u;
   u.env = scene.has_environment ? scene.environment : Environment();
+
+  // Effects in use this frame; the buffers of the others are freed at once.
+  const CameraAttributes& ca = scene.camera_attributes;
+  bool ssao_on = u.env.ssao.enabled && effect_ok[FX_SSAO];
+  bool taa_on = vs.taa && effect_ok[FX_TAA];
+  bool smaa_on = vs.smaa && effect_ok[FX_SMAA];
+  bool exposure_on = ca.auto_exposure && effect_ok[FX_EXPOSURE];
+  auto& fxp = effects[&t];
+  if (!fxp) fxp = std::make_unique<EffectBuffers>();
+  EffectBuffers& fx = *fxp;
+  if (ssao_on || taa_on) {
+    if (!fx.ensure_prepass(w, h)) ssao_on = taa_on = false;
+  }
+  if (!(ssao_on || taa_on)) fx.drop_prepass();
+  if (ssao_on) {
+    bool half = settings.ssao.half_size;
+    if (!fx.ensure_ao(half ? std::max(1, w / 2) : w, half ? std::max(1, h / 2) : h)) ssao_on = false;
+  }
+  if (!ssao_on) fx.drop_ao();
+  if (taa_on && !fx.ensure_history(w, h)) taa_on = false;
+  if (!taa_on) fx.drop_history();
+  if (smaa_on && !fx.ensure_ldr(w, h)) smaa_on = false;
+  if (!smaa_on) fx.drop_ldr();
+  if (exposure_on && !fx.ensure_exposure()) exposure_on = false;
+  if (!exposure_on) fx.drop_exposure();
+  Mat4 unjittered_vp = vp;
+  if (taa_on) {
+    // a new sub-pixel offset each frame; the history gathers them
+    uint64_t i = fx.jitter_index++ % 16 + 1;
+    Vec2 j(halton(i, 2) - 0.5f, halton(i, 3) - 0.5f);
+    Mat4 shift = glm::translate(Mat4(1.0f), Vec3(2.0f * j.x / float(w), 2.0f * j.y / float(h), 0.0f));
+    proj = shift * proj;
+    vp = proj * view;
+  }
+  (void)unjittered_vp;
   u.size = Vec2(float(w), float(h));
   u.time = std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count();
   u.bg_color = u.env.background == Environment::Background::COLOR ? u.env.background_color : Vec3(clear_color);
@@ -884,28 +1025,6 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   glBindTexture(GL_TEXTURE_2D, shadows.positional_texture());
   glActiveTexture(GL_TEXTURE0);
 
-  // --- scene pass
-  glBindFramebuffer(GL_FRAMEBUFFER, vb->scene_fbo);
-  glViewport(0, 0, w, h);
-  glDepthMask(GL_TRUE);
-  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  if (vb->samples > 0) glEnable(GL_MULTISAMPLE);
-
-  // background first, no depth; objects then cover it
-  glDisable(GL_DEPTH_TEST);
-  glDepthMask(GL_FALSE);
-  glDisable(GL_CULL_FACE);
-  sky.use();
-  set_frame_uniforms(sky, u);
-  sky.set("u_inv_view_proj", glm::inverse(vp));
-  sky.set("u_bg_sky", env.background == Environment::Background::SKY ? 1 : 0);
-  sky.set("u_bg_color", u.bg_color);
-  sky.set("u_fog_sky_affect", env.fog.sky_affect);
-  glBindVertexArray(empty_vao);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  glEnable(GL_DEPTH_TEST);
-
   struct Pending {
     const DrawItem* item;
     const Material* material;
@@ -931,11 +1050,13 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     if (pa != pb) return pa < pb;
     return a.dist > b.dist;
   });
-  auto draw_list = [&](std::vector<Pending>& list) {
+  // `pre`: the prepass, opaque surfaces that write depth only
+  auto draw_list = [&](std::vector<Pending>& list, bool pre) {
     const Material* bound = reinterpret_cast<const Material*>(1);
     GlProgram* cur = nullptr;
     for (Pending& p : list) {
-      GlProgram& prog = *p.entry->program;
+      if (pre && (!p.entry->prepass || !p.state.depth_write)) continue;
+      GlProgram& prog = pre ? *p.entry->prepass : *p.entry->program;
       if (&prog != cur) {
         prog.use();
         cur = &prog;
@@ -972,14 +1093,106 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
       if (billboard != p.item->billboard) {
         DrawItem copy = *p.item;
         copy.billboard = billboard;
-        draw_item(copy, prog, false);
+        draw_item(copy, prog, false, !pre);
       } else {
-        draw_item(*p.item, prog, false);
+        draw_item(*p.item, prog, false, !pre);
       }
     }
   };
-  draw_list(opaque);
-  draw_list(transparent);
+
+  // --- prepass and ambient occlusion, read by the scene pass
+  if (ssao_on || taa_on) {
+    glBindFramebuffer(GL_FRAMEBUFFER, fx.pre_fbo);
+    glViewport(0, 0, w, h);
+    glDepthMask(GL_TRUE);
+    glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    draw_list(opaque, true);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    for (int i = 0; i < MAX_MATERIAL_TEXTURES; ++i) glBindSampler(GLuint(i), 0);
+  }
+  if (ssao_on) {
+    const Environment::Ssao& so = env.ssao;
+    const RenderingSettings::Ssao& sq = settings.ssao;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(empty_vao);
+    glBindFramebuffer(GL_FRAMEBUFFER, fx.ao_fbo[0]);
+    glViewport(0, 0, fx.ao_w, fx.ao_h);
+    ssao.use();
+    ssao.set("u_depth", 0);
+    ssao.set("u_normal", 1);
+    ssao.set("u_proj", proj);
+    ssao.set("u_inv_proj", glm::inverse(proj));
+    ssao.set("u_view_rot", Mat3(view));
+    ssao.set("u_radius", sane(so.radius, 0.01f, 100.0f, 1.0f));
+    ssao.set("u_intensity", sane(so.intensity, 0.0f, 100.0f, 2.0f));
+    ssao.set("u_power", sane(so.power, 0.01f, 100.0f, 1.5f));
+    ssao.set("u_detail", sane(so.detail, 0.0f, 5.0f, 0.5f));
+    ssao.set("u_horizon", sane(so.horizon, 0.0f, 1.0f, 0.06f));
+    float fade_from = sane(sq.fadeout_from, 0.0f, 1e5f, 50.0f);
+    ssao.set("u_fade_from", fade_from);
+    ssao.set("u_fade_to", std::max(sane(sq.fadeout_to, 0.0f, 1e5f, 300.0f), fade_from));
+    ssao.set("u_samples", ao_samples_for(sq.quality));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, fx.pre_depth);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, fx.pre_normal);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ssao_blur.use();
+    ssao_blur.set("u_src", 0);
+    ssao_blur.set("u_depth", 1);
+    ssao_blur.set("u_inv_proj", glm::inverse(proj));
+    ssao_blur.set("u_sharpness", sane(so.sharpness, 0.0f, 1.0f, 0.98f));
+    int passes = std::clamp(sq.blur_passes, 0, 6);
+    for (int i = 0; i < passes; ++i) {
+      for (int dir = 0; dir < 2; ++dir) {
+        glBindFramebuffer(GL_FRAMEBUFFER, fx.ao_fbo[1 - dir]);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, fx.ao_tex[dir]);
+        ssao_blur.set("u_step", dir == 0 ? Vec2(1.0f / float(fx.ao_w), 0.0f) : Vec2(0.0f, 1.0f / float(fx.ao_h)));
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+      }
+    }
+    glActiveTexture(GL_TEXTURE0 + UNIT_SSAO);
+    glBindTexture(GL_TEXTURE_2D, fx.ao_tex[0]);
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    u.ssao = true;
+    u.ssao_light_affect = sane(so.light_affect, 0.0f, 1.0f, 0.0f);
+    u.ssao_channel_affect = sane(so.ao_channel_affect, 0.0f, 1.0f, 0.0f);
+  }
+
+  // --- scene pass
+  ++view_stamp;  // the frame uniforms changed after the prepass
+  glBindFramebuffer(GL_FRAMEBUFFER, vb->scene_fbo);
+  glViewport(0, 0, w, h);
+  glDepthMask(GL_TRUE);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (vb->samples > 0) glEnable(GL_MULTISAMPLE);
+
+  // background first, no depth; objects then cover it
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  sky.use();
+  set_frame_uniforms(sky, u);
+  sky.set("u_inv_view_proj", glm::inverse(vp));
+  sky.set("u_bg_sky", env.background == Environment::Background::SKY ? 1 : 0);
+  sky.set("u_bg_color", u.bg_color);
+  sky.set("u_fog_sky_affect", env.fog.sky_affect);
+  glBindVertexArray(empty_vao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glEnable(GL_DEPTH_TEST);
+
+  draw_list(opaque, false);
+  draw_list(transparent, false);
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
   glEnable(GL_DEPTH_TEST);
@@ -999,13 +1212,79 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   glDisable(GL_CULL_FACE);
   glBindVertexArray(empty_vao);
   glActiveTexture(GL_TEXTURE0);
+  uint32_t lit = vb->hdr_texture;  // what glow and tone mapping read
+
+  if (taa_on) {
+    int write = 1 - fx.hist_current;
+    glBindFramebuffer(GL_FRAMEBUFFER, fx.hist_fbo[write]);
+    glViewport(0, 0, w, h);
+    taa.use();
+    taa.set("u_current", 0);
+    taa.set("u_history", 1);
+    taa.set("u_depth", 2);
+    taa.set("u_reproject", fx.prev_view_proj * glm::inverse(vp));
+    taa.set("u_has_history", fx.hist_valid ? 1 : 0);
+    taa.set("u_texel", Vec2(1.0f / float(w), 1.0f / float(h)));
+    taa.set("u_feedback", 0.9f);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, vb->hdr_texture);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, fx.hist_tex[fx.hist_current]);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, fx.pre_depth);
+    glActiveTexture(GL_TEXTURE0);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    fx.hist_current = write;
+    fx.hist_valid = true;
+    fx.prev_view_proj = vp;
+    lit = fx.hist_tex[write];
+  }
+
+  if (exposure_on) {
+    glBindFramebuffer(GL_FRAMEBUFFER, fx.lum_fbo);
+    glViewport(0, 0, EffectBuffers::LUMINANCE_SIZE, EffectBuffers::LUMINANCE_SIZE);
+    exposure_lum.use();
+    exposure_lum.set("u_hdr", 0);
+    glBindTexture(GL_TEXTURE_2D, lit);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindTexture(GL_TEXTURE_2D, fx.lum_tex);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    float dt = fx.exp_last_time < 0.0 ? 0.0f : float(std::clamp(now - fx.exp_last_time, 0.0, 0.1));
+    fx.exp_last_time = now;
+    int write = 1 - fx.exp_current;
+    glBindFramebuffer(GL_FRAMEBUFFER, fx.exp_fbo[write]);
+    glViewport(0, 0, 1, 1);
+    exposure_adapt.use();
+    exposure_adapt.set("u_luminance", 0);
+    exposure_adapt.set("u_previous", 1);
+    exposure_adapt.set("u_has_previous", fx.exp_valid ? 1 : 0);
+    int top = 0;
+    for (int n = EffectBuffers::LUMINANCE_SIZE; n > 1; n /= 2) ++top;
+    exposure_adapt.set("u_top_level", top);
+    exposure_adapt.set("u_scale", sane(ca.auto_exposure_scale, 1e-3f, 100.0f, 0.4f));
+    // ISO 100 is an exposure of 1
+    float lo = sane(ca.auto_exposure_min_sensitivity, 0.0f, 1e6f, 0.0f) / 100.0f;
+    float hi = std::max(sane(ca.auto_exposure_max_sensitivity, 0.0f, 1e6f, 800.0f) / 100.0f, lo);
+    exposure_adapt.set("u_min_exposure", lo);
+    exposure_adapt.set("u_max_exposure", hi);
+    float speed = sane(ca.auto_exposure_speed, 0.0f, 1000.0f, 0.5f);
+    exposure_adapt.set("u_blend", 1.0f - std::exp(-dt * speed));
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, fx.exp_tex[fx.exp_current]);
+    glActiveTexture(GL_TEXTURE0);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    fx.exp_current = write;
+    fx.exp_valid = true;
+  }
+
   bool glow = env.glow.enabled;
   if (glow) {
     glow_down.use();
     glow_down.set("u_src", 0);
     glow_down.set("u_threshold", env.glow.hdr_threshold);
     glow_down.set("u_bloom", clampf(env.glow.bloom, 0.0f, 1.0f));
-    uint32_t src = vb->hdr_texture;
+    uint32_t src = lit;
     int sw = w, sh = h;
     for (int i = 0; i < ViewBuffers::GLOW_LEVELS; ++i) {
       glBindFramebuffer(GL_FRAMEBUFFER, vb->glow_fbo[i]);
@@ -1033,13 +1312,19 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     }
     glDisable(GL_BLEND);
   }
-  glBindFramebuffer(GL_FRAMEBUFFER, vb->out_fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, smaa_on ? fx.ldr_fbo : vb->out_fbo);
   glViewport(0, 0, w, h);
   tonemap.use();
   tonemap.set("u_hdr", 0);
   tonemap.set("u_glow", 1);
+  tonemap.set("u_exposure_tex", 2);
+  tonemap.set("u_auto_exposure", exposure_on ? 1 : 0);
+  if (exposure_on) {
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, fx.exp_tex[fx.exp_current]);
+  }
   glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, vb->hdr_texture);
+  glBindTexture(GL_TEXTURE_2D, lit);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, vb->glow_tex[0]);
   glActiveTexture(GL_TEXTURE0);
@@ -1057,6 +1342,15 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   tonemap.set("u_bcs", Vec3(env.adjustment.brightness, env.adjustment.contrast, env.adjustment.saturation));
   tonemap.set("u_deband", vs.debanding ? 1 : 0);
   glDrawArrays(GL_TRIANGLES, 0, 3);
+  if (smaa_on) {
+    glBindFramebuffer(GL_FRAMEBUFFER, vb->out_fbo);
+    smaa.use();
+    smaa.set("u_src", 0);
+    smaa.set("u_texel", Vec2(1.0f / float(w), 1.0f / float(h)));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, fx.ldr_tex);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+  }
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_CULL_FACE);
   st.uploads = cache.uploads;
@@ -1104,6 +1398,7 @@ Renderer::Renderer(Window& window) : _impl(std::make_unique<Impl>(window)) { _im
 
 Renderer::~Renderer() {
   if (_impl->window.is_open()) _impl->window.make_current();
+  _impl->effects.clear();
   for (auto& [k, s] : _impl->samplers) glDeleteSamplers(1, &s);
   if (_impl->empty_vao) glDeleteVertexArrays(1, &_impl->empty_vao);
   if (_impl->shadow_buf) glDeleteBuffers(1, &_impl->shadow_buf);
@@ -1124,6 +1419,7 @@ void Renderer::remove_target(const std::shared_ptr<RenderTarget>& target) {
   auto& v = _impl->targets;
   v.erase(std::remove(v.begin(), v.end(), target), v.end());
   _impl->buffers.erase(target.get());
+  _impl->drop_effects(target.get());
 }
 
 const std::vector<std::shared_ptr<RenderTarget>>& Renderer::targets() const { return _impl->targets; }
@@ -1136,6 +1432,14 @@ const RenderStats& Renderer::frame_stats() const { return _impl->frame_stats; }
 const std::vector<std::string>& Renderer::shader_errors() const { return _impl->shader_errors; }
 size_t Renderer::cached_meshes() const { return _impl->cache.mesh_count(); }
 size_t Renderer::cached_textures() const { return _impl->cache.texture_count(); }
+RendererKind Renderer::kind() const {
+  return _impl->full_kind ? RendererKind::FORWARD_PLUS : RendererKind::COMPATIBILITY;
+}
+size_t Renderer::effect_objects() const {
+  size_t n = 0;
+  for (const auto& [t, fx] : _impl->effects) n += size_t(fx->objects());
+  return n;
+}
 
 void Renderer::render_frame(float blend) {
   Impl& m = *_impl;
@@ -1152,6 +1456,7 @@ void Renderer::render_frame(float blend) {
     World3D* world = t.world();
     if (!t.visible || !world || W <= 0 || H <= 0) {
       m.buffers.erase(&t);
+      m.drop_effects(&t);
       continue;
     }
     float f = blend;
@@ -1173,6 +1478,7 @@ void Renderer::render_frame(float blend) {
     if (!vb) vb = std::make_unique<ViewBuffers>();
     if (!vb->ensure(w, h, samples)) {
       m.buffers.erase(&t);
+      m.drop_effects(&t);
       continue;
     }
     m.target = &t;
@@ -1180,6 +1486,7 @@ void Renderer::render_frame(float blend) {
     if (cam) {
       m.draw_view(t, scene, *cam, f);
     } else {
+      m.drop_effects(&t);
       // no camera: the target shows its background colour
       glBindFramebuffer(GL_FRAMEBUFFER, vb->out_fbo);
       glViewport(0, 0, w, h);

@@ -17,11 +17,18 @@
 // joint transforms gathered with the frame's scene (at most
 // SceneCollector::MAX_JOINTS bones; a bigger skeleton draws its bind pose).
 //
+// Screen-space passes, each only while it is on: a depth and normal-roughness
+// prepass feeds ambient occlusion (read by the lit shaders) and temporal
+// anti-aliasing (jittered frames into a reprojected history, camera motion
+// only); edge anti-aliasing runs on the tone-mapped picture; automatic
+// exposure adapts on the GPU from the lit image's mean luminance; the
+// roughness limiter widens highlights on curvature seen on screen.
+//
 // Not drawn yet, though the settings are accepted and stored: screen-space
-// AO, reflections and indirect light, volumetric fog, SDFGI, subsurface
-// scattering, depth of field, SMAA, TAA, decals, particles, reflection
-// probes, auto exposure, and mesh LOD levels (meshes carry a single level;
-// the visibility range is the distance cut that exists today).
+// reflections and indirect light, volumetric fog, SDFGI, subsurface
+// scattering, depth of field, decals, particles, reflection probes, and mesh
+// LOD levels (meshes carry a single level; the visibility range is the
+// distance cut that exists today).
 #pragma once
 
 #include "engine/mesh/image.h"
@@ -50,8 +57,9 @@ class Renderer {
 
   bool is_ready() const;
   const std::string& error() const;
-  // The full clustered renderer: what Gfx's `forward_plus` reports.
-  RendererKind kind() const { return RendererKind::FORWARD_PLUS; }
+  // FORWARD_PLUS (what Gfx's `forward_plus` reports) when the context made
+  // every effect pass; COMPATIBILITY when one could not be made.
+  RendererKind kind() const;
 
   // --- targets
   std::shared_ptr<RenderTarget> add_target(const World3D* world = nullptr);
@@ -90,6 +98,9 @@ class Renderer {
   const std::vector<std::string>& shader_errors() const;
   size_t cached_meshes() const;
   size_t cached_textures() const;
+  // GL textures and framebuffers held by the views' screen-space effects
+  // (none while every effect is off).
+  size_t effect_objects() const;
 
   struct Impl;
 

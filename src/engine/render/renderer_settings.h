@@ -4,9 +4,10 @@
 // The per-view rows (ViewportSettings) live on each RenderTarget.
 //
 // What is drawn from these values today: the directional shadow atlas size
-// and depth precision, both soft-shadow filter levels and the glow upscale.
-// The rest (SSAO, SSIL, SSR, volumetric fog, SDFGI, subsurface scattering,
-// depth of field, decal filtering, the roughness limiter) is stored so the
+// and depth precision, both soft-shadow filter levels, the glow upscale,
+// SSAO's quality, size, blur passes and fade-out, and the roughness limiter.
+// The rest (SSAO's adaptive target, SSIL, SSR, volumetric fog, SDFGI,
+// subsurface scattering, depth of field, decal filtering) is stored so the
 // effects that read it can be added later; nothing draws it yet.
 #pragma once
 
@@ -21,9 +22,10 @@ struct RendererSettings {
   RenderQuality directional_soft_shadow = RenderQuality::LOW;
   RenderQuality positional_soft_shadow = RenderQuality::LOW;
   bool glow_bicubic_upscale = false;
+  RenderingSettings::Ssao ssao;
+  RenderingSettings::RoughnessLimiter roughness_limiter;
 
   // recorded only
-  RenderingSettings::Ssao ssao;
   RenderingSettings::Ssil ssil;
   bool ssr_half_size = true;
   RenderingSettings::VolumetricFog volumetric_fog;
@@ -32,7 +34,6 @@ struct RendererSettings {
   RenderQuality subsurface_scattering = RenderQuality::MEDIUM;
   RenderingSettings::DepthOfField depth_of_field;
   TextureFilter decal_filter = TextureFilter::LINEAR_MIPMAPS;
-  RenderingSettings::RoughnessLimiter roughness_limiter;
 
   // Shadow atlases are clamped to this edge (and to the GL limit).
   static constexpr int MIN_SHADOW_SIZE = 256;

@@ -1,0 +1,184 @@
+#include "engine/render/effect_buffers.h"
+
+#include <epoxy/gl.h>
+
+namespace quorl {
+namespace {
+
+GLuint texture(int w, int h, GLenum internal, GLenum format, GLenum type, GLenum filter) {
+  GLuint t = 0;
+  glGenTextures(1, &t);
+  glBindTexture(GL_TEXTURE_2D, t);
+  glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal), w, h, 0, format, type, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(filter));
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  return t;
+}
+
+GLuint framebuffer(GLuint color, GLuint depth = 0) {
+  GLuint f = 0;
+  glGenFramebuffers(1, &f);
+  glBindFramebuffer(GL_FRAMEBUFFER, f);
+  if (color) glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
+  if (depth) glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depth, 0);
+  bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!ok) {
+    glDeleteFramebuffers(1, &f);
+    return 0;
+  }
+  return f;
+}
+
+void free_tex(uint32_t& t) {
+  if (t) glDeleteTextures(1, &t);
+  t = 0;
+}
+void free_fbo(uint32_t& f) {
+  if (f) glDeleteFramebuffers(1, &f);
+  f = 0;
+}
+int live(uint32_t id) { return id ? 1 : 0; }
+
+}  // namespace
+
+EffectBuffers::~EffectBuffers() {
+  drop_prepass();
+  drop_ao();
+  drop_history();
+  drop_ldr();
+  drop_exposure();
+}
+
+bool EffectBuffers::ensure_prepass(int w, int h) {
+  if (pre_fbo && w == pre_w && h == pre_h) return true;
+  drop_prepass();
+  pre_depth = texture(w, h, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  pre_normal = texture(w, h, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  pre_fbo = framebuffer(pre_normal, pre_depth);
+  if (!pre_fbo) {
+    drop_prepass();
+    return false;
+  }
+  pre_w = w;
+  pre_h = h;
+  return true;
+}
+
+void EffectBuffers::drop_prepass() {
+  free_fbo(pre_fbo);
+  free_tex(pre_depth);
+  free_tex(pre_normal);
+  pre_w = pre_h = 0;
+}
+
+bool EffectBuffers::ensure_ao(int w, int h) {
+  if (ao_fbo[0] && w == ao_w && h == ao_h) return true;
+  drop_ao();
+  for (int i = 0; i < 2; ++i) {
+    ao_tex[i] = texture(w, h, GL_R8, GL_RED, GL_UNSIGNED_BYTE, GL_LINEAR);
+    ao_fbo[i] = framebuffer(ao_tex[i]);
+    if (!ao_fbo[i]) {
+      drop_ao();
+      return false;
+    }
+  }
+  ao_w = w;
+  ao_h = h;
+  return true;
+}
+
+void EffectBuffers::drop_ao() {
+  for (int i = 0; i < 2; ++i) {
+    free_fbo(ao_fbo[i]);
+    free_tex(ao_tex[i]);
+  }
+  ao_w = ao_h = 0;
+}
+
+bool EffectBuffers::ensure_history(int w, int h) {
+  if (hist_fbo[0] && w == hist_w && h == hist_h) return true;
+  drop_history();
+  for (int i = 0; i < 2; ++i) {
+    hist_tex[i] = texture(w, h, GL_RGBA16F, GL_RGBA, GL_FLOAT, GL_LINEAR);
+    hist_fbo[i] = framebuffer(hist_tex[i]);
+    if (!hist_fbo[i]) {
+      drop_history();
+      return false;
+    }
+  }
+  hist_w = w;
+  hist_h = h;
+  return true;
+}
+
+void EffectBuffers::drop_history() {
+  for (int i = 0; i < 2; ++i) {
+    free_fbo(hist_fbo[i]);
+    free_tex(hist_tex[i]);
+  }
+  hist_w = hist_h = 0;
+  hist_valid = false;
+  jitter_index = 0;
+}
+
+bool EffectBuffers::ensure_ldr(int w, int h) {
+  if (ldr_fbo && w == ldr_w && h == ldr_h) return true;
+  drop_ldr();
+  ldr_tex = texture(w, h, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_LINEAR);
+  ldr_fbo = framebuffer(ldr_tex);
+  if (!ldr_fbo) {
+    drop_ldr();
+    return false;
+  }
+  ldr_w = w;
+  ldr_h = h;
+  return true;
+}
+
+void EffectBuffers::drop_ldr() {
+  free_fbo(ldr_fbo);
+  free_tex(ldr_tex);
+  ldr_w = ldr_h = 0;
+}
+
+bool EffectBuffers::ensure_exposure() {
+  if (lum_fbo) return true;
+  lum_tex = texture(LUMINANCE_SIZE, LUMINANCE_SIZE, GL_R16F, GL_RED, GL_FLOAT, GL_LINEAR_MIPMAP_LINEAR);
+  glGenerateMipmap(GL_TEXTURE_2D);
+  lum_fbo = framebuffer(lum_tex);
+  bool ok = lum_fbo != 0;
+  for (int i = 0; i < 2 && ok; ++i) {
+    exp_tex[i] = texture(1, 1, GL_R32F, GL_RED, GL_FLOAT, GL_NEAREST);
+    exp_fbo[i] = framebuffer(exp_tex[i]);
+    ok = exp_fbo[i] != 0;
+  }
+  if (!ok) drop_exposure();
+  return ok;
+}
+
+void EffectBuffers::drop_exposure() {
+  free_fbo(lum_fbo);
+  free_tex(lum_tex);
+  for (int i = 0; i < 2; ++i) {
+    free_fbo(exp_fbo[i]);
+    free_tex(exp_tex[i]);
+  }
+  exp_valid = false;
+  exp_last_time = -1.0;
+}
+
+int EffectBuffers::objects() const {
+  int n = live(pre_fbo) + live(pre_depth) + live(pre_normal) + live(ldr_fbo) + live(ldr_tex) + live(lum_fbo) +
+          live(lum_tex);
+  for (int i = 0; i < 2; ++i)
+    n += live(ao_fbo[i]) + live(ao_tex[i]) + live(hist_fbo[i]) + live(hist_tex[i]) + live(exp_fbo[i]) +
+         live(exp_tex[i]);
+  return n;
+}
+
+}  // namespace quorl
