@@ -76,6 +76,7 @@ void main() {
                                 normalize(m.normal), v_world, v_view_depth);
   col += m.emission;
   col = apply_fog(col, v_world);
+  col = apply_volumetric_fog(col, v_view_depth);
   frag_color = vec4(max(col, vec3(0.0)), clamp(m.alpha, 0.0, 1.0));
 #endif
 }

@@ -1,7 +1,8 @@
 // Lighting of the forward pass: one directional light with cascaded shadows,
 // omni and spot lights from the view's cluster lists (with shadows from the
 // positional atlas), ambient light from a colour or the sky, sky reflections
-// and depth/height fog. Needs sky.glsl and the forward inputs.
+// (or screen-space ones where found), screen-space indirect light,
+// depth/height fog and volumetric fog. Needs sky.glsl and the forward inputs.
 
 uniform vec3 u_cam_pos;
 uniform uint u_layers;  // render layers of the object drawn
@@ -36,7 +37,7 @@ uniform vec2 u_target_size;
 uniform float u_cluster_near;
 uniform float u_cluster_far;
 uniform int u_cluster_ortho;
-uniform samplerBuffer u_shadow_mats;    // 5 texels per matrix: columns, uv rectangle
+uniform samplerBuffer u_shadow_mats;    // 6 texels per matrix: columns, uv rectangle, penumbra
 uniform sampler2DShadow u_pos_atlas;
 uniform int u_pos_taps;
 uniform float u_pos_texel;              // one atlas texel in uv
@@ -57,6 +58,11 @@ uniform int u_ssao_on;
 uniform sampler2D u_ssao_tex;
 uniform float u_ssao_light_affect;
 uniform float u_ssao_channel_affect;
+// screen-space reflections (colour, trust) and indirect light, drawn before this pass
+uniform int u_ssr_on;
+uniform sampler2D u_ssr_tex;
+uniform int u_ssil_on;
+uniform sampler2D u_ssil_tex;
 
 // fog
 uniform int u_fog_on;
@@ -65,6 +71,8 @@ uniform float u_fog_density;
 uniform float u_fog_height;
 uniform float u_fog_height_density;
 uniform float u_fog_aerial;
+
+#include "volumetric.glsl"
 
 const float L_PI = 3.14159265;
 const vec2 POISSON[32] = vec2[](
@@ -146,7 +154,7 @@ float positional_shadow(int base, vec3 light_pos, vec3 world, vec3 n, bool omni,
     else if (a.y >= a.z) m += d.y > 0.0 ? 2 : 3;
     else m += d.z > 0.0 ? 4 : 5;
   }
-  int t = m * 5;
+  int t = m * 6;
   mat4 mat = mat4(texelFetch(u_shadow_mats, t), texelFetch(u_shadow_mats, t + 1), texelFetch(u_shadow_mats, t + 2),
                   texelFetch(u_shadow_mats, t + 3));
   vec4 tile = texelFetch(u_shadow_mats, t + 4);
@@ -156,7 +164,14 @@ float positional_shadow(int base, vec3 light_pos, vec3 world, vec3 n, bool omni,
   p.xyz /= p.w;
   if (p.z >= 1.0) return 1.0;
   p.z -= 0.0005;
-  return pcf(u_pos_atlas, p.xyz, tile, u_pos_texel * u_pos_radius, u_pos_taps);
+  // blur, light size in metres, tangent of the tile's half angle
+  vec4 pen = texelFetch(u_shadow_mats, t + 5);
+  // A light of some size: without a blocker search, the blocker is taken
+  // half way, which gives a penumbra as wide as the light on the receiver.
+  float metre_uv = (tile.z - tile.x) / max(2.0 * dist * pen.z, 1e-4);
+  float radius = u_pos_texel * u_pos_radius * pen.x + 0.5 * pen.y * metre_uv;
+  int taps = pen.y > 0.0 ? 32 : u_pos_taps;  // a wide filter needs every tap to stay smooth
+  return pcf(u_pos_atlas, p.xyz, tile, radius, taps);
 }
 
 int cluster_index(float depth) {
@@ -189,12 +204,18 @@ vec3 shade(vec3 albedo, float rough, float metal, float ao, vec3 N, vec3 world, 
     direct_ao = mix(1.0, s, clamp(u_ssao_light_affect, 0.0, 1.0));
     ao = mix(min(ao, s), ao * s, clamp(u_ssao_channel_affect, 0.0, 1.0));
   }
-  vec3 col = ambient_at(N) * albedo * (1.0 - metal) * ao;
+  vec3 indirect = ambient_at(N);
+  if (u_ssil_on != 0) indirect += texture(u_ssil_tex, gl_FragCoord.xy / u_target_size).rgb;
+  vec3 col = indirect * albedo * (1.0 - metal) * ao;
   vec3 F0 = mix(vec3(0.04), albedo, metal);
   float nv = max(dot(N, V), 0.0);
   vec3 Fr = F0 + (max(vec3(1.0 - rough), F0) - F0) * pow(1.0 - nv, 5.0);
   vec3 R = reflect(-V, N);
   vec3 env = u_reflect_sky != 0 ? mix(sky_color(R), ambient_at(R), rough) : ambient_at(R);
+  if (u_ssr_on != 0) {
+    vec4 ssr = texture(u_ssr_tex, gl_FragCoord.xy / u_target_size);
+    env = mix(env, ssr.rgb, ssr.a);
+  }
   col += env * Fr * ao * (1.0 - rough * 0.5);
 
   if (u_dir_on != 0 && (u_dir_mask & u_layers) != 0u) {
@@ -244,4 +265,10 @@ vec3 apply_fog(vec3 col, vec3 world) {
   vec3 fc = u_fog_color;
   if (u_fog_aerial > 0.0) fc = mix(fc, sky_color(ray / max(d, 1e-4)), u_fog_aerial);
   return mix(col, fc, clamp(f, 0.0, 1.0));
+}
+
+vec3 apply_volumetric_fog(vec3 col, float view_depth) {
+  if (u_vfog_on == 0) return col;
+  vec4 f = volumetric_fog(gl_FragCoord.xy / u_target_size, view_depth);
+  return col * f.a + f.rgb;
 }

@@ -60,6 +60,9 @@ void main() {
   }
   vec3 P = view_pos(v_uv);
   vec3 N = normalize(u_view_rot * (texture(u_normal, v_uv).xyz * 2.0 - 1.0));
+  // lifted off its own surface: depth steps of a plane seen at a grazing
+  // angle would otherwise occlude it in bands
+  P += N * (0.01 + 0.004 * abs(P.z));
   float spin = ign(gl_FragCoord.xy) * 6.2831853;
   vec3 up = abs(N.z) < 0.99 ? vec3(0.0, 0.0, 1.0) : vec3(1.0, 0.0, 0.0);
   vec3 T = normalize(cross(up, N));

@@ -1,5 +1,5 @@
-// One direction of the depth-aware blur of the occlusion: neighbours at
-// another depth count less, the more so the sharper the setting.
+// One direction of the depth-aware blur of occlusion or indirect light:
+// neighbours at another depth count less, the more so the sharper the setting.
 #version 330 core
 in vec2 v_uv;
 out vec4 frag_color;
@@ -17,13 +17,13 @@ float view_z(vec2 uv) {
 void main() {
   float z0 = view_z(v_uv);
   float k = mix(2.0, 200.0, clamp(u_sharpness, 0.0, 1.0)) / max(z0, 1e-3);
-  float sum = 0.0, wsum = 0.0;
+  vec3 sum = vec3(0.0);
+  float wsum = 0.0;
   for (int i = -3; i <= 3; ++i) {
     vec2 uv = v_uv + u_step * float(i);
     float w = exp(-float(i * i) * 0.15) * exp(-abs(view_z(uv) - z0) * k);
-    sum += texture(u_src, uv).r * w;
+    sum += texture(u_src, uv).rgb * w;
     wsum += w;
   }
-  float ao = sum / max(wsum, 1e-5);
-  frag_color = vec4(ao, ao, ao, 1.0);
+  frag_color = vec4(sum / max(wsum, 1e-5), 1.0);
 }

@@ -2,6 +2,8 @@
 
 #include <epoxy/gl.h>
 
+#include <initializer_list>
+
 namespace quorl {
 namespace {
 
@@ -50,6 +52,10 @@ EffectBuffers::~EffectBuffers() {
   drop_history();
   drop_ldr();
   drop_exposure();
+  drop_prev();
+  drop_ssr();
+  drop_ssil();
+  drop_fog();
 }
 
 bool EffectBuffers::ensure_prepass(int w, int h) {
@@ -172,12 +178,122 @@ void EffectBuffers::drop_exposure() {
   exp_last_time = -1.0;
 }
 
+namespace {
+// One colour image and its framebuffer at this size; false (both freed) when refused.
+bool color_pair(int w, int h, GLenum internal, uint32_t& tex, uint32_t& fbo) {
+  tex = texture(w, h, internal, GL_RGBA, GL_FLOAT, GL_LINEAR);
+  fbo = framebuffer(tex);
+  if (fbo) return true;
+  free_tex(tex);
+  return false;
+}
+}  // namespace
+
+bool EffectBuffers::ensure_prev(int w, int h) {
+  if (prev_fbo && w == prev_w && h == prev_h) return true;
+  drop_prev();
+  if (!color_pair(w, h, GL_RGBA16F, prev_tex, prev_fbo)) return false;
+  prev_w = w;
+  prev_h = h;
+  return true;
+}
+
+void EffectBuffers::drop_prev() {
+  free_fbo(prev_fbo);
+  free_tex(prev_tex);
+  prev_w = prev_h = 0;
+  prev_valid = false;
+}
+
+bool EffectBuffers::ensure_ssr(int w, int h) {
+  if (ssr_fbo && w == ssr_w && h == ssr_h) return true;
+  drop_ssr();
+  if (!color_pair(w, h, GL_RGBA16F, ssr_tex, ssr_fbo)) return false;
+  ssr_w = w;
+  ssr_h = h;
+  return true;
+}
+
+void EffectBuffers::drop_ssr() {
+  free_fbo(ssr_fbo);
+  free_tex(ssr_tex);
+  ssr_w = ssr_h = 0;
+}
+
+bool EffectBuffers::ensure_ssil(int w, int h) {
+  if (il_fbo[0] && w == il_w && h == il_h) return true;
+  drop_ssil();
+  for (int i = 0; i < 2; ++i)
+    if (!color_pair(w, h, GL_RGBA16F, il_tex[i], il_fbo[i])) {
+      drop_ssil();
+      return false;
+    }
+  il_w = w;
+  il_h = h;
+  return true;
+}
+
+void EffectBuffers::drop_ssil() {
+  for (int i = 0; i < 2; ++i) {
+    free_fbo(il_fbo[i]);
+    free_tex(il_tex[i]);
+  }
+  il_w = il_h = 0;
+}
+
+bool EffectBuffers::ensure_fog(int w, int h, int d) {
+  if (fog_fbo && w == fog_w && h == fog_h && d == fog_d) return true;
+  drop_fog();
+  auto grid = [&]() {
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_3D, t);
+    glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA16F, w, h, d, 0, GL_RGBA, GL_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    for (GLenum wrap : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
+      glTexParameteri(GL_TEXTURE_3D, wrap, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_3D, 0);
+    return t;
+  };
+  fog_cells[0] = grid();
+  fog_cells[1] = grid();
+  fog_total = grid();
+  for (int i = 0; i < 2; ++i) fog_carry[i] = texture(w, h, GL_RGBA16F, GL_RGBA, GL_FLOAT, GL_NEAREST);
+  glGenFramebuffers(1, &fog_fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, fog_fbo);
+  glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, fog_total, 0, 0);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, fog_carry[0], 0);
+  bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, 0, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!ok) {
+    drop_fog();
+    return false;
+  }
+  fog_w = w;
+  fog_h = h;
+  fog_d = d;
+  return true;
+}
+
+void EffectBuffers::drop_fog() {
+  free_fbo(fog_fbo);
+  free_tex(fog_cells[0]);
+  free_tex(fog_cells[1]);
+  free_tex(fog_total);
+  free_tex(fog_carry[0]);
+  free_tex(fog_carry[1]);
+  fog_w = fog_h = fog_d = 0;
+  fog_valid = false;
+}
+
 int EffectBuffers::objects() const {
   int n = live(pre_fbo) + live(pre_depth) + live(pre_normal) + live(ldr_fbo) + live(ldr_tex) + live(lum_fbo) +
-          live(lum_tex);
+          live(lum_tex) + live(prev_fbo) + live(prev_tex) + live(ssr_fbo) + live(ssr_tex) + live(fog_fbo) + live(fog_total);
   for (int i = 0; i < 2; ++i)
     n += live(ao_fbo[i]) + live(ao_tex[i]) + live(hist_fbo[i]) + live(hist_tex[i]) + live(exp_fbo[i]) +
-         live(exp_tex[i]);
+         live(exp_tex[i]) + live(il_fbo[i]) + live(il_tex[i]) + live(fog_cells[i]) + live(fog_carry[i]);
   return n;
 }
 

@@ -8,7 +8,14 @@
 //   to reproject the older one;
 // - an 8-bit picture between tone mapping and edge anti-aliasing;
 // - the exposure chain: a small luminance image with mipmaps and two 1x1
-//   exposure values drawn in turn.
+//   exposure values drawn in turn;
+// - last frame's lit picture (what reflections and indirect light read) and
+//   the camera it was seen from;
+// - reflections (colour and trust) and indirect light at full or half size,
+//   the latter with a second texture for blurring;
+// - the volumetric fog grids: two cell grids drawn in turn (the older one
+//   feeds the temporal filter), the integrated grid the lit shaders read
+//   and two flat images that carry the sum from slice to slice.
 #pragma once
 
 #include "engine/math/math.h"
@@ -38,6 +45,14 @@ class EffectBuffers {
   void drop_ldr();
   bool ensure_exposure();
   void drop_exposure();
+  bool ensure_prev(int width, int height);
+  void drop_prev();
+  bool ensure_ssr(int width, int height);
+  void drop_ssr();
+  bool ensure_ssil(int width, int height);
+  void drop_ssil();
+  bool ensure_fog(int width, int height, int depth);
+  void drop_fog();
 
   // GL objects alive (textures and framebuffers), for leak checks.
   int objects() const;
@@ -64,6 +79,24 @@ class EffectBuffers {
   int exp_current = 0;
   bool exp_valid = false;
   double exp_last_time = -1.0;
+  // last frame's lit picture
+  int prev_w = 0, prev_h = 0;
+  uint32_t prev_fbo = 0, prev_tex = 0;
+  bool prev_valid = false;
+  Mat4 prev_lit_view_proj{1.0f};
+  // reflections
+  int ssr_w = 0, ssr_h = 0;
+  uint32_t ssr_fbo = 0, ssr_tex = 0;
+  // indirect light: il_tex[0] holds the result after the blur passes
+  int il_w = 0, il_h = 0;
+  uint32_t il_fbo[2] = {}, il_tex[2] = {};
+  // volumetric fog: one framebuffer, a slice of a grid attached at a time
+  int fog_w = 0, fog_h = 0, fog_d = 0;
+  uint32_t fog_fbo = 0, fog_cells[2] = {}, fog_total = 0;
+  uint32_t fog_carry[2] = {};  // flat sums of the slices so far, drawn in turn
+  int fog_current = 0;  // the cell grid written this frame
+  bool fog_valid = false;
+  Mat4 fog_prev_view{1.0f}, fog_prev_view_proj{1.0f};
 };
 
 }  // namespace quorl

@@ -13,6 +13,7 @@
 #include "engine/render/text_raster.h"
 #include "engine/render/view_buffers.h"
 #include "engine/render/window.h"
+#include "engine/scene/fog_volume_3d.h"
 #include "engine/scene/geometry_instance_3d.h"
 #include "engine/scene/multi_mesh_instance_3d.h"
 #include "engine/scene/scene_tree.h"
@@ -25,6 +26,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <sstream>
@@ -43,6 +45,15 @@ constexpr int UNIT_GRID = 11;
 constexpr int UNIT_ITEMS = 12;
 constexpr int UNIT_SHADOW_MATS = 13;
 constexpr int UNIT_SSAO = 14;
+constexpr int UNIT_SSR = 15;
+constexpr int UNIT_SSIL = 16;
+constexpr int UNIT_FOG = 17;
+// what the lit shaders need bound at once
+constexpr int UNITS_NEEDED = 18;
+// fog volumes in one frame's grid, and those of them with a density texture
+constexpr int MAX_FOG_VOLUMES = 16;
+constexpr int MAX_FOG_TEXTURES = 4;
+constexpr int MAX_FOG_LIGHTS = 32;
 
 constexpr const char* STANDARD = "";
 
@@ -68,8 +79,20 @@ int ao_samples_for(RenderQuality q) {
   return 12;
 }
 
+int il_samples_for(RenderQuality q) {
+  switch (q) {
+    case RenderQuality::VERY_LOW: return 4;
+    case RenderQuality::LOW: return 8;
+    case RenderQuality::MEDIUM: return 12;
+    case RenderQuality::HIGH: return 16;
+    case RenderQuality::ULTRA: return 24;
+  }
+  return 12;
+}
+
 // A finite value inside [lo, hi]; `fallback` for NaN and infinities.
 float sane(float v, float lo, float hi, float fallback) { return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback; }
+bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 float halton(uint64_t i, uint64_t base) {
   float f = 1.0f, r = 0.0f;
@@ -170,10 +193,20 @@ struct ViewUniforms {
   int pos_atlas = 0;
   bool ssao = false;
   float ssao_light_affect = 0.0f, ssao_channel_affect = 0.0f;
+  bool ssr = false, ssil = false;
+  bool vfog = false;
+  float vfog_length = 64.0f, vfog_spread = 2.0f;
+};
+
+// A fog volume's density texture on the GPU, kept while its image lives.
+struct VolumeTexture {
+  std::weak_ptr<const Image> image;
+  uint64_t revision = 0;
+  GLuint id = 0;
 };
 
 // The screen-space and exposure passes; each is off when its program failed.
-enum Effect { FX_PREPASS, FX_SSAO, FX_TAA, FX_SMAA, FX_EXPOSURE, FX_COUNT };
+enum Effect { FX_PREPASS, FX_SSAO, FX_TAA, FX_SMAA, FX_EXPOSURE, FX_SSR, FX_SSIL, FX_FOG, FX_COUNT };
 
 struct Renderer::Impl {
   Window& window;
@@ -193,7 +226,9 @@ struct Renderer::Impl {
   std::set<std::string> reported;
   std::vector<std::string> shader_errors;
   GlProgram sky, glow_down, glow_up, tonemap, blit;
-  GlProgram ssao, ssao_blur, taa, smaa, exposure_lum, exposure_adapt;
+  GlProgram ssao, ssao_blur, taa, smaa, exposure_lum, exposure_adapt, ssr, ssil, fog_inject, fog_integrate;
+  std::map<const Image*, VolumeTexture> volume_textures;
+  bool fog_drawn = false;  // some view drew volumetric fog this frame
   bool effect_ok[FX_COUNT] = {};
   bool full_kind = false;
   std::map<const RenderTarget*, std::unique_ptr<EffectBuffers>> effects;
@@ -234,6 +269,9 @@ struct Renderer::Impl {
   void draw_item(const DrawItem& d, GlProgram& p, bool shadow_pass, bool counted = true);
   bool build_effects();
   void drop_effects(const RenderTarget* t) { effects.erase(t); }
+  void set_frame_units(GlProgram& p);
+  GLuint volume_texture(const ImageRef& img, int depth);
+  void drop_volume_textures(bool all);
   void compose();
   void report(const std::string& key, const std::string& msg) {
     if (reported.insert(key).second) shader_errors.push_back(msg);
@@ -305,6 +343,17 @@ bool Renderer::Impl::build_effects() {
   effect_ok[FX_TAA] = effect_ok[FX_PREPASS] && make(taa, "taa.frag");
   effect_ok[FX_SMAA] = make(smaa, "smaa.frag");
   effect_ok[FX_EXPOSURE] = make(exposure_lum, "exposure_luminance.frag") && make(exposure_adapt, "exposure_adapt.frag");
+  effect_ok[FX_SSR] = effect_ok[FX_PREPASS] && make(ssr, "ssr.frag");
+  effect_ok[FX_SSIL] = effect_ok[FX_PREPASS] && make(ssil, "ssil.frag") && effect_ok[FX_SSAO];
+  effect_ok[FX_FOG] = make(fog_inject, "fog_inject.frag") && make(fog_integrate, "fog_integrate.frag");
+  if (effect_ok[FX_FOG]) set_frame_units(fog_inject);
+  GLint units = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
+  if (units < UNITS_NEEDED) {
+    report("texture units", "the context has " + std::to_string(units) +
+                                " texture units: screen-space reflections, indirect light and volumetric fog are off");
+    effect_ok[FX_SSR] = effect_ok[FX_SSIL] = effect_ok[FX_FOG] = false;
+  }
   // what the context must render into for every pass
   GLuint t = 0, f = 0;
   glGenTextures(1, &t);
@@ -414,23 +463,68 @@ bool Renderer::Impl::build_program(const std::string& shader, ProgramEntry& e) {
     if (auto b = nm.find('['); b != std::string::npos) nm.resize(b);
     e.uniform_types[nm] = type;
   }
-  // fixed units of the frame-wide samplers
   for (GlProgram* p : {e.program.get(), e.prepass.get()}) {
     if (!p) continue;
-    p->use();
-    p->set("u_ssao_tex", UNIT_SSAO);
-    p->set("u_dir_atlas", UNIT_DIR_ATLAS);
-    p->set("u_pos_atlas", UNIT_POS_ATLAS);
-    p->set("u_lights", UNIT_LIGHTS);
-    p->set("u_cluster_grid", UNIT_GRID);
-    p->set("u_cluster_items", UNIT_ITEMS);
-    p->set("u_shadow_mats", UNIT_SHADOW_MATS);
+    set_frame_units(*p);
     p->set("u_albedo_tex", UNIT_MATERIAL + 0);
     p->set("u_rough_tex", UNIT_MATERIAL + 1);
     p->set("u_normal_tex", UNIT_MATERIAL + 2);
   }
   e.ok = true;
   return true;
+}
+
+// fixed units of the frame-wide samplers
+void Renderer::Impl::set_frame_units(GlProgram& p) {
+  p.use();
+  p.set("u_ssao_tex", UNIT_SSAO);
+  p.set("u_ssr_tex", UNIT_SSR);
+  p.set("u_ssil_tex", UNIT_SSIL);
+  p.set("u_vfog_tex", UNIT_FOG);
+  p.set("u_dir_atlas", UNIT_DIR_ATLAS);
+  p.set("u_pos_atlas", UNIT_POS_ATLAS);
+  p.set("u_lights", UNIT_LIGHTS);
+  p.set("u_cluster_grid", UNIT_GRID);
+  p.set("u_cluster_items", UNIT_ITEMS);
+  p.set("u_shadow_mats", UNIT_SHADOW_MATS);
+}
+
+// The density texture of a fog volume: its image's rows hold `depth` slices
+// stacked; an image that does not split evenly has none (0).
+GLuint Renderer::Impl::volume_texture(const ImageRef& img, int depth) {
+  if (!img || img->is_empty() || depth < 1 || depth > 512 || img->height() % depth != 0) return 0;
+  VolumeTexture& vt = volume_textures[img.get()];
+  if (vt.id && vt.revision == img->revision() && !vt.image.expired()) return vt.id;
+  int w = img->width(), h = img->height() / depth;
+  std::vector<uint8_t> texels(size_t(w) * size_t(h) * size_t(depth));
+  for (int y = 0; y < img->height(); ++y)
+    for (int x = 0; x < w; ++x)
+      texels[size_t(y) * size_t(w) + size_t(x)] = uint8_t(std::lround(clampf(img->get_pixel(x, y).r, 0.0f, 1.0f) * 255.0f));
+  if (!vt.id) glGenTextures(1, &vt.id);
+  glBindTexture(GL_TEXTURE_3D, vt.id);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage3D(GL_TEXTURE_3D, 0, GL_R8, w, h, depth, 0, GL_RED, GL_UNSIGNED_BYTE, texels.data());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  for (GLenum wrap : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
+    glTexParameteri(GL_TEXTURE_3D, wrap, GL_REPEAT);
+  glBindTexture(GL_TEXTURE_3D, 0);
+  vt.image = img;
+  vt.revision = img->revision();
+  return vt.id;
+}
+
+// `all`: every one (no view draws fog); else those whose image is gone.
+void Renderer::Impl::drop_volume_textures(bool all) {
+  for (auto it = volume_textures.begin(); it != volume_textures.end();) {
+    if (all || it->second.image.expired()) {
+      glDeleteTextures(1, &it->second.id);
+      it = volume_textures.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 ProgramEntry& Renderer::Impl::program(const std::string& shader) {
@@ -564,6 +658,11 @@ void Renderer::Impl::set_frame_uniforms(GlProgram& p, const ViewUniforms& u) {
   p.set("u_ssao_on", u.ssao ? 1 : 0);
   p.set("u_ssao_light_affect", u.ssao_light_affect);
   p.set("u_ssao_channel_affect", u.ssao_channel_affect);
+  p.set("u_ssr_on", u.ssr ? 1 : 0);
+  p.set("u_ssil_on", u.ssil ? 1 : 0);
+  p.set("u_vfog_on", u.vfog ? 1 : 0);
+  p.set("u_vfog_length", u.vfog_length);
+  p.set("u_vfog_spread", u.vfog_spread);
   const auto& rl = settings.roughness_limiter;
   p.set("u_rough_limit_on", rl.enabled ? 1 : 0);
   p.set("u_rough_limit_amount", sane(rl.amount, 0.0f, 1.0f, 0.25f));
@@ -786,17 +885,28 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   bool taa_on = vs.taa && effect_ok[FX_TAA];
   bool smaa_on = vs.smaa && effect_ok[FX_SMAA];
   bool exposure_on = ca.auto_exposure && effect_ok[FX_EXPOSURE];
+  bool ssr_on = u.env.ssr.enabled && effect_ok[FX_SSR];
+  bool ssil_on = u.env.ssil.enabled && effect_ok[FX_SSIL];
+  bool fog_on = u.env.volumetric_fog.enabled && effect_ok[FX_FOG];
   auto& fxp = effects[&t];
   if (!fxp) fxp = std::make_unique<EffectBuffers>();
   EffectBuffers& fx = *fxp;
-  if (ssao_on || taa_on) {
-    if (!fx.ensure_prepass(w, h)) ssao_on = taa_on = false;
+  if (ssao_on || taa_on || ssr_on || ssil_on) {
+    if (!fx.ensure_prepass(w, h)) ssao_on = taa_on = ssr_on = ssil_on = false;
   }
-  if (!(ssao_on || taa_on)) fx.drop_prepass();
-  if (ssao_on) {
-    bool half = settings.ssao.half_size;
-    if (!fx.ensure_ao(half ? std::max(1, w / 2) : w, half ? std::max(1, h / 2) : h)) ssao_on = false;
-  }
+  if (!(ssao_on || taa_on || ssr_on || ssil_on)) fx.drop_prepass();
+  // reflections and indirect light read last frame's lit picture
+  if ((ssr_on || ssil_on) && !fx.ensure_prev(w, h)) ssr_on = ssil_on = false;
+  if (!(ssr_on || ssil_on)) fx.drop_prev();
+  auto part = [&](bool half, int n) { return half ? std::max(1, n / 2) : n; };
+  if (ssr_on && !fx.ensure_ssr(part(settings.ssr_half_size, w), part(settings.ssr_half_size, h))) ssr_on = false;
+  if (!ssr_on) fx.drop_ssr();
+  if (ssil_on && !fx.ensure_ssil(part(settings.ssil.half_size, w), part(settings.ssil.half_size, h))) ssil_on = false;
+  if (!ssil_on) fx.drop_ssil();
+  int fog_size = std::clamp(settings.volumetric_fog.size, 8, 256), fog_depth = std::clamp(settings.volumetric_fog.depth, 8, 256);
+  if (fog_on && !fx.ensure_fog(fog_size, fog_size, fog_depth)) fog_on = false;
+  if (!fog_on) fx.drop_fog();
+  if (ssao_on && !fx.ensure_ao(part(settings.ssao.half_size, w), part(settings.ssao.half_size, h))) ssao_on = false;
   if (!ssao_on) fx.drop_ao();
   if (taa_on && !fx.ensure_history(w, h)) taa_on = false;
   if (!taa_on) fx.drop_history();
@@ -813,7 +923,6 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     proj = shift * proj;
     vp = proj * view;
   }
-  (void)unjittered_vp;
   u.size = Vec2(float(w), float(h));
   u.time = std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count();
   u.bg_color = u.env.background == Environment::Background::COLOR ? u.env.background_color : Vec3(clear_color);
@@ -959,7 +1068,8 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   // positional shadows and the packed light table
   std::vector<LightClusters::Packed> packed;
   std::vector<Vec4> spheres;
-  std::vector<Vec4> shadow_mats;  // 5 texels per matrix
+  std::vector<float> fog_energy;  // each packed light's share in the volumetric fog
+  std::vector<Vec4> shadow_mats;  // 6 texels per matrix: columns, uv rectangle, penumbra
   int pos_size = std::clamp(vs.positional_shadow_atlas_size, RendererSettings::MIN_SHADOW_SIZE,
                             std::min(RendererSettings::MAX_SHADOW_SIZE, max_texture));
   bool pos_atlas_ready = false;
@@ -983,7 +1093,11 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
         }
       }
       if (pos_atlas_ready) {
-        base = int(shadow_mats.size() / 5);
+        base = int(shadow_mats.size() / 6);
+        // the penumbra: filter blur, light size (metres) and the tile's half-angle tangent
+        float fov = omni ? 95.0f : std::clamp(ld.spot_angle * 2.0f + 2.0f, 2.0f, 170.0f);
+        Vec4 penumbra(sane(ld.shadow_blur, 0.0f, 8.0f, 1.0f), sane(ld.size, 0.0f, 10.0f, 0.0f),
+                      std::tan(deg_to_rad(fov * 0.5f)), 0.0f);
         glBindFramebuffer(GL_FRAMEBUFFER, shadows.positional_fbo());
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 2.0f);
@@ -993,6 +1107,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
           draw_casters(sv, ld.cull_mask);
           for (int c = 0; c < 4; ++c) shadow_mats.push_back(sv.atlas[c]);
           shadow_mats.push_back(sv.tile);
+          shadow_mats.push_back(penumbra);
         }
         glDisable(GL_POLYGON_OFFSET_FILL);
         tiles_used += need;
@@ -1005,6 +1120,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     pk.t[3] = Vec4(std::isfinite(ld.spot_attenuation) ? ld.spot_attenuation : 1.0f, float(base),
                    float(ld.cull_mask & GeometryInstance3D::LAYER_MASK_ALL), ld.size);
     packed.push_back(pk);
+    fog_energy.push_back(sane(ld.volumetric_fog_energy, 0.0f, 100.0f, 1.0f));
     Vec3 c = Vec3(view * Vec4(l->position, 1.0f));
     spheres.push_back(Vec4(c, range));
   }
@@ -1101,7 +1217,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   };
 
   // --- prepass and ambient occlusion, read by the scene pass
-  if (ssao_on || taa_on) {
+  if (ssao_on || taa_on || ssr_on || ssil_on) {
     glBindFramebuffer(GL_FRAMEBUFFER, fx.pre_fbo);
     glViewport(0, 0, w, h);
     glDepthMask(GL_TRUE);
@@ -1115,6 +1231,27 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     glCullFace(GL_BACK);
     for (int i = 0; i < MAX_MATERIAL_TEXTURES; ++i) glBindSampler(GLuint(i), 0);
   }
+  // Blurs tex[0] along x into tex[1] and back along y, `passes` times,
+  // weighing neighbours by the prepass depth.
+  auto depth_blur = [&](const uint32_t fbo[2], const uint32_t tex[2], int bw, int bh, float sharpness, int passes) {
+    ssao_blur.use();
+    ssao_blur.set("u_src", 0);
+    ssao_blur.set("u_depth", 1);
+    ssao_blur.set("u_inv_proj", glm::inverse(proj));
+    ssao_blur.set("u_sharpness", sane(sharpness, 0.0f, 1.0f, 0.98f));
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, fx.pre_depth);
+    for (int i = 0; i < std::clamp(passes, 0, 6); ++i) {
+      for (int dir = 0; dir < 2; ++dir) {
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo[1 - dir]);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, tex[dir]);
+        ssao_blur.set("u_step", dir == 0 ? Vec2(1.0f / float(bw), 0.0f) : Vec2(0.0f, 1.0f / float(bh)));
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+      }
+    }
+    glActiveTexture(GL_TEXTURE0);
+  };
   if (ssao_on) {
     const Environment::Ssao& so = env.ssao;
     const RenderingSettings::Ssao& sq = settings.ssao;
@@ -1143,21 +1280,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, fx.pre_normal);
     glDrawArrays(GL_TRIANGLES, 0, 3);
-    ssao_blur.use();
-    ssao_blur.set("u_src", 0);
-    ssao_blur.set("u_depth", 1);
-    ssao_blur.set("u_inv_proj", glm::inverse(proj));
-    ssao_blur.set("u_sharpness", sane(so.sharpness, 0.0f, 1.0f, 0.98f));
-    int passes = std::clamp(sq.blur_passes, 0, 6);
-    for (int i = 0; i < passes; ++i) {
-      for (int dir = 0; dir < 2; ++dir) {
-        glBindFramebuffer(GL_FRAMEBUFFER, fx.ao_fbo[1 - dir]);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, fx.ao_tex[dir]);
-        ssao_blur.set("u_step", dir == 0 ? Vec2(1.0f / float(fx.ao_w), 0.0f) : Vec2(0.0f, 1.0f / float(fx.ao_h)));
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-      }
-    }
+    depth_blur(fx.ao_fbo, fx.ao_tex, fx.ao_w, fx.ao_h, so.sharpness, sq.blur_passes);
     glActiveTexture(GL_TEXTURE0 + UNIT_SSAO);
     glBindTexture(GL_TEXTURE_2D, fx.ao_tex[0]);
     glActiveTexture(GL_TEXTURE0);
@@ -1167,6 +1290,196 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     u.ssao_light_affect = sane(so.light_affect, 0.0f, 1.0f, 0.0f);
     u.ssao_channel_affect = sane(so.ao_channel_affect, 0.0f, 1.0f, 0.0f);
   }
+
+  // --- reflections and indirect light from last frame's picture
+  Mat4 reproject = fx.prev_lit_view_proj * glm::inverse(view);
+  auto screen_pass = [&](GlProgram& p, GLuint fbo, int pw, int ph) {
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(empty_vao);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(0, 0, pw, ph);
+    p.use();
+    p.set("u_depth", 0);
+    p.set("u_normal", 1);
+    p.set("u_prev", 2);
+    p.set("u_proj", proj);
+    p.set("u_inv_proj", glm::inverse(proj));
+    p.set("u_view_rot", Mat3(view));
+    p.set("u_reproject", reproject);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, fx.pre_depth);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, fx.pre_normal);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, fx.prev_tex);
+    glActiveTexture(GL_TEXTURE0);
+  };
+  if (ssr_on && fx.prev_valid) {
+    const Environment::Ssr& sr = env.ssr;
+    screen_pass(ssr, fx.ssr_fbo, fx.ssr_w, fx.ssr_h);
+    ssr.set("u_steps", std::clamp(sr.max_steps, 1, 512));
+    ssr.set("u_max_distance", std::min(cam_far, 60.0f));
+    ssr.set("u_fade_in", sane(sr.fade_in, 0.0f, 100.0f, 0.15f));
+    ssr.set("u_fade_out", sane(sr.fade_out, 0.01f, 100.0f, 2.0f));
+    ssr.set("u_tolerance", sane(sr.depth_tolerance, 0.01f, 100.0f, 0.2f));
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glActiveTexture(GL_TEXTURE0 + UNIT_SSR);
+    glBindTexture(GL_TEXTURE_2D, fx.ssr_tex);
+    u.ssr = true;
+  }
+  if (ssil_on && fx.prev_valid) {
+    const Environment::Ssil& si = env.ssil;
+    const RenderingSettings::Ssil& sq = settings.ssil;
+    screen_pass(ssil, fx.il_fbo[0], fx.il_w, fx.il_h);
+    ssil.set("u_radius", sane(si.radius, 0.01f, 100.0f, 5.0f));
+    ssil.set("u_intensity", sane(si.intensity, 0.0f, 100.0f, 1.0f));
+    ssil.set("u_normal_rejection", sane(si.normal_rejection, 0.0f, 1.0f, 1.0f));
+    float fade_from = sane(sq.fadeout_from, 0.0f, 1e5f, 50.0f);
+    ssil.set("u_fade_from", fade_from);
+    ssil.set("u_fade_to", std::max(sane(sq.fadeout_to, 0.0f, 1e5f, 300.0f), fade_from));
+    ssil.set("u_samples", il_samples_for(sq.quality));
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    depth_blur(fx.il_fbo, fx.il_tex, fx.il_w, fx.il_h, si.sharpness, sq.blur_passes);
+    glActiveTexture(GL_TEXTURE0 + UNIT_SSIL);
+    glBindTexture(GL_TEXTURE_2D, fx.il_tex[0]);
+    u.ssil = true;
+  }
+  glActiveTexture(GL_TEXTURE0);
+
+  // --- volumetric fog: the cell grid slice by slice, then its integral
+  if (fog_on) {
+    const Environment::VolumetricFog& vf = env.volumetric_fog;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glBindVertexArray(empty_vao);
+    glBindFramebuffer(GL_FRAMEBUFFER, fx.fog_fbo);
+    glViewport(0, 0, fx.fog_w, fx.fog_h);
+    u.vfog_length = sane(vf.length, 0.1f, 1e4f, 64.0f);
+    u.vfog_spread = sane(vf.detail_spread, 0.1f, 8.0f, 2.0f);
+    GlProgram& fi = fog_inject;
+    fi.use();
+    set_frame_uniforms(fi, u);
+    fi.set("u_receive_shadows", 1);
+    fi.set("u_dir_taps", 1);  // a cell is bigger than the filter
+    fi.set("u_inv_proj", glm::inverse(proj));
+    fi.set("u_inv_view", glm::inverse(view));
+    fi.set("u_vol_length", u.vfog_length);
+    fi.set("u_vol_spread", u.vfog_spread);
+    fi.set("u_density", sane(vf.density, 0.0f, 100.0f, 0.0f));
+    fi.set("u_albedo", glm::clamp(vf.albedo, Vec3(0.0f), Vec3(1.0f)));
+    Vec3 emission = vf.emission * sane(vf.emission_energy, 0.0f, 1e4f, 0.0f);
+    fi.set("u_emission", finite(emission) ? glm::max(emission, Vec3(0.0f)) : Vec3(0.0f));
+    fi.set("u_anisotropy", sane(vf.anisotropy, -0.95f, 0.95f, 0.2f));
+    fi.set("u_ambient_inject", sane(vf.ambient_inject, 0.0f, 16.0f, 0.0f));
+    fi.set("u_sun_fog_energy", sun ? sane(sun->data.volumetric_fog_energy, 0.0f, 100.0f, 1.0f) : 0.0f);
+    int fog_lights = std::min(int(fog_energy.size()), MAX_FOG_LIGHTS);
+    fi.set("u_light_count", fog_lights);
+    if (fog_lights > 0)
+      if (int l = fi.location("u_light_fog_energy"); l >= 0) glUniform1fv(l, fog_lights, fog_energy.data());
+    // the volumes whose box meets the grid's reach, nearest first
+    struct Vol {
+      const FogVolumeItem* item;
+      float dist;
+    };
+    std::vector<Vol> vols;
+    for (const FogVolumeItem& fv : scene.fog_volumes) {
+      const FogVolume3D& n = *fv.node;
+      Vec3 half = fv.xform.basis.scale() * n.size * 0.5f;
+      if (!finite(half) || std::min({half.x, half.y, half.z}) <= 1e-4f) continue;
+      float r = glm::length(half);
+      if (!sphere_in(planes, fv.xform.origin, r)) continue;
+      float d = glm::length(fv.xform.origin - cam_pos);
+      if (d - r > u.vfog_length) continue;
+      vols.push_back({&fv, d});
+    }
+    std::sort(vols.begin(), vols.end(), [](const Vol& a, const Vol& b) { return a.dist < b.dist; });
+    if (vols.size() > size_t(MAX_FOG_VOLUMES)) vols.resize(MAX_FOG_VOLUMES);
+    Mat4 inv[MAX_FOG_VOLUMES];
+    Vec4 params[MAX_FOG_VOLUMES], albedo[MAX_FOG_VOLUMES];
+    Vec3 emit[MAX_FOG_VOLUMES];
+    int slots = 0;
+    for (size_t i = 0; i < vols.size(); ++i) {
+      const FogVolume3D& n = *vols[i].item->node;
+      Transform shape = vols[i].item->xform;
+      shape.basis = shape.basis * Basis::from_scale(n.size * 0.5f);
+      inv[i] = glm::inverse(shape.to_mat4());
+      params[i] = Vec4(n.shape == FogVolume3D::Shape::BOX ? 1.0f : 0.0f, sane(n.edge_fade, 0.0f, 1.0f, 0.1f),
+                       sane(n.height_falloff, 0.0f, 100.0f, 0.0f), sane(n.density, -100.0f, 100.0f, 0.0f));
+      float slot = -1.0f;
+      if (n.density_texture && slots < MAX_FOG_TEXTURES) {
+        if (GLuint tex = volume_texture(n.density_texture, n.density_texture_depth)) {
+          glActiveTexture(GLenum(GL_TEXTURE0 + slots));
+          glBindTexture(GL_TEXTURE_3D, tex);
+          slot = float(slots++);
+        }
+      }
+      albedo[i] = Vec4(glm::clamp(n.albedo, Vec3(0.0f), Vec3(1.0f)), slot);
+      Vec3 e = finite(n.emission) ? glm::clamp(n.emission, Vec3(0.0f), Vec3(1e4f)) : Vec3(0.0f);
+      emit[i] = e;
+    }
+    for (int i = 0; i < MAX_FOG_TEXTURES; ++i) fi.set("u_volume_tex" + std::to_string(i), i);
+    fi.set("u_volume_count", int(vols.size()));
+    if (!vols.empty()) {
+      fi.set_array("u_volume_inv", inv, int(vols.size()));
+      fi.set_array("u_volume_params", params, int(vols.size()));
+      fi.set_array("u_volume_albedo", albedo, int(vols.size()));
+      if (int l = fi.location("u_volume_emission"); l >= 0) glUniform3fv(l, int(vols.size()), &emit[0].x);
+    }
+    bool temporal = vf.temporal_reprojection && settings.volumetric_fog_filter;
+    fi.set("u_has_prev", fx.fog_valid && temporal ? 1 : 0);
+    fi.set("u_temporal", temporal ? sane(vf.temporal_reprojection_amount, 0.0f, 0.99f, 0.9f) : 0.0f);
+    fi.set("u_prev_grid", MAX_FOG_TEXTURES);
+    fi.set("u_prev_view", fx.fog_prev_view);
+    fi.set("u_prev_view_proj", fx.fog_prev_view_proj);
+    glActiveTexture(GLenum(GL_TEXTURE0 + MAX_FOG_TEXTURES));
+    glBindTexture(GL_TEXTURE_3D, fx.fog_cells[fx.fog_current]);
+    int write = 1 - fx.fog_current;
+    for (int z = 0; z < fx.fog_d; ++z) {
+      glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, fx.fog_cells[write], 0, z);
+      fi.set("u_slice", (float(z) + 0.5f) / float(fx.fog_d));
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+    fx.fog_current = write;
+    fx.fog_valid = true;
+    fx.fog_prev_view = view;
+    fx.fog_prev_view_proj = unjittered_vp;
+    GlProgram& fg = fog_integrate;
+    fg.use();
+    fg.set("u_grid", 0);
+    fg.set("u_before", 1);
+    fg.set("u_inv_proj", glm::inverse(proj));
+    fg.set("u_vol_length", u.vfog_length);
+    fg.set("u_vol_spread", u.vfog_spread);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_3D, fx.fog_cells[write]);
+    const GLenum both[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+    glDrawBuffers(2, both);
+    for (int z = 0; z < fx.fog_d; ++z) {
+      glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, fx.fog_total, 0, z);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, fx.fog_carry[z % 2], 0);
+      glActiveTexture(GL_TEXTURE1);
+      glBindTexture(GL_TEXTURE_2D, fx.fog_carry[1 - z % 2]);
+      fg.set("u_slice", z);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, 0, 0);
+    glDrawBuffers(1, both);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    for (int i = 0; i <= MAX_FOG_TEXTURES; ++i) {
+      glActiveTexture(GLenum(GL_TEXTURE0 + i));
+      glBindTexture(GL_TEXTURE_3D, 0);
+    }
+    glActiveTexture(GL_TEXTURE0 + UNIT_FOG);
+    glBindTexture(GL_TEXTURE_3D, fx.fog_total);
+    glActiveTexture(GL_TEXTURE0);
+    u.vfog = true;
+    fog_drawn = true;
+  }
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_CULL_FACE);
 
   // --- scene pass
   ++view_stamp;  // the frame uniforms changed after the prepass
@@ -1187,6 +1500,8 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   sky.set("u_bg_sky", env.background == Environment::Background::SKY ? 1 : 0);
   sky.set("u_bg_color", u.bg_color);
   sky.set("u_fog_sky_affect", env.fog.sky_affect);
+  sky.set("u_vfog_tex", UNIT_FOG);
+  sky.set("u_vfog_sky_affect", sane(env.volumetric_fog.sky_affect, 0.0f, 1.0f, 1.0f));
   glBindVertexArray(empty_vao);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   glEnable(GL_DEPTH_TEST);
@@ -1238,6 +1553,18 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     fx.hist_valid = true;
     fx.prev_view_proj = vp;
     lit = fx.hist_tex[write];
+  }
+
+  if (ssr_on || ssil_on) {
+    glBindFramebuffer(GL_FRAMEBUFFER, fx.prev_fbo);
+    glViewport(0, 0, w, h);
+    blit.use();
+    blit.set("u_src", 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, lit);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    fx.prev_valid = true;
+    fx.prev_lit_view_proj = unjittered_vp;
   }
 
   if (exposure_on) {
@@ -1399,6 +1726,7 @@ Renderer::Renderer(Window& window) : _impl(std::make_unique<Impl>(window)) { _im
 Renderer::~Renderer() {
   if (_impl->window.is_open()) _impl->window.make_current();
   _impl->effects.clear();
+  _impl->drop_volume_textures(true);
   for (auto& [k, s] : _impl->samplers) glDeleteSamplers(1, &s);
   if (_impl->empty_vao) glDeleteVertexArrays(1, &_impl->empty_vao);
   if (_impl->shadow_buf) glDeleteBuffers(1, &_impl->shadow_buf);
@@ -1438,6 +1766,7 @@ RendererKind Renderer::kind() const {
 size_t Renderer::effect_objects() const {
   size_t n = 0;
   for (const auto& [t, fx] : _impl->effects) n += size_t(fx->objects());
+  n += _impl->volume_textures.size();
   return n;
 }
 
@@ -1497,6 +1826,8 @@ void Renderer::render_frame(float blend) {
     m.frame_stats.add(t.stats);
   }
   m.compose();
+  m.drop_volume_textures(!m.fog_drawn);
+  m.fog_drawn = false;
   // free GL state of labels and caches that nothing drew lately
   for (auto it = m.labels.begin(); it != m.labels.end();)
     it = m.frame - it->second.last_used > 120 ? m.labels.erase(it) : std::next(it);

@@ -18,17 +18,21 @@
 // SceneCollector::MAX_JOINTS bones; a bigger skeleton draws its bind pose).
 //
 // Screen-space passes, each only while it is on: a depth and normal-roughness
-// prepass feeds ambient occlusion (read by the lit shaders) and temporal
-// anti-aliasing (jittered frames into a reprojected history, camera motion
-// only); edge anti-aliasing runs on the tone-mapped picture; automatic
-// exposure adapts on the GPU from the lit image's mean luminance; the
-// roughness limiter widens highlights on curvature seen on screen.
+// prepass feeds ambient occlusion, reflections and indirect light (the last
+// two from the previous frame's lit picture, reprojected; all read by the lit
+// shaders) and temporal anti-aliasing (jittered frames into a reprojected
+// history, camera motion only); edge anti-aliasing runs on the tone-mapped
+// picture; automatic exposure adapts on the GPU from the lit image's mean
+// luminance; the roughness limiter widens highlights on curvature seen on
+// screen. Volumetric fog fills a froxel grid (the environment's fog, fog
+// volumes, the light of the sun and of positional lights by their fog
+// energy), integrates it front to back, and the lit shaders and the sky read
+// it. An omni or spot light's size widens its shadow's penumbra.
 //
-// Not drawn yet, though the settings are accepted and stored: screen-space
-// reflections and indirect light, volumetric fog, SDFGI, subsurface
-// scattering, depth of field, decals, particles, reflection probes, and mesh
-// LOD levels (meshes carry a single level; the visibility range is the
-// distance cut that exists today).
+// Not drawn yet, though the settings are accepted and stored: SDFGI,
+// reflection probes, subsurface scattering, depth of field, decals,
+// particles, and mesh LOD levels (meshes carry a single level; the
+// visibility range is the distance cut that exists today).
 #pragma once
 
 #include "engine/mesh/image.h"

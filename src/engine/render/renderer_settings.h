@@ -5,10 +5,11 @@
 //
 // What is drawn from these values today: the directional shadow atlas size
 // and depth precision, both soft-shadow filter levels, the glow upscale,
-// SSAO's quality, size, blur passes and fade-out, and the roughness limiter.
-// The rest (SSAO's adaptive target, SSIL, SSR, volumetric fog, SDFGI,
-// subsurface scattering, depth of field, decal filtering) is stored so the
-// effects that read it can be added later; nothing draws it yet.
+// SSAO's and SSIL's quality, size, blur passes and fade-out, SSR's size, the
+// volumetric fog grid and its temporal filter, and the roughness limiter.
+// The rest (the adaptive targets, SDFGI, subsurface scattering, depth of
+// field, decal filtering) is stored so the effects that read it can be added
+// later; nothing draws it yet.
 #pragma once
 
 #include "engine/scene/rendering_settings.h"
@@ -24,12 +25,12 @@ struct RendererSettings {
   bool glow_bicubic_upscale = false;
   RenderingSettings::Ssao ssao;
   RenderingSettings::RoughnessLimiter roughness_limiter;
-
-  // recorded only
   RenderingSettings::Ssil ssil;
   bool ssr_half_size = true;
   RenderingSettings::VolumetricFog volumetric_fog;
   bool volumetric_fog_filter = false;
+
+  // recorded only
   RenderingSettings::Sdfgi sdfgi;
   RenderQuality subsurface_scattering = RenderQuality::MEDIUM;
   RenderingSettings::DepthOfField depth_of_field;

@@ -1,5 +1,6 @@
 #include "engine/render/scene_collector.h"
 
+#include "engine/scene/fog_volume_3d.h"
 #include "engine/scene/mesh_instance_3d.h"
 #include "engine/scene/multi_mesh_instance_3d.h"
 #include "engine/scene/skeleton_3d.h"
@@ -140,6 +141,8 @@ struct Walker {
       if (!lb->label().text.empty()) out.labels.push_back({lb, xf});
     } else if (auto* c = dynamic_cast<const Camera3D*>(n)) {
       out.cameras.push_back({c, xf});
+    } else if (auto* fv = dynamic_cast<const FogVolume3D*>(n)) {
+      out.fog_volumes.push_back({fv, xf});
     }
   }
 };

@@ -1,5 +1,5 @@
 // SceneCollector: walks one World3D and gathers what a frame draws: mesh
-// surfaces (plain and instanced), lights, labels, the cameras and the world's
+// surfaces (plain and instanced), lights, labels, fog volumes, the cameras and the world's
 // environment, each with its drawn transform. A node moved in the fixed step
 // is drawn at the blend of its last two step transforms, and its children
 // follow it. A World3D nested inside is another world (the in-process
@@ -22,6 +22,7 @@
 
 namespace quorl {
 
+class FogVolume3D;
 class MultiMeshInstance3D;
 class World3D;
 
@@ -54,6 +55,11 @@ struct LabelItem {
   Transform xform;
 };
 
+struct FogVolumeItem {
+  const FogVolume3D* node = nullptr;
+  Transform xform;
+};
+
 struct CameraItem {
   const Camera3D* node = nullptr;
   Transform xform;
@@ -63,6 +69,7 @@ struct FrameScene {
   std::vector<DrawItem> items;
   std::vector<LightItem> lights;
   std::vector<LabelItem> labels;
+  std::vector<FogVolumeItem> fog_volumes;
   std::vector<CameraItem> cameras;  // tree order
   bool has_environment = false;
   Environment environment;

@@ -1,10 +1,13 @@
-// Screen-space passes and exposure: ambient occlusion, edge and temporal
-// anti-aliasing, the roughness limiter and automatic exposure, each compared
+// Screen-space passes and exposure: ambient occlusion, reflections, indirect
+// light, edge and temporal anti-aliasing, the roughness limiter, light size
+// and automatic exposure, each compared
 // with itself switched off on a small scene; switching every effect on, off
 // and on again leaves no GL error and no GL object behind.
 #include "render_test_util.h"
 
 #include "engine/scene/directional_light_3d.h"
+#include "engine/scene/fog_volume_3d.h"
+#include "engine/scene/spot_light_3d.h"
 
 #include <epoxy/gl.h>
 
@@ -89,6 +92,11 @@ class EffectsRender : public ::testing::Test {
     EXPECT_TRUE(img.save_png(dir / name).is_ok());
     return img;
   }
+  // How much redder than grey a pixel is (0..255).
+  static float redness(const Image& img, glm::ivec2 p) {
+    Vec4 c = img.get_pixel(p.x, p.y) * 255.0f;
+    return c.r - 0.5f * (c.g + c.b);
+  }
   static float lum(const Image& img, glm::ivec2 p) {
     Vec3 c = Vec3(img.get_pixel(p.x, p.y)) * 255.0f;
     return (c.r + c.g + c.b) / 3.0f;
@@ -143,6 +151,11 @@ TEST_F(AmbientOcclusion, DarkensTheFloorWhereItMeetsTheBoxAndNotAMetreAway) {
   Image on = frame("on");
   EXPECT_LT(lum(on, at_foot()), lum(off, at_foot()) - 25.0f);
   EXPECT_NEAR(lum(on, a_metre()), lum(off, a_metre()), 8.0f);
+  // the open floor far off, seen at a grazing angle, does not occlude itself
+  for (float z = -5.0f; z <= 2.0f; z += 0.25f) {
+    glm::ivec2 p = screen({3.0f, 0.0f, z});
+    EXPECT_NEAR(lum(on, p), lum(off, p), 6.0f) << "z " << z;
+  }
 
   // Direct light is left alone unless asked: a sun straight down adds the same at the foot.
   auto* sun = world->make_child<DirectionalLight3D>();
@@ -187,6 +200,211 @@ TEST_F(AmbientOcclusion, FadesOutWithDistanceAndSurvivesBadValues) {
     Image img = frame(c.name);
     // the floor away from the box stays lit: no NaN spread, no black frame
     EXPECT_GT(lum(img, screen({3.0f, 0.0f, 2.0f})), 60.0f) << c.name;
+  }
+}
+
+// A bright green box on a metal floor, nothing else lit, a black background:
+// the floor shows only what it reflects.
+class Reflections : public EffectsRender {
+ protected:
+  void SetUp() override {
+    EffectsRender::SetUp();
+    floor_mat = mat(Vec3(1.0f), false, 0.05f);
+    floor_mat->metallic = 1.0f;
+    add(PrimitiveMesh::box({12.0f, 0.1f, 12.0f}), {0.0f, -0.05f, 0.0f}, floor_mat);
+    add(PrimitiveMesh::box(Vec3(1.0f)), {0.0f, 0.5f, 0.0f}, mat({0.1f, 1.0f, 0.1f}, true));
+    look({0.0f, 1.5f, 4.0f}, {0.0f, 0.3f, 0.0f});
+  }
+  // the floor point whose mirror ray meets the middle of the box's front face
+  glm::ivec2 mirror_of_box() const { return screen({0.0f, 0.0f, 1.375f}); }
+  glm::ivec2 mirror_of_nothing() const { return screen({2.5f, 0.0f, 1.375f}); }
+  static float green(const Image& img, glm::ivec2 p) { return img.get_pixel(p.x, p.y).g * 255.0f; }
+  Image settle(const std::string& step) {
+    Image img;
+    for (int i = 0; i < 3; ++i) img = frame(step + "_" + std::to_string(i));
+    return img;
+  }
+  std::shared_ptr<SurfaceMaterial> floor_mat;
+};
+
+TEST_F(Reflections, ASmoothFloorShowsTheBoxAndARoughOneDoesNot) {
+  Image off = settle("off");
+  EXPECT_LT(green(off, mirror_of_box()), 10.0f);
+  env().ssr.enabled = true;
+  Image on = settle("on");
+  EXPECT_GT(green(on, mirror_of_box()), 120.0f);
+  EXPECT_LT(green(on, mirror_of_nothing()), 10.0f);
+  // the box itself is untouched
+  EXPECT_NEAR(green(on, screen({0.0f, 0.5f, 0.5f})), green(off, screen({0.0f, 0.5f, 0.5f})), 2.0f);
+
+  floor_mat->roughness = 0.8f;
+  Image rough = settle("rough");
+  EXPECT_LT(green(rough, mirror_of_box()), 15.0f);
+}
+
+TEST_F(Reflections, BadStepsAndTolerancesStillDraw) {
+  env().ssr.enabled = true;
+  struct Case {
+    const char* name;
+    int steps;
+    float fade_in, fade_out, tolerance;
+  } cases[] = {
+      {"zero_steps", 0, 0.15f, 2.0f, 0.2f},
+      {"negative_steps", -5, 0.15f, 2.0f, 0.2f},
+      {"nan_fades", 64, NAN, NAN, 0.2f},
+      {"negative_tolerance", 64, 0.15f, 2.0f, -1.0f},
+      {"huge_steps", 1 << 30, 0.15f, INFINITY, INFINITY},
+  };
+  for (const Case& c : cases) {
+    env().ssr.max_steps = c.steps;
+    env().ssr.fade_in = c.fade_in;
+    env().ssr.fade_out = c.fade_out;
+    env().ssr.depth_tolerance = c.tolerance;
+    Image img = settle(c.name);
+    // the box still shows and nothing turns the floor white or NaN-black everywhere
+    EXPECT_GT(green(img, screen({0.0f, 0.5f, 0.5f})), 200.0f) << c.name;
+    EXPECT_LT(green(img, mirror_of_nothing()), 10.0f) << c.name;
+  }
+}
+
+// A red wall lit by the sun beside a white floor; no ambient light.
+class IndirectLight : public EffectsRender {
+ protected:
+  void SetUp() override {
+    EffectsRender::SetUp();
+    add(PrimitiveMesh::box({12.0f, 0.1f, 12.0f}), {0.0f, -0.05f, 0.0f}, mat(Vec3(0.8f)));
+    wall = add(PrimitiveMesh::box({0.1f, 3.0f, 6.0f}), {-1.05f, 1.5f, 0.0f}, mat({0.9f, 0.05f, 0.05f}));
+    auto* sun = world->make_child<DirectionalLight3D>();
+    sun->set_transform(Transform(Basis::looking_at(safe_normalized({-0.6f, -0.8f, 0.0f})), Vec3(0.0f)));
+    sun->edit().energy = 0.6f;
+    look({3.0f, 2.2f, 3.5f}, {-0.3f, 0.3f, 0.0f});
+  }
+  glm::ivec2 beside_wall() const { return screen({-0.8f, 0.0f, 0.5f}); }
+  glm::ivec2 far_from_wall() const { return screen({3.5f, 0.0f, -1.5f}); }
+  Image settle(const std::string& step, int frames = 3) {
+    Image img;
+    for (int i = 0; i < frames; ++i) img = frame(step + "_" + std::to_string(i));
+    return img;
+  }
+  MeshInstance3D* wall = nullptr;
+};
+
+TEST_F(IndirectLight, TheRedWallTintsTheFloorBesideItOnly) {
+  Image off = settle("off");
+  ASSERT_GT(lum(off, beside_wall()), 80.0f);
+  EXPECT_LT(std::abs(redness(off, beside_wall())), 3.0f);
+  env().ssil.enabled = true;
+  env().ssil.radius = 2.0f;
+  Image on = settle("on");
+  EXPECT_GT(redness(on, beside_wall()), 5.0f);
+  EXPECT_LT(std::abs(redness(on, far_from_wall())), 3.0f);
+  // the intensity scales it all the way down
+  env().ssil.intensity = 0.0f;
+  EXPECT_LT(std::abs(redness(settle("no_intensity"), beside_wall())), 3.0f);
+}
+
+// Volumetric fog seen down a corridor toward a wall 6 m away.
+class VolumetricFog : public EffectsRender {
+ protected:
+  void SetUp() override {
+    EffectsRender::SetUp();
+    look({0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, -6.0f});
+    env().volumetric_fog.enabled = true;
+    env().volumetric_fog.density = 0.08f;
+    env().volumetric_fog.length = 20.0f;
+  }
+  // a spot light shining straight down 3 m ahead, to the right
+  SpotLight3D* beam() {
+    auto* spot = world->make_child<SpotLight3D>();
+    spot->set_transform(Transform(Basis::looking_at({0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}), {1.0f, 3.0f, -3.0f}));
+    spot->edit().range = 6.0f;
+    spot->edit().energy = 6.0f;
+    spot->edit().spot_angle = 15.0f;
+    return spot;
+  }
+};
+
+TEST_F(VolumetricFog, ASpotBeamBrightensTheFogInFrontOfADarkWall) {
+  add(PrimitiveMesh::box({20.0f, 10.0f, 0.1f}), {0.0f, 0.0f, -6.0f}, mat(Vec3(0.0f)));
+  SpotLight3D* spot = beam();
+  glm::ivec2 in_beam = screen({1.0f, 1.0f, -3.0f}), beside = screen({-1.5f, 1.0f, -3.0f});
+  env().volumetric_fog.enabled = false;
+  Image off = frame("off");
+  EXPECT_LT(lum(off, in_beam), 3.0f);
+  env().volumetric_fog.enabled = true;
+  Image on = frame("on");
+  EXPECT_GT(lum(on, in_beam), lum(off, in_beam) + 25.0f);
+  EXPECT_LT(lum(on, beside), lum(on, in_beam) - 20.0f);
+  // a light with no fog energy adds none
+  spot->edit().volumetric_fog_energy = 0.0f;
+  Image none = frame("no_fog_energy");
+  EXPECT_LT(lum(none, in_beam), 5.0f);
+}
+
+TEST_F(VolumetricFog, AFogVolumeShiftsWhatLiesBehindTowardItsAlbedo) {
+  add(PrimitiveMesh::box({20.0f, 10.0f, 0.1f}), {0.0f, 0.0f, -6.0f}, mat(Vec3(0.8f), true));
+  env().ambient.source = Environment::AmbientSource::COLOR;
+  env().ambient.color = Vec3(0.8f);
+  env().volumetric_fog.density = 0.0f;
+  env().volumetric_fog.ambient_inject = 1.0f;
+  glm::ivec2 behind = screen({0.0f, 1.0f, -6.0f}), clear = screen({-3.0f, 1.0f, -6.0f});
+  Image before = frame("no_volume");
+  auto* vol = world->make_child<FogVolume3D>();
+  vol->set_position({0.0f, 1.0f, -3.0f});
+  vol->size = Vec3(2.0f);
+  vol->density = 2.0f;
+  vol->albedo = {1.0f, 0.1f, 0.1f};
+  vol->edge_fade = 0.2f;
+  struct Case {
+    const char* name;
+    FogVolume3D::Shape shape;
+  } cases[] = {{"ellipsoid", FogVolume3D::Shape::ELLIPSOID}, {"box", FogVolume3D::Shape::BOX}};
+  for (const Case& c : cases) {
+    vol->shape = c.shape;
+    Image img = frame(c.name);
+    EXPECT_GT(redness(img, behind), redness(before, behind) + 30.0f) << c.name;
+    EXPECT_NEAR(lum(img, clear), lum(before, clear), 3.0f) << c.name;
+  }
+  // a density texture of zeros clears it
+  auto empty = std::make_shared<Image>(4, 16, Image::Format::L8);
+  vol->density_texture = empty;
+  vol->density_texture_depth = 4;
+  EXPECT_NEAR(redness(frame("empty_texture"), behind), redness(before, behind), 3.0f);
+  // an image that does not split into the slices it claims counts as none
+  vol->density_texture_depth = 5;
+  EXPECT_GT(redness(frame("uneven_texture"), behind), redness(before, behind) + 30.0f);
+}
+
+TEST_F(VolumetricFog, BadValuesAreClampedAndTheFrameStillDraws) {
+  add(PrimitiveMesh::box({20.0f, 10.0f, 0.1f}), {0.0f, 0.0f, -6.0f}, mat(Vec3(0.6f), true));
+  beam();
+  auto* vol = world->make_child<FogVolume3D>();
+  vol->set_position({0.0f, 1.0f, -3.0f});
+  struct Case {
+    const char* name;
+    float density, length, spread;
+    Vec3 size;
+    int grid;
+  } cases[] = {
+      {"nan_density", NAN, 20.0f, 2.0f, Vec3(2.0f), 64},
+      {"negative_length", 0.08f, -5.0f, 2.0f, Vec3(2.0f), 64},
+      {"zero_spread", 0.08f, 20.0f, 0.0f, Vec3(2.0f), 64},
+      {"flat_volume", 0.08f, 20.0f, 2.0f, Vec3(2.0f, 0.0f, 2.0f), 64},
+      {"nan_volume", 0.08f, 20.0f, 2.0f, Vec3(NAN), 64},
+      {"zero_grid", 0.08f, 20.0f, 2.0f, Vec3(2.0f), 0},
+      {"huge_grid", 0.08f, 20.0f, 2.0f, Vec3(2.0f), 1 << 20},
+  };
+  for (const Case& c : cases) {
+    env().volumetric_fog.density = c.density;
+    env().volumetric_fog.length = c.length;
+    env().volumetric_fog.detail_spread = c.spread;
+    vol->size = c.size;
+    RenderingSettings row;
+    row.volumetric_fog = RenderingSettings::VolumetricFog{c.grid, c.grid};
+    renderer->apply_rendering_settings(row);
+    Image img = frame(c.name);
+    // the wall still shows through
+    EXPECT_GT(lum(img, screen({-3.0f, 1.0f, -6.0f})), 40.0f) << c.name;
   }
 }
 
@@ -267,6 +485,54 @@ TEST_F(EffectsRender, RoughnessLimiterWidensTheHighlightOfACurvedSurfaceOnly) {
   EXPECT_NEAR(lum(limited, floor_px), lum(sharp, floor_px), 2.0f);
 }
 
+TEST_F(EffectsRender, ASizedSpotLightCastsAWiderPenumbra) {
+  add(PrimitiveMesh::box({20.0f, 0.1f, 20.0f}), {0.0f, -0.05f, 0.0f}, mat(Vec3(1.0f)));
+  // the blocker's edge sits under the light: the shadow's edge is the line x = 0
+  add(PrimitiveMesh::box({2.0f, 0.1f, 2.0f}), {-1.0f, 1.5f, 0.0f}, mat(Vec3(1.0f)));
+  auto* spot = world->make_child<SpotLight3D>();
+  spot->set_transform(Transform(Basis::looking_at({0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}), {0.0f, 4.0f, 0.0f}));
+  LightData& ld = spot->edit();
+  ld.range = 10.0f;
+  ld.energy = 8.0f;
+  ld.spot_angle = 50.0f;
+  ld.shadow_enabled = true;
+  cam = world->make_child<Camera3D>("cam");
+  cam->set_transform(Transform(Basis::looking_at({0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}), {0.0f, 1.0f, 0.0f}));
+  cam->edit().projection = CameraData::Projection::ORTHOGONAL;
+  cam->edit().size = 6.0f;  // 24 px per metre
+  cam->make_current();
+  auto penumbra_px = [&](const Image& img) {
+    float lit = lum(img, screen({1.5f, 0.0f, 0.0f}));
+    int n = 0;
+    for (int x = screen({-1.5f, 0.0f, 0.0f}).x; x <= screen({1.5f, 0.0f, 0.0f}).x; ++x) {
+      // a few rows averaged: the filter's per-pixel rotation is noise, not edge
+      float v = 0.0f;
+      for (int y = H / 2 - 3; y <= H / 2 + 3; ++y) v += lum(img, {x, y}) / 7.0f;
+      n += v > lit * 0.15f && v < lit * 0.85f ? 1 : 0;
+    }
+    return n;
+  };
+  struct Case {
+    const char* name;
+    float size, blur;
+  } cases[] = {{"hard", 0.0f, 1.0f}, {"sized", 1.0f, 1.0f}, {"blurred", 0.0f, 6.0f}};
+  int widths[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    spot->edit().size = cases[i].size;
+    spot->edit().shadow_blur = cases[i].blur;
+    Image img = frame(cases[i].name);
+    ASSERT_GT(lum(img, screen({1.5f, 0.0f, 0.0f})), 100.0f);
+    EXPECT_LT(lum(img, screen({-1.5f, 0.0f, 0.0f})), 10.0f);
+    widths[i] = penumbra_px(img);
+  }
+  EXPECT_LE(widths[0], 4);
+  // a metre-wide light 2.5 m above the blocker that is 1.5 m above the floor:
+  // some 0.6 m (14 px) of soft edge, the middle 70 % of it counted
+  EXPECT_GE(widths[1], 8);
+  EXPECT_GE(widths[1], 2 * widths[0]);
+  EXPECT_GT(widths[2], widths[0]);
+}
+
 TEST_F(EffectsRender, AutoExposureBrightensADarkSceneOverFramesUpToItsLimit) {
   add(PrimitiveMesh::box({20.0f, 20.0f, 0.1f}), Vec3(0.0f), mat(Vec3(0.02f), true));
   look({0.0f, 0.0f, 3.0f}, Vec3(0.0f));
@@ -292,11 +558,20 @@ TEST_F(EffectsRender, SwitchingEveryEffectOnOffAndOnLeavesNoGlErrorAndNoObject) 
   look({0.0f, 2.5f, 4.0f}, {0.0f, 0.0f, 0.5f});
   env().ambient.source = Environment::AmbientSource::COLOR;
   env().ambient.color = Vec3(0.5f);
+  auto* vol = world->make_child<FogVolume3D>();
+  vol->set_position({0.0f, 1.0f, 0.0f});
+  auto noise = std::make_shared<Image>(4, 16, Image::Format::L8);
+  noise->fill(Vec4(0.5f));
+  vol->density_texture = noise;
+  vol->density_texture_depth = 4;
   frame("plain");
   size_t meshes = renderer->cached_meshes(), textures = renderer->cached_textures();
   EXPECT_EQ(renderer->effect_objects(), 0u);
   auto set_all = [&](bool on) {
     env().ssao.enabled = on;
+    env().ssr.enabled = on;
+    env().ssil.enabled = on;
+    env().volumetric_fog.enabled = on;
     target->settings().taa = on;
     target->settings().smaa = on;
     env_node->edit_camera_attributes().auto_exposure = on;
