@@ -3,7 +3,9 @@
 // the light it scatters toward the camera: the sun and the positional lights
 // (shadowed, each by its fog energy, through a Henyey-Greenstein phase),
 // ambient light and emission. With the temporal filter, the cell blends with
-// where its point was in last frame's grid.
+// where its point was in last frame's grid, and only one cell in
+// `u_update_spread` is lit anew each frame (in turn); the others keep their
+// reprojected value.
 #version 330 core
 in vec2 v_uv;
 out vec4 frag_color;
@@ -35,6 +37,8 @@ uniform sampler3D u_prev_grid;
 uniform mat4 u_prev_view;
 uniform mat4 u_prev_view_proj;
 uniform float u_temporal;
+uniform int u_update_spread;
+uniform int u_update_phase;
 
 #include "sky.glsl"
 #include "lighting.glsl"
@@ -63,10 +67,30 @@ float volume_texture(int slot, vec3 uvw) {
   return 1.0;
 }
 
+// last frame's cell at this point; false where it was out of that grid
+bool previous(vec3 world, out vec4 cell) {
+  cell = vec4(0.0);
+  if (u_has_prev == 0) return false;
+  vec4 pc = u_prev_view_proj * vec4(world, 1.0);
+  float pd = -(u_prev_view * vec4(world, 1.0)).z;
+  if (pc.w <= 1e-4 || pd <= 0.0) return false;
+  vec3 uvw = vec3(pc.xy / pc.w * 0.5 + 0.5, pow(clamp(pd / u_vol_length, 0.0, 1.0), 1.0 / u_vol_spread));
+  if (any(lessThan(uvw, vec3(0.0))) || any(greaterThan(uvw, vec3(1.0)))) return false;
+  cell = texture(u_prev_grid, uvw);
+  return true;
+}
+
 void main() {
   float depth = u_vol_length * pow(u_slice, u_vol_spread);
   vec3 world = cell_world(v_uv, depth);
   vec3 view_dir = normalize(world - u_cam_pos);
+  vec4 before;
+  bool has_before = u_temporal > 0.0 && previous(world, before);
+  ivec2 xy = ivec2(gl_FragCoord.xy);
+  if (has_before && u_update_spread > 1 && (xy.x + 2 * xy.y + u_update_phase) % u_update_spread != 0) {
+    frag_color = before;
+    return;
+  }
 
   float density = u_density;
   vec3 albedo = u_albedo * u_density;
@@ -124,14 +148,6 @@ void main() {
   }
   vec4 cell = vec4(light * tint * density + emission, density);
 
-  if (u_has_prev != 0 && u_temporal > 0.0) {
-    vec4 pc = u_prev_view_proj * vec4(world, 1.0);
-    float pd = -(u_prev_view * vec4(world, 1.0)).z;
-    if (pc.w > 1e-4 && pd > 0.0) {
-      vec3 uvw = vec3(pc.xy / pc.w * 0.5 + 0.5, pow(clamp(pd / u_vol_length, 0.0, 1.0), 1.0 / u_vol_spread));
-      if (all(greaterThanEqual(uvw, vec3(0.0))) && all(lessThanEqual(uvw, vec3(1.0))))
-        cell = mix(cell, texture(u_prev_grid, uvw), clamp(u_temporal, 0.0, 0.99));
-    }
-  }
+  if (has_before) cell = mix(cell, before, clamp(u_temporal, 0.0, 0.99));
   frag_color = cell;
 }

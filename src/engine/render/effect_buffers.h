@@ -96,6 +96,7 @@ class EffectBuffers {
   uint32_t fog_carry[2] = {};  // flat sums of the slices so far, drawn in turn
   int fog_current = 0;  // the cell grid written this frame
   bool fog_valid = false;
+  uint64_t fog_frame = 0;
   Mat4 fog_prev_view{1.0f}, fog_prev_view_proj{1.0f};
 };
 

@@ -54,6 +54,8 @@ constexpr int UNITS_NEEDED = 18;
 constexpr int MAX_FOG_VOLUMES = 16;
 constexpr int MAX_FOG_TEXTURES = 4;
 constexpr int MAX_FOG_LIGHTS = 32;
+// cells of the volumetric fog lit per frame with the temporal filter: one in this many
+constexpr int FOG_UPDATE_SPREAD = 4;
 
 constexpr const char* STANDARD = "";
 
@@ -1431,6 +1433,9 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     fi.set("u_has_prev", fx.fog_valid && temporal ? 1 : 0);
     fi.set("u_temporal", temporal ? sane(vf.temporal_reprojection_amount, 0.0f, 0.99f, 0.9f) : 0.0f);
     fi.set("u_prev_grid", MAX_FOG_TEXTURES);
+    // with the filter, a quarter of the cells is lit anew each frame, the slice's phase turning
+    int spread = temporal ? FOG_UPDATE_SPREAD : 1;
+    fi.set("u_update_spread", spread);
     fi.set("u_prev_view", fx.fog_prev_view);
     fi.set("u_prev_view_proj", fx.fog_prev_view_proj);
     glActiveTexture(GLenum(GL_TEXTURE0 + MAX_FOG_TEXTURES));
@@ -1439,10 +1444,12 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     for (int z = 0; z < fx.fog_d; ++z) {
       glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, fx.fog_cells[write], 0, z);
       fi.set("u_slice", (float(z) + 0.5f) / float(fx.fog_d));
+      fi.set("u_update_phase", int((fx.fog_frame + uint64_t(z)) % uint64_t(spread)));
       glDrawArrays(GL_TRIANGLES, 0, 3);
     }
     fx.fog_current = write;
     fx.fog_valid = true;
+    ++fx.fog_frame;
     fx.fog_prev_view = view;
     fx.fog_prev_view_proj = unjittered_vp;
     GlProgram& fg = fog_integrate;

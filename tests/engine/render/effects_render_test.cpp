@@ -335,6 +335,17 @@ TEST_F(VolumetricFog, ASpotBeamBrightensTheFogInFrontOfADarkWall) {
   Image on = frame("on");
   EXPECT_GT(lum(on, in_beam), lum(off, in_beam) + 25.0f);
   EXPECT_LT(lum(on, beside), lum(on, in_beam) - 20.0f);
+  // the temporal filter lights a share of the cells each frame and reprojects
+  // the rest: held still, the picture settles on the same beam
+  RenderingSettings row;
+  row.volumetric_fog_filter = true;
+  renderer->apply_rendering_settings(row);
+  Image filtered;
+  for (int i = 0; i < 40; ++i) filtered = frame(i % 10 == 0 ? "filtered_" + std::to_string(i) : "filtered");
+  EXPECT_NEAR(lum(filtered, in_beam), lum(on, in_beam), 6.0f);
+  EXPECT_NEAR(lum(filtered, beside), lum(on, beside), 6.0f);
+  row.volumetric_fog_filter = false;
+  renderer->apply_rendering_settings(row);
   // a light with no fog energy adds none
   spot->edit().volumetric_fog_energy = 0.0f;
   Image none = frame("no_fog_energy");
