@@ -154,6 +154,11 @@ void arena_effect_values(Environment& e) {
   vf.ambient_inject = 0.15f;
   vf.sky_affect = 0.1f;
   vf.temporal_reprojection_amount = 0.92f;
+  e.sdfgi.use_occlusion = true;
+  e.sdfgi.bounce_feedback = 0.45f;
+  e.sdfgi.cascades = 6;
+  e.sdfgi.min_cell_size = 0.16f;
+  e.sdfgi.y_scale = 0.75f;
 }
 
 // What an arena switches on at a level (LOW .. ULTRA).
@@ -171,7 +176,7 @@ void arena_level(Scene& s, Renderer& r, RenderTarget& t, int q) {
   arena_effect_values(e);
   e.glow.enabled = q >= 1;
   e.ssao.enabled = hd;
-  e.ssil.enabled = e.ssr.enabled = e.volumetric_fog.enabled = ultra;
+  e.ssil.enabled = e.ssr.enabled = e.volumetric_fog.enabled = e.sdfgi.enabled = ultra;
   CameraAttributes& ca = s.env_node->edit_camera_attributes();
   ca.auto_exposure = true;
   ca.auto_exposure_scale = 0.4f;
@@ -247,8 +252,8 @@ BENCHMARK(BM_Boxes2000Quality)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)-
 
 // The LOW level with one effect on (0: none), at the values the ULTRA level
 // would give it: its own cost is the difference from the first.
-enum BenchEffect { NONE, SSAO, SSIL, SSR, FOG, TAA, SMAA, ROUGHNESS_LIMITER, MSAA_X2, EFFECT_COUNT };
-const char* const EFFECT_NAMES[EFFECT_COUNT] = {"none", "ssao", "ssil", "ssr", "volumetric fog",
+enum BenchEffect { NONE, SSAO, SSIL, SSR, FOG, GI, TAA, SMAA, ROUGHNESS_LIMITER, MSAA_X2, EFFECT_COUNT };
+const char* const EFFECT_NAMES[EFFECT_COUNT] = {"none", "ssao", "ssil", "ssr",  "volumetric fog", "global illumination",
                                                 "taa",  "smaa", "roughness limiter", "msaa x2"};
 
 void BM_Boxes2000Effect(benchmark::State& state) {
@@ -272,6 +277,7 @@ void BM_Boxes2000Effect(benchmark::State& state) {
   low.ssao.reset();
   low.ssr_half_size.reset();
   low.volumetric_fog.reset();
+  low.sdfgi.reset();
   low.roughness_limiter = RenderingSettings::RoughnessLimiter{false, 0.25f, 0.18f};
   r.apply_rendering_settings(low);
   Environment& e = s.env_node->edit_environment();
@@ -281,6 +287,7 @@ void BM_Boxes2000Effect(benchmark::State& state) {
     case SSIL: e.ssil.enabled = true; break;
     case SSR: e.ssr.enabled = true; break;
     case FOG: e.volumetric_fog.enabled = true; break;
+    case GI: e.sdfgi.enabled = true; break;
     case TAA: t->settings().taa = true; break;
     case SMAA: t->settings().smaa = true; break;
     case ROUGHNESS_LIMITER: {

@@ -304,6 +304,49 @@ TEST_F(IndirectLight, TheRedWallTintsTheFloorBesideItOnly) {
   EXPECT_LT(std::abs(redness(settle("no_intensity"), beside_wall())), 3.0f);
 }
 
+TEST_F(IndirectLight, GlobalIlluminationTintsTheFloorAndADynamicWallAddsNothing) {
+  Image off = settle("off");
+  env().sdfgi.enabled = true;
+  Image on = settle("on");
+  EXPECT_GT(redness(on, beside_wall()), redness(off, beside_wall()) + 5.0f);
+  // the floor still sees the light it bounces: lit, not black
+  EXPECT_GT(lum(on, far_from_wall()), lum(off, far_from_wall()) - 3.0f);
+
+  // a wall marked as moving receives the light but adds none to it
+  wall->set_gi_mode(GeometryInstance3D::GiMode::DISABLED);
+  Image dynamic = settle("dynamic_wall");
+  EXPECT_LT(redness(dynamic, beside_wall()), redness(off, beside_wall()) + 2.0f);
+  EXPECT_GT(lum(dynamic, screen({-1.0f, 1.5f, 0.0f})), 20.0f);
+}
+
+TEST_F(IndirectLight, GlobalIlluminationSurvivesBadValues) {
+  env().sdfgi.enabled = true;
+  struct Case {
+    const char* name;
+    int cascades;
+    float cell, y_scale, energy;
+    int rays, frames;
+  } cases[] = {
+      {"zero_cascades", 0, 0.2f, 0.75f, 1.0f, 64, 20},
+      {"many_cascades", 99, 0.2f, 0.75f, 1.0f, 64, 20},
+      {"nan_cell", 4, NAN, 0.75f, 1.0f, 64, 20},
+      {"negative_cell", 4, -1.0f, 0.75f, 1.0f, 64, 20},
+      {"zero_scale", 4, 0.2f, 0.0f, INFINITY, 0, 0},
+  };
+  for (const Case& c : cases) {
+    env().sdfgi.cascades = c.cascades;
+    env().sdfgi.min_cell_size = c.cell;
+    env().sdfgi.y_scale = c.y_scale;
+    env().sdfgi.energy = c.energy;
+    RenderingSettings row;
+    row.sdfgi = RenderingSettings::Sdfgi{c.rays, c.frames, 4};
+    renderer->apply_rendering_settings(row);
+    Image img = settle(c.name, 2);
+    EXPECT_GT(lum(img, beside_wall()), 60.0f) << c.name;
+    EXPECT_LT(lum(img, beside_wall()), 254.0f) << c.name;
+  }
+}
+
 // Volumetric fog seen down a corridor toward a wall 6 m away.
 class VolumetricFog : public EffectsRender {
  protected:
@@ -652,6 +695,7 @@ TEST_F(EffectsRender, SwitchingEveryEffectOnOffAndOnLeavesNoGlErrorAndNoObject) 
     env().ssr.enabled = on;
     env().ssil.enabled = on;
     env().volumetric_fog.enabled = on;
+    env().sdfgi.enabled = on;
     target->settings().taa = on;
     target->settings().smaa = on;
     env_node->edit_camera_attributes().auto_exposure = on;
