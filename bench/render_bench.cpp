@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace quorl {
@@ -184,6 +185,13 @@ void arena_level(Scene& s, Renderer& r, RenderTarget& t, int q) {
   ca.auto_exposure_max_sensitivity = 230.0f;
 }
 
+// False (the benchmark skipped) without a window or a working renderer.
+bool ready(benchmark::State& state, const Renderer* r) {
+  if (!r) state.SkipWithError("no GL window");
+  else if (!r->is_ready()) state.SkipWithError(r->error().c_str());
+  return r && r->is_ready();
+}
+
 // Renders frames until the benchmark has its time, one warm-up frame first.
 void run_frames(benchmark::State& state, Renderer& r) {
   r.render_frame(0.0f);  // uploads and effect buffers
@@ -199,15 +207,9 @@ void run_frames(benchmark::State& state, Renderer& r) {
 
 void BM_Boxes2000ShadowedSun(benchmark::State& state) {
   auto win = open_window(1280, 720);
-  if (!win) {
-    state.SkipWithError("no GL window");
-    return;
-  }
-  Renderer r(*win);
-  if (!r.is_ready()) {
-    state.SkipWithError(r.error().c_str());
-    return;
-  }
+  auto rp = win ? std::make_unique<Renderer>(*win) : nullptr;
+  if (!ready(state, rp.get())) return;
+  Renderer& r = *rp;
   Scene s;
   int chunks = build_boxes(s);
   r.add_target(s.world);
@@ -230,15 +232,9 @@ BENCHMARK(BM_Boxes2000ShadowedSun)->Unit(benchmark::kMillisecond)->MinTime(2.0)-
 // The scene at one quality level (0 LOW .. 3 ULTRA).
 void BM_Boxes2000Quality(benchmark::State& state) {
   auto win = open_window(1280, 720);
-  if (!win) {
-    state.SkipWithError("no GL window");
-    return;
-  }
-  Renderer r(*win);
-  if (!r.is_ready()) {
-    state.SkipWithError(r.error().c_str());
-    return;
-  }
+  auto rp = win ? std::make_unique<Renderer>(*win) : nullptr;
+  if (!ready(state, rp.get())) return;
+  Renderer& r = *rp;
   Scene s;
   build_boxes(s);
   auto t = r.add_target(s.world);
@@ -258,15 +254,9 @@ const char* const EFFECT_NAMES[EFFECT_COUNT] = {"none", "ssao", "ssil", "ssr",  
 
 void BM_Boxes2000Effect(benchmark::State& state) {
   auto win = open_window(1280, 720);
-  if (!win) {
-    state.SkipWithError("no GL window");
-    return;
-  }
-  Renderer r(*win);
-  if (!r.is_ready()) {
-    state.SkipWithError(r.error().c_str());
-    return;
-  }
+  auto rp = win ? std::make_unique<Renderer>(*win) : nullptr;
+  if (!ready(state, rp.get())) return;
+  Renderer& r = *rp;
   Scene s;
   build_boxes(s);
   auto t = r.add_target(s.world);

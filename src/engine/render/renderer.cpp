@@ -107,6 +107,13 @@ int il_samples_for(RenderQuality q) {
 
 // A finite value inside [lo, hi]; `fallback` for NaN and infinities.
 float sane(float v, float lo, float hi, float fallback) { return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback; }
+// The distances (metres from the camera) over which a screen-space pass fades out.
+void set_fade(GlProgram& p, float from, float to) {
+  float f = sane(from, 0.0f, 1e5f, 50.0f);
+  p.set("u_fade_from", f);
+  p.set("u_fade_to", std::max(sane(to, 0.0f, 1e5f, 300.0f), f));
+}
+
 bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 float halton(uint64_t i, uint64_t base) {
@@ -256,18 +263,7 @@ struct GiState {
     count = 0;
   }
   static GLuint grid(int w, int h, int d, GLenum internal, GLenum format, GLenum type, const void* data) {
-    GLuint t = 0;
-    glGenTextures(1, &t);
-    glBindTexture(GL_TEXTURE_3D, t);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage3D(GL_TEXTURE_3D, 0, GLint(internal), w, h, d, 0, format, type, data);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    for (GLenum wrap : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
-      glTexParameteri(GL_TEXTURE_3D, wrap, GL_CLAMP_TO_EDGE);
-    glBindTexture(GL_TEXTURE_3D, 0);
-    return t;
+    return make_texture_3d(w, h, d, internal, format, type, data, GL_CLAMP_TO_EDGE);
   }
   bool ensure(int n) {
     if (fbo && n == count) return true;
@@ -652,16 +648,8 @@ GLuint Renderer::Impl::volume_texture(const ImageRef& img, int depth) {
   for (int y = 0; y < img->height(); ++y)
     for (int x = 0; x < w; ++x)
       texels[size_t(y) * size_t(w) + size_t(x)] = uint8_t(std::lround(clampf(img->get_pixel(x, y).r, 0.0f, 1.0f) * 255.0f));
-  if (!vt.id) glGenTextures(1, &vt.id);
-  glBindTexture(GL_TEXTURE_3D, vt.id);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage3D(GL_TEXTURE_3D, 0, GL_R8, w, h, depth, 0, GL_RED, GL_UNSIGNED_BYTE, texels.data());
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  for (GLenum wrap : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
-    glTexParameteri(GL_TEXTURE_3D, wrap, GL_REPEAT);
-  glBindTexture(GL_TEXTURE_3D, 0);
+  if (vt.id) glDeleteTextures(1, &vt.id);
+  vt.id = make_texture_3d(w, h, depth, GL_R8, GL_RED, GL_UNSIGNED_BYTE, texels.data(), GL_REPEAT);
   vt.image = img;
   vt.revision = img->revision();
   return vt.id;
@@ -1582,9 +1570,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     ssao.set("u_power", sane(so.power, 0.01f, 100.0f, 1.5f));
     ssao.set("u_detail", sane(so.detail, 0.0f, 5.0f, 0.5f));
     ssao.set("u_horizon", sane(so.horizon, 0.0f, 1.0f, 0.06f));
-    float fade_from = sane(sq.fadeout_from, 0.0f, 1e5f, 50.0f);
-    ssao.set("u_fade_from", fade_from);
-    ssao.set("u_fade_to", std::max(sane(sq.fadeout_to, 0.0f, 1e5f, 300.0f), fade_from));
+    set_fade(ssao, sq.fadeout_from, sq.fadeout_to);
     ssao.set("u_samples", ao_samples_for(sq.quality));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, fx.pre_depth);
@@ -1646,9 +1632,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     ssil.set("u_radius", sane(si.radius, 0.01f, 100.0f, 5.0f));
     ssil.set("u_intensity", sane(si.intensity, 0.0f, 100.0f, 1.0f));
     ssil.set("u_normal_rejection", sane(si.normal_rejection, 0.0f, 1.0f, 1.0f));
-    float fade_from = sane(sq.fadeout_from, 0.0f, 1e5f, 50.0f);
-    ssil.set("u_fade_from", fade_from);
-    ssil.set("u_fade_to", std::max(sane(sq.fadeout_to, 0.0f, 1e5f, 300.0f), fade_from));
+    set_fade(ssil, sq.fadeout_from, sq.fadeout_to);
     ssil.set("u_samples", il_samples_for(sq.quality));
     glDrawArrays(GL_TRIANGLES, 0, 3);
     depth_blur(fx.il_fbo, fx.il_tex, fx.il_w, fx.il_h, si.sharpness, sq.blur_passes);

@@ -98,6 +98,12 @@ class EffectsRender : public ::testing::Test {
     Vec4 c = img.get_pixel(p.x, p.y) * 255.0f;
     return c.r - 0.5f * (c.g + c.b);
   }
+  // A few frames, for what reads the frame before; the last one.
+  Image settle(const std::string& step, int frames = 3) {
+    Image img;
+    for (int i = 0; i < frames; ++i) img = frame(step + "_" + std::to_string(i));
+    return img;
+  }
   static float lum(const Image& img, glm::ivec2 p) {
     Vec3 c = Vec3(img.get_pixel(p.x, p.y)) * 255.0f;
     return (c.r + c.g + c.b) / 3.0f;
@@ -220,11 +226,6 @@ class Reflections : public EffectsRender {
   glm::ivec2 mirror_of_box() const { return screen({0.0f, 0.0f, 1.375f}); }
   glm::ivec2 mirror_of_nothing() const { return screen({2.5f, 0.0f, 1.375f}); }
   static float green(const Image& img, glm::ivec2 p) { return img.get_pixel(p.x, p.y).g * 255.0f; }
-  Image settle(const std::string& step) {
-    Image img;
-    for (int i = 0; i < 3; ++i) img = frame(step + "_" + std::to_string(i));
-    return img;
-  }
   std::shared_ptr<SurfaceMaterial> floor_mat;
 };
 
@@ -282,11 +283,6 @@ class IndirectLight : public EffectsRender {
   }
   glm::ivec2 beside_wall() const { return screen({-0.8f, 0.0f, 0.5f}); }
   glm::ivec2 far_from_wall() const { return screen({3.5f, 0.0f, -1.5f}); }
-  Image settle(const std::string& step, int frames = 3) {
-    Image img;
-    for (int i = 0; i < frames; ++i) img = frame(step + "_" + std::to_string(i));
-    return img;
-  }
   MeshInstance3D* wall = nullptr;
 };
 
