@@ -19,7 +19,6 @@ uniform int u_gi_pz;
 uniform int u_gi_rays;
 uniform float u_gi_blend;   // weight of the new value
 uniform float u_gi_bounce;
-uniform int u_gi_sky;
 uniform int u_gi_update;    // 0: keep last frame's value
 uniform float u_gi_spin;
 uniform float u_view_far;   // the camera's shadow reach in view depth
@@ -104,7 +103,7 @@ void main() {
       light += prev_at(uvw, nrm) * u_gi_bounce;
       sum += albedo * light;
     } else if (out_of_box || dist > reach) {
-      if (u_gi_sky != 0) sum += sky_color(d);
+      if (u_gi_sky_in != 0) sum += sky_color(d);
     }
   }
   vec3 now = sum / float(n);

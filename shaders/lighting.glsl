@@ -83,6 +83,7 @@ uniform int u_gi_probes;
 uniform vec3 u_gi_origin[4];
 uniform vec3 u_gi_extent[4];
 uniform float u_gi_energy;
+uniform int u_gi_sky_in;  // the probes gathered the sky
 uniform sampler3D u_gi_tex;
 
 // fog
@@ -298,7 +299,8 @@ vec3 shade(vec3 albedo, float rough, float metal, float ao, vec3 N, vec3 world, 
   }
   vec3 indirect = ambient_at(N);
   vec3 gi;
-  if (u_gi_on != 0 && gi_irradiance(world, N, gi)) indirect = gi;
+  // probes that gather the sky stand for the ambient light; otherwise they add the bounces to it
+  if (u_gi_on != 0 && gi_irradiance(world, N, gi)) indirect = u_gi_sky_in != 0 ? gi : indirect + gi;
   vec3 R = reflect(-V, N);
   vec3 env = u_reflect_sky != 0 ? mix(sky_color(R), ambient_at(R), rough) : ambient_at(R);
   if (u_probe_count > 0) apply_probes(world, R, rough, env, indirect);

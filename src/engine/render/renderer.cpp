@@ -222,6 +222,7 @@ struct ViewUniforms {
   int gi_cascades = 0;
   Vec3 gi_origin[GI_MAX_CASCADES], gi_extent[GI_MAX_CASCADES];
   float gi_energy = 1.0f;
+  bool gi_sky = false;  // the probes gather the sky
   bool capture = false;  // a probe's capture: no positional lights, no probes
   int probe_count = 0;
   Mat4 probe_inv[MAX_PROBES];
@@ -809,6 +810,7 @@ void Renderer::Impl::set_frame_uniforms(GlProgram& p, const ViewUniforms& u) {
     p.set("u_gi_cascades", u.gi_cascades);
     p.set("u_gi_probes", GI_PROBES);
     p.set("u_gi_energy", u.gi_energy);
+    p.set("u_gi_sky_in", u.gi_sky ? 1 : 0);
     if (int l = p.location("u_gi_origin"); l >= 0) glUniform3fv(l, u.gi_cascades, &u.gi_origin[0].x);
     if (int l = p.location("u_gi_extent"); l >= 0) glUniform3fv(l, u.gi_cascades, &u.gi_extent[0].x);
   }
@@ -1870,11 +1872,11 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     gp.set("u_gi_sdf", 0);
     gp.set("u_gi_albedo", 1);
     gp.set("u_gi_prev", 2);
+    gp.set("u_gi_sky_in", sg.read_sky_light && env.background == Environment::Background::SKY ? 1 : 0);
     gp.set("u_gi_cascades", gi_count);
     gp.set("u_gi_probes", GI_PROBES);
     gp.set("u_gi_rays", std::clamp(sq.rays / 6, 2, 64));
     gp.set("u_gi_bounce", sane(sg.bounce_feedback, 0.0f, 1.0f, 0.5f));
-    gp.set("u_gi_sky", sg.read_sky_light && env.background == Environment::Background::SKY ? 1 : 0);
     gp.set("u_gi_spin", float(g.frame % 64) * 0.61803398f * 6.2831853f);
     float blend = 1.0f / float(std::clamp(sq.frames_to_converge, 1, 1000));
     int spread = std::clamp(sq.frames_to_update_lights, 1, 64);
@@ -1917,6 +1919,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     u.gi = true;
     u.gi_cascades = gi_count;
     u.gi_energy = sane(sg.energy, 0.0f, 16.0f, 1.0f);
+    u.gi_sky = sg.read_sky_light && env.background == Environment::Background::SKY;
   }
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_CULL_FACE);

@@ -313,6 +313,14 @@ TEST_F(IndirectLight, GlobalIlluminationTintsTheFloorAndADynamicWallAddsNothing)
   Image dynamic = settle("dynamic_wall");
   EXPECT_LT(redness(dynamic, beside_wall()), redness(off, beside_wall()) + 2.0f);
   EXPECT_GT(lum(dynamic, screen({-1.0f, 1.5f, 0.0f})), 20.0f);
+
+  // probes that do not gather the sky add to an ambient colour, never take its place
+  env().ambient.source = Environment::AmbientSource::COLOR;
+  env().ambient.color = Vec3(0.3f);
+  env().sdfgi.enabled = false;
+  Image ambient = settle("ambient");
+  env().sdfgi.enabled = true;
+  EXPECT_GE(lum(settle("ambient_and_gi"), far_from_wall()), lum(ambient, far_from_wall()) - 1.0f);
 }
 
 TEST_F(IndirectLight, GlobalIlluminationSurvivesBadValues) {
