@@ -1,10 +1,14 @@
 // Renderer cost: 2,000 boxes batched into chunk meshes (16 m cells, one mesh
 // each, vertex colours) under a shadowed sun at 1280 x 720 on whatever GL the
-// machine has (llvmpipe in CI). Prints frame time and draw calls.
+// machine has (llvmpipe in CI). Prints frame time and draw calls: the plain
+// scene, then each graphics quality level as an arena sets it (the
+// renderer-wide and view rows, the sun's shadows and the environment's
+// effects), then the LOW level with one effect switched on at a time.
 //
 // `--demo-freight=out.png` instead renders the freight arena's collision
 // boxes as coloured meshes from a fixed camera and saves a PNG.
 #include "arena/arena_map.h"
+#include "arena/gfx.h"
 #include "arena/geo_batch.h"
 #include "engine/math/rng.h"
 #include "engine/mesh/primitive_mesh.h"
@@ -25,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace quorl {
@@ -45,13 +50,15 @@ void append_box(MeshSurface& s, const Transform& xf, const Vec3& size, const Vec
 struct Scene {
   SceneTree tree;
   World3D* world = nullptr;
+  WorldEnvironment* env_node = nullptr;
+  DirectionalLight3D* sun = nullptr;
   std::map<std::pair<int, int>, MeshSurface> chunks;
 
   Scene() { world = tree.root()->make_child<World3D>("world"); }
 
   void environment() {
-    auto* we = world->make_child<WorldEnvironment>();
-    Environment& e = we->edit_environment();
+    env_node = world->make_child<WorldEnvironment>();
+    Environment& e = env_node->edit_environment();
     e.background = Environment::Background::SKY;
     e.sky.procedural.top_color = {0.16f, 0.33f, 0.6f};
     e.sky.procedural.horizon_color = {0.9f, 0.74f, 0.58f};
@@ -64,7 +71,7 @@ struct Scene {
     e.fog.density = 0.002f;
     e.fog.light_color = {0.82f, 0.72f, 0.62f};
     e.fog.sky_affect = 0.0f;
-    auto* sun = world->make_child<DirectionalLight3D>();
+    sun = world->make_child<DirectionalLight3D>();
     sun->set_rotation({deg_to_rad(-37.0f), deg_to_rad(-128.0f), 0.0f});
     sun->edit().shadow_enabled = true;
     sun->edit().shadow_max_distance = 80.0f;
@@ -95,18 +102,8 @@ struct Scene {
   }
 };
 
-void BM_Boxes2000ShadowedSun(benchmark::State& state) {
-  auto win = open_bench_window(1280, 720);
-  if (!win) {
-    state.SkipWithError("no GL window");
-    return;
-  }
-  Renderer r(*win);
-  if (!r.is_ready()) {
-    state.SkipWithError(r.error().c_str());
-    return;
-  }
-  Scene s;
+// The floor and 2,000 boxes; answers the chunk count.
+int build_boxes(Scene& s) {
   s.environment();
   s.add(Transform(Vec3(0.0f, -0.05f, 0.0f)), {160.0f, 0.1f, 160.0f}, {0.4f, 0.42f, 0.4f, 1.0f});
   Rng rng(7);
@@ -121,6 +118,89 @@ void BM_Boxes2000ShadowedSun(benchmark::State& state) {
   }
   int chunks = s.finish();
   s.camera({-40.0f, 18.0f, 40.0f}, {0.0f, 0.0f, 0.0f});
+  return chunks;
+}
+
+// The environment's effect values of an arena, each effect left off.
+void arena_effect_values(Environment& e) {
+  e.ssao.radius = 1.1f;
+  e.ssao.intensity = 1.7f;
+  e.ssao.detail = 0.6f;
+  e.ssao.light_affect = 0.12f;
+  e.ssao.ao_channel_affect = 0.6f;
+  e.ssil.radius = 6.0f;
+  e.ssil.intensity = 0.9f;
+  e.ssr.max_steps = 96;
+  e.ssr.fade_in = 0.12f;
+  e.ssr.fade_out = 2.5f;
+  e.ssr.depth_tolerance = 0.25f;
+  auto& vf = e.volumetric_fog;
+  vf.density = 0.0016f;
+  vf.albedo = {0.92f, 0.88f, 0.82f};
+  vf.anisotropy = 0.45f;
+  vf.length = 110.0f;
+  vf.detail_spread = 2.0f;
+  vf.gi_inject = 0.5f;
+  vf.ambient_inject = 0.15f;
+  vf.sky_affect = 0.1f;
+  vf.temporal_reprojection_amount = 0.92f;
+  e.sdfgi.use_occlusion = true;
+  e.sdfgi.bounce_feedback = 0.45f;
+  e.sdfgi.cascades = 6;
+  e.sdfgi.min_cell_size = 0.16f;
+  e.sdfgi.y_scale = 0.75f;
+}
+
+// What an arena switches on at a level (LOW .. ULTRA).
+void arena_level(Scene& s, Renderer& r, RenderTarget& t, int q) {
+  r.apply_rendering_settings(Gfx::global_row(q, RendererKind::FORWARD_PLUS));
+  t.settings() = Gfx::view_rows()[size_t(q)];
+  bool hd = q >= Gfx::HIGH, ultra = q == Gfx::ULTRA;
+  LightData& sun = s.sun->edit();
+  using Mode = LightData::DirectionalShadowMode;
+  sun.shadow_mode = q <= 0 ? Mode::ORTHOGONAL : q == 1 ? Mode::PARALLEL_2_SPLITS : Mode::PARALLEL_4_SPLITS;
+  sun.shadow_max_distance = q <= 0 ? 45.0f : q == 1 ? 60.0f : ultra ? 120.0f : 80.0f;
+  sun.shadow_blend_splits = hd;
+  sun.size = ultra ? 0.55f : 0.0f;
+  Environment& e = s.env_node->edit_environment();
+  arena_effect_values(e);
+  e.glow.enabled = q >= 1;
+  e.ssao.enabled = hd;
+  e.ssil.enabled = e.ssr.enabled = e.volumetric_fog.enabled = e.sdfgi.enabled = ultra;
+  CameraAttributes& ca = s.env_node->edit_camera_attributes();
+  ca.auto_exposure = true;
+  ca.auto_exposure_scale = 0.4f;
+  ca.auto_exposure_min_sensitivity = 75.0f;
+  ca.auto_exposure_max_sensitivity = 230.0f;
+}
+
+// False (the benchmark skipped) without a window or a working renderer.
+bool ready(benchmark::State& state, const Renderer* r) {
+  if (!r) state.SkipWithError("no GL window");
+  else if (!r->is_ready()) state.SkipWithError(r->error().c_str());
+  return r && r->is_ready();
+}
+
+// Renders frames until the benchmark has its time, one warm-up frame first.
+void run_frames(benchmark::State& state, Renderer& r) {
+  r.render_frame(0.0f);  // uploads and effect buffers
+  r.wait_idle();
+  for (auto _ : state) {
+    r.render_frame(0.0f);
+    r.wait_idle();
+  }
+  const RenderStats& st = r.frame_stats();
+  state.counters["draw_calls"] = st.draw_calls;
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_Boxes2000ShadowedSun(benchmark::State& state) {
+  auto win = open_bench_window(1280, 720);
+  auto rp = win ? std::make_unique<Renderer>(*win) : nullptr;
+  if (!ready(state, rp.get())) return;
+  Renderer& r = *rp;
+  Scene s;
+  int chunks = build_boxes(s);
   r.add_target(s.world);
   r.render_frame(0.0f);  // uploads
   r.wait_idle();
@@ -137,6 +217,75 @@ void BM_Boxes2000ShadowedSun(benchmark::State& state) {
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Boxes2000ShadowedSun)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// The scene at one quality level (0 LOW .. 3 ULTRA).
+void BM_Boxes2000Quality(benchmark::State& state) {
+  auto win = open_bench_window(1280, 720);
+  auto rp = win ? std::make_unique<Renderer>(*win) : nullptr;
+  if (!ready(state, rp.get())) return;
+  Renderer& r = *rp;
+  Scene s;
+  build_boxes(s);
+  auto t = r.add_target(s.world);
+  int q = int(state.range(0));
+  arena_level(s, r, *t, q);
+  state.SetLabel(Gfx::NAMES[size_t(q)]);
+  run_frames(state, r);
+  state.counters["effect_objects"] = double(r.effect_objects());
+}
+BENCHMARK(BM_Boxes2000Quality)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// The LOW level with one effect on (0: none), at the values the ULTRA level
+// would give it: its own cost is the difference from the first.
+enum BenchEffect { NONE, SSAO, SSIL, SSR, FOG, GI, TAA, SMAA, ROUGHNESS_LIMITER, MSAA_X2, EFFECT_COUNT };
+const char* const EFFECT_NAMES[EFFECT_COUNT] = {"none", "ssao", "ssil", "ssr",  "volumetric fog", "global illumination",
+                                                "taa",  "smaa", "roughness limiter", "msaa x2"};
+
+void BM_Boxes2000Effect(benchmark::State& state) {
+  auto win = open_bench_window(1280, 720);
+  auto rp = win ? std::make_unique<Renderer>(*win) : nullptr;
+  if (!ready(state, rp.get())) return;
+  Renderer& r = *rp;
+  Scene s;
+  build_boxes(s);
+  auto t = r.add_target(s.world);
+  arena_level(s, r, *t, Gfx::LOW);
+  // the row values of the top level for the passes that read them
+  r.apply_rendering_settings(Gfx::global_row(Gfx::ULTRA, RendererKind::FORWARD_PLUS));
+  RenderingSettings low = Gfx::global_row(Gfx::LOW, RendererKind::FORWARD_PLUS);
+  low.ssao.reset();
+  low.ssr_half_size.reset();
+  low.volumetric_fog.reset();
+  low.sdfgi.reset();
+  low.roughness_limiter = RenderingSettings::RoughnessLimiter{false, 0.25f, 0.18f};
+  r.apply_rendering_settings(low);
+  Environment& e = s.env_node->edit_environment();
+  int fx = int(state.range(0));
+  switch (fx) {
+    case SSAO: e.ssao.enabled = true; break;
+    case SSIL: e.ssil.enabled = true; break;
+    case SSR: e.ssr.enabled = true; break;
+    case FOG: e.volumetric_fog.enabled = true; break;
+    case GI: e.sdfgi.enabled = true; break;
+    case TAA: t->settings().taa = true; break;
+    case SMAA: t->settings().smaa = true; break;
+    case ROUGHNESS_LIMITER: {
+      RenderingSettings row;
+      row.roughness_limiter = RenderingSettings::RoughnessLimiter{true, 0.25f, 0.18f};
+      r.apply_rendering_settings(row);
+      break;
+    }
+    case MSAA_X2: t->settings().msaa_3d = ViewportSettings::Msaa::X2; break;
+    default: break;
+  }
+  state.SetLabel(EFFECT_NAMES[fx]);
+  run_frames(state, r);
+}
+BENCHMARK(BM_Boxes2000Effect)
+    ->DenseRange(0, EFFECT_COUNT - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
 
 // The freight arena's collision boxes, coloured by height band.
 int demo_freight(const std::string& out) {

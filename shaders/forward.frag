@@ -24,6 +24,10 @@ uniform sampler2D u_scene_depth;
 uniform float u_cam_near;
 uniform float u_cam_far;
 uniform int u_cam_ortho;
+// screen-space roughness limiter: curvature seen on screen widens the highlight
+uniform int u_rough_limit_on;
+uniform float u_rough_limit_amount;
+uniform float u_rough_limit_max;
 uniform float u_time;
 uniform mat4 u_model;
 
@@ -44,6 +48,14 @@ struct MaterialOut {
 
 //@MATERIAL
 
+float limit_roughness(vec3 n, float r) {
+  vec3 dx = dFdx(n), dy = dFdy(n);
+  float variance = u_rough_limit_amount * (dot(dx, dx) + dot(dy, dy));
+  float kernel = min(2.0 * variance, u_rough_limit_max);
+  float a = r * r;
+  return sqrt(sqrt(clamp(a * a + kernel, 0.0, 1.0)));
+}
+
 void main() {
   vec3 n;
   if (u_has_normals != 0) {
@@ -62,12 +74,20 @@ void main() {
   m.ao = 1.0;
   m.unshaded = false;
   material(m);
+#ifndef PREPASS
   apply_decals(m, v_world, v_view_depth);
+#endif
+  if (u_rough_limit_on != 0) m.roughness = limit_roughness(normalize(m.normal), clamp(m.roughness, 0.0, 1.0));
+#ifdef PREPASS
+  // what the screen-space passes read: world normal and roughness
+  frag_color = vec4(normalize(m.normal) * 0.5 + 0.5, clamp(m.roughness, 0.0, 1.0));
+#else
   vec3 col = m.unshaded ? m.albedo
                         : shade(m.albedo, clamp(m.roughness, 0.02, 1.0), clamp(m.metallic, 0.0, 1.0), m.ao,
                                 normalize(m.normal), v_world, v_view_depth);
   col += m.emission;
   col = apply_fog(col, v_world);
+  col = apply_volumetric_fog(col, v_view_depth);
   float alpha = clamp(m.alpha, 0.0, 1.0);
   if (u_proximity_fade > 0.0 && u_has_scene_depth != 0) {
     float d = texelFetch(u_scene_depth, ivec2(gl_FragCoord.xy), 0).r;
@@ -76,4 +96,5 @@ void main() {
     alpha *= clamp((behind - v_view_depth) / u_proximity_fade, 0.0, 1.0);
   }
   frag_color = vec4(max(col, vec3(0.0)), alpha);
+#endif
 }

@@ -1,7 +1,8 @@
 // Lighting of the forward pass: one directional light with cascaded shadows,
 // omni and spot lights from the view's cluster lists (with shadows from the
 // positional atlas), ambient light from a colour or the sky, sky reflections
-// and depth/height fog. Needs sky.glsl and the forward inputs.
+// (or screen-space ones where found), screen-space indirect light,
+// depth/height fog and volumetric fog. Needs sky.glsl and the forward inputs.
 
 uniform vec3 u_cam_pos;
 uniform uint u_layers;  // render layers of the object drawn
@@ -36,7 +37,7 @@ uniform vec2 u_target_size;
 uniform float u_cluster_near;
 uniform float u_cluster_far;
 uniform int u_cluster_ortho;
-uniform samplerBuffer u_shadow_mats;    // 5 texels per matrix: columns, uv rectangle
+uniform samplerBuffer u_shadow_mats;    // 6 texels per matrix: columns, uv rectangle, penumbra
 uniform sampler2DShadow u_pos_atlas;
 uniform int u_pos_taps;
 uniform float u_pos_texel;              // one atlas texel in uv
@@ -52,6 +53,39 @@ uniform vec3 u_amb_hor;
 uniform vec3 u_amb_down;
 uniform int u_reflect_sky;
 
+// screen-space ambient occlusion, drawn before this pass
+uniform int u_ssao_on;
+uniform sampler2D u_ssao_tex;
+uniform float u_ssao_light_affect;
+uniform float u_ssao_channel_affect;
+// screen-space reflections (colour, trust) and indirect light, drawn before this pass
+uniform int u_ssr_on;
+uniform sampler2D u_ssr_tex;
+uniform int u_ssil_on;
+uniform sampler2D u_ssil_tex;
+
+// reflection probes: cube captures, six layers each, faces +x -x +y -y +z -z
+uniform int u_positional_on;
+uniform int u_probe_count;
+uniform mat4 u_probe_inv[8];     // world to the box's unit cube (-1..1)
+uniform vec4 u_probe_origin[8];  // capture point, first layer
+uniform vec4 u_probe_params[8];  // box projection, intensity, blend distance (metres), interior
+uniform vec4 u_probe_half[8];    // half extents (metres), ambient mode (0 environment, 1 none, 2 colour)
+uniform vec3 u_probe_ambient[8];
+uniform sampler2DArray u_probe_tex;
+uniform float u_probe_lods;
+
+// global illumination: every cascade's probe grid in one texture, six
+// direction blocks of `u_gi_probes` layers per cascade, smallest cascade first
+uniform int u_gi_on;
+uniform int u_gi_cascades;
+uniform int u_gi_probes;
+uniform vec3 u_gi_origin[4];
+uniform vec3 u_gi_extent[4];
+uniform float u_gi_energy;
+uniform int u_gi_sky_in;  // the probes gathered the sky
+uniform sampler3D u_gi_tex;
+
 // fog
 uniform int u_fog_on;
 uniform vec3 u_fog_color;
@@ -59,6 +93,8 @@ uniform float u_fog_density;
 uniform float u_fog_height;
 uniform float u_fog_height_density;
 uniform float u_fog_aerial;
+
+#include "volumetric.glsl"
 
 const float L_PI = 3.14159265;
 const vec2 POISSON[32] = vec2[](
@@ -140,7 +176,7 @@ float positional_shadow(int base, vec3 light_pos, vec3 world, vec3 n, bool omni,
     else if (a.y >= a.z) m += d.y > 0.0 ? 2 : 3;
     else m += d.z > 0.0 ? 4 : 5;
   }
-  int t = m * 5;
+  int t = m * 6;
   mat4 mat = mat4(texelFetch(u_shadow_mats, t), texelFetch(u_shadow_mats, t + 1), texelFetch(u_shadow_mats, t + 2),
                   texelFetch(u_shadow_mats, t + 3));
   vec4 tile = texelFetch(u_shadow_mats, t + 4);
@@ -150,7 +186,14 @@ float positional_shadow(int base, vec3 light_pos, vec3 world, vec3 n, bool omni,
   p.xyz /= p.w;
   if (p.z >= 1.0) return 1.0;
   p.z -= 0.0005;
-  return pcf(u_pos_atlas, p.xyz, tile, u_pos_texel * u_pos_radius, u_pos_taps);
+  // blur, light size in metres, tangent of the tile's half angle
+  vec4 pen = texelFetch(u_shadow_mats, t + 5);
+  // A light of some size: without a blocker search, the blocker is taken
+  // half way, which gives a penumbra as wide as the light on the receiver.
+  float metre_uv = (tile.z - tile.x) / max(2.0 * dist * pen.z, 1e-4);
+  float radius = u_pos_texel * u_pos_radius * pen.x + 0.5 * pen.y * metre_uv;
+  int taps = pen.y > 0.0 ? 32 : u_pos_taps;  // a wide filter needs every tap to stay smooth
+  return pcf(u_pos_atlas, p.xyz, tile, radius, taps);
 }
 
 int cluster_index(float depth) {
@@ -175,23 +218,110 @@ vec3 ambient_at(vec3 n) {
   return c * u_ambient_energy;
 }
 
+// The face and place on it of a direction, as the probe captures were taken.
+vec3 probe_uv(vec3 d, int first) {
+  vec3 a = abs(d);
+  int face;
+  vec3 fwd, up;
+  if (a.x >= a.y && a.x >= a.z) {
+    face = d.x > 0.0 ? 0 : 1;
+    fwd = vec3(sign(d.x), 0.0, 0.0);
+    up = vec3(0.0, 1.0, 0.0);
+  } else if (a.y >= a.z) {
+    face = d.y > 0.0 ? 2 : 3;
+    fwd = vec3(0.0, sign(d.y), 0.0);
+    up = vec3(0.0, 0.0, -sign(d.y));
+  } else {
+    face = d.z > 0.0 ? 4 : 5;
+    fwd = vec3(0.0, 0.0, sign(d.z));
+    up = vec3(0.0, 1.0, 0.0);
+  }
+  vec3 right = cross(fwd, up);
+  float f = dot(d, fwd);
+  return vec3(vec2(dot(d, right), dot(d, up)) / f * 0.5 + 0.5, float(first + face));
+}
+
+// How much each probe around the point counts (0 outside, 1 past its blend
+// distance inside), and its reflection along R and its ambient light blended
+// into the given ones.
+void apply_probes(vec3 world, vec3 R, float rough, inout vec3 env, inout vec3 ambient) {
+  for (int i = 0; i < min(u_probe_count, 8); ++i) {
+    vec3 q = (u_probe_inv[i] * vec4(world, 1.0)).xyz;
+    vec3 edge = (1.0 - abs(q)) * u_probe_half[i].xyz;
+    float inside = min(edge.x, min(edge.y, edge.z));
+    if (inside <= 0.0) continue;
+    vec4 pr = u_probe_params[i];
+    float w = clamp(inside / max(pr.z, 1e-3), 0.0, 1.0);
+    vec3 dir = R;
+    if (pr.x > 0.5) {
+      // where the reflected ray leaves the box, seen from the capture point
+      vec3 qd = (u_probe_inv[i] * vec4(R, 0.0)).xyz;
+      vec3 t1 = (vec3(1.0) - q) / qd, t2 = (vec3(-1.0) - q) / qd;
+      vec3 tf = max(t1, t2);
+      float t = min(tf.x, min(tf.y, tf.z));
+      dir = world + R * t - u_probe_origin[i].xyz;
+    }
+    vec3 c = textureLod(u_probe_tex, probe_uv(normalize(dir), int(u_probe_origin[i].w)), rough * u_probe_lods).rgb;
+    env = mix(env, c * pr.y, w);
+    float mode = u_probe_half[i].w;
+    if (mode > 1.5) ambient = mix(ambient, u_probe_ambient[i], w);
+    else if (mode > 0.5) ambient = mix(ambient, vec3(0.0), w);
+  }
+}
+
+// Irradiance from the smallest cascade around the point, from its ambient cube.
+bool gi_irradiance(vec3 world, vec3 n, out vec3 irr) {
+  irr = vec3(0.0);
+  float p = float(u_gi_probes);
+  for (int c = 0; c < min(u_gi_cascades, 4); ++c) {
+    vec3 uvw = (world - u_gi_origin[c]) / u_gi_extent[c];
+    vec3 margin = vec3(0.5 / p);
+    if (any(lessThan(uvw, margin)) || any(greaterThan(uvw, 1.0 - margin))) continue;
+    vec3 n2 = n * n;
+    for (int axis = 0; axis < 3; ++axis) {
+      int dir = axis * 2 + (n[axis] >= 0.0 ? 0 : 1);
+      float z = (float((c * 6 + dir) * u_gi_probes) + clamp(uvw.z * p, 0.5, p - 0.5)) / float(u_gi_cascades * 6 * u_gi_probes);
+      irr += texture(u_gi_tex, vec3(uvw.xy, z)).rgb * n2[axis];
+    }
+    irr *= u_gi_energy;
+    return true;
+  }
+  return false;
+}
+
 vec3 shade(vec3 albedo, float rough, float metal, float ao, vec3 N, vec3 world, float depth) {
   vec3 V = normalize(u_cam_pos - world);
-  vec3 col = ambient_at(N) * albedo * (1.0 - metal) * ao;
+  float direct_ao = 1.0;
+  if (u_ssao_on != 0) {
+    float s = texture(u_ssao_tex, gl_FragCoord.xy / u_target_size).r;
+    direct_ao = mix(1.0, s, clamp(u_ssao_light_affect, 0.0, 1.0));
+    ao = mix(min(ao, s), ao * s, clamp(u_ssao_channel_affect, 0.0, 1.0));
+  }
+  vec3 indirect = ambient_at(N);
+  vec3 gi;
+  // probes that gather the sky stand for the ambient light; otherwise they add the bounces to it
+  if (u_gi_on != 0 && gi_irradiance(world, N, gi)) indirect = u_gi_sky_in != 0 ? gi : indirect + gi;
+  vec3 R = reflect(-V, N);
+  vec3 env = u_reflect_sky != 0 ? mix(sky_color(R), ambient_at(R), rough) : ambient_at(R);
+  if (u_probe_count > 0) apply_probes(world, R, rough, env, indirect);
+  if (u_ssil_on != 0) indirect += texture(u_ssil_tex, gl_FragCoord.xy / u_target_size).rgb;
+  vec3 col = indirect * albedo * (1.0 - metal) * ao;
   vec3 F0 = mix(vec3(0.04), albedo, metal);
   float nv = max(dot(N, V), 0.0);
   vec3 Fr = F0 + (max(vec3(1.0 - rough), F0) - F0) * pow(1.0 - nv, 5.0);
-  vec3 R = reflect(-V, N);
-  vec3 env = u_reflect_sky != 0 ? mix(sky_color(R), ambient_at(R), rough) : ambient_at(R);
+  if (u_ssr_on != 0) {
+    vec4 ssr = texture(u_ssr_tex, gl_FragCoord.xy / u_target_size);
+    env = mix(env, ssr.rgb, ssr.a);
+  }
   col += env * Fr * ao * (1.0 - rough * 0.5);
 
   if (u_dir_on != 0 && (u_dir_mask & u_layers) != 0u) {
     float sh = directional_shadow(world, N, depth);
-    col += brdf(N, V, u_dir_to_light, albedo, rough, metal, u_dir_color * sh);
+    col += brdf(N, V, u_dir_to_light, albedo, rough, metal, u_dir_color * sh * direct_ao);
   }
 
   int ci = cluster_index(depth);
-  uvec2 oc = texelFetch(u_cluster_grid, ci).rg;
+  uvec2 oc = u_positional_on != 0 ? texelFetch(u_cluster_grid, ci).rg : uvec2(0u);
   for (uint k = 0u; k < oc.y; ++k) {
     int li = int(texelFetch(u_cluster_items, int(oc.x + k)).r) * 4;
     vec4 t0 = texelFetch(u_lights, li);
@@ -218,7 +348,7 @@ vec3 shade(vec3 albedo, float rough, float metal, float ao, vec3 N, vec3 world, 
     }
     if (att <= 0.0) continue;
     float sh = positional_shadow(int(t3.y), t0.xyz, world, N, omni, t0.w);
-    col += brdf(N, V, L, albedo, rough, metal, t1.rgb * att * sh);
+    col += brdf(N, V, L, albedo, rough, metal, t1.rgb * att * sh * direct_ao);
   }
   return col;
 }
@@ -232,4 +362,10 @@ vec3 apply_fog(vec3 col, vec3 world) {
   vec3 fc = u_fog_color;
   if (u_fog_aerial > 0.0) fc = mix(fc, sky_color(ray / max(d, 1e-4)), u_fog_aerial);
   return mix(col, fc, clamp(f, 0.0, 1.0));
+}
+
+vec3 apply_volumetric_fog(vec3 col, float view_depth) {
+  if (u_vfog_on == 0) return col;
+  vec4 f = volumetric_fog(gl_FragCoord.xy / u_target_size, view_depth);
+  return col * f.a + f.rgb;
 }

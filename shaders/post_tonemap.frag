@@ -12,6 +12,8 @@ uniform float u_glow_intensity;
 uniform int u_glow_blend;  // additive, screen, soft light, replace, mix
 uniform int u_mapper;      // linear, reinhard, filmic, aces, agx
 uniform float u_exposure;
+uniform int u_auto_exposure;
+uniform sampler2D u_exposure_tex;  // 1x1, the adapted exposure
 uniform float u_white;
 uniform float u_contrast;
 uniform int u_adjust;
@@ -80,6 +82,7 @@ void main() {
     else c = mix(c, g, 0.5);
   }
   c *= u_exposure;
+  if (u_auto_exposure != 0) c *= texelFetch(u_exposure_tex, ivec2(0), 0).r;
   float w = max(u_white, 1e-3);
   if (u_mapper == 1) c = c * (1.0 + c / (w * w)) / (1.0 + c);
   else if (u_mapper == 2) c = hable(c * 2.0) / hable(vec3(w));

@@ -1,8 +1,12 @@
 #include "engine/render/renderer.h"
 
+#include "engine/mesh/mesh_surface.h"
+
 #include "engine/mesh/primitive_mesh.h"
 #include "engine/mesh/shader_material.h"
 #include "engine/mesh/surface_material.h"
+#include "engine/render/effect_buffers.h"
+#include "engine/render/gi_volume.h"
 #include "engine/render/gl_program.h"
 #include "engine/render/gpu_cache.h"
 #include "engine/render/light_clusters.h"
@@ -12,8 +16,10 @@
 #include "engine/render/text_raster.h"
 #include "engine/render/view_buffers.h"
 #include "engine/render/window.h"
+#include "engine/scene/fog_volume_3d.h"
 #include "engine/scene/geometry_instance_3d.h"
 #include "engine/scene/multi_mesh_instance_3d.h"
+#include "engine/scene/reflection_probe_3d.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/scene/world3d.h"
 
@@ -24,6 +30,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <sstream>
@@ -41,9 +48,30 @@ constexpr int UNIT_LIGHTS = 10;
 constexpr int UNIT_GRID = 11;
 constexpr int UNIT_ITEMS = 12;
 constexpr int UNIT_SHADOW_MATS = 13;
+constexpr int UNIT_SSAO = 14;
+constexpr int UNIT_SSR = 15;
+constexpr int UNIT_SSIL = 16;
+constexpr int UNIT_FOG = 17;
+constexpr int UNIT_PROBES = 18;
+constexpr int UNIT_GI = 19;
 constexpr int UNIT_DECALS = 20;
 constexpr int UNIT_DECAL_TEX = 21;
 constexpr int UNIT_SCENE_DEPTH = 22;
+// what the lit shaders need bound at once
+constexpr int UNITS_NEEDED = 23;
+// global illumination: cascades at most, probes and distance-field cells per side of each
+constexpr int GI_MAX_CASCADES = 4;
+constexpr int GI_PROBES = 8;
+constexpr int GI_CELLS = 32;
+// reflection probes: captured at once, and the edge of each cube face
+constexpr int MAX_PROBES = 8;
+constexpr int PROBE_SIZE = 128;
+// fog volumes in one frame's grid, and those of them with a density texture
+constexpr int MAX_FOG_VOLUMES = 16;
+constexpr int MAX_FOG_TEXTURES = 4;
+constexpr int MAX_FOG_LIGHTS = 32;
+// cells of the volumetric fog lit per frame with the temporal filter: one in this many
+constexpr int FOG_UPDATE_SPREAD = 4;
 
 constexpr const char* STANDARD = "";
 
@@ -56,6 +84,49 @@ int taps_for(RenderQuality q) {
     case RenderQuality::ULTRA: return 32;
   }
   return 4;
+}
+
+int ao_samples_for(RenderQuality q) {
+  switch (q) {
+    case RenderQuality::VERY_LOW: return 4;
+    case RenderQuality::LOW: return 6;
+    case RenderQuality::MEDIUM: return 12;
+    case RenderQuality::HIGH: return 16;
+    case RenderQuality::ULTRA: return 24;
+  }
+  return 12;
+}
+
+int il_samples_for(RenderQuality q) {
+  switch (q) {
+    case RenderQuality::VERY_LOW: return 4;
+    case RenderQuality::LOW: return 8;
+    case RenderQuality::MEDIUM: return 12;
+    case RenderQuality::HIGH: return 16;
+    case RenderQuality::ULTRA: return 24;
+  }
+  return 12;
+}
+
+// A finite value inside [lo, hi]; `fallback` for NaN and infinities.
+float sane(float v, float lo, float hi, float fallback) { return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback; }
+// The distances (metres from the camera) over which a screen-space pass fades out.
+void set_fade(GlProgram& p, float from, float to) {
+  float f = sane(from, 0.0f, 1e5f, 50.0f);
+  p.set("u_fade_from", f);
+  p.set("u_fade_to", std::max(sane(to, 0.0f, 1e5f, 300.0f), f));
+}
+
+bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+float halton(uint64_t i, uint64_t base) {
+  float f = 1.0f, r = 0.0f;
+  while (i > 0) {
+    f /= float(base);
+    r += f * float(i % base);
+    i /= base;
+  }
+  return r;
 }
 
 Vec3 to_srgb(Vec3 c) {
@@ -110,6 +181,7 @@ struct PassState {
 struct ProgramEntry {
   std::unique_ptr<GlProgram> program;
   std::unique_ptr<GlProgram> depth;  // shadow pass of this material's vertex stage
+  std::unique_ptr<GlProgram> prepass;  // depth and normal-roughness of the screen-space passes
   PassState state;
   bool unshaded = false;
   std::unordered_map<std::string, GLenum> uniform_types;
@@ -146,7 +218,135 @@ struct ViewUniforms {
   int pos_atlas = 0;
   bool decals_on = false;
   bool scene_depth = false;  // the opaque depth is readable in the transparent pass
+  bool ssao = false;
+  float ssao_light_affect = 0.0f, ssao_channel_affect = 0.0f;
+  bool ssr = false, ssil = false;
+  bool vfog = false;
+  float vfog_length = 64.0f, vfog_spread = 2.0f;
+  bool gi = false;
+  int gi_cascades = 0;
+  Vec3 gi_origin[GI_MAX_CASCADES], gi_extent[GI_MAX_CASCADES];
+  float gi_energy = 1.0f;
+  bool gi_sky = false;  // the probes gather the sky
+  bool capture = false;  // a probe's capture: no positional lights, no probes
+  int probe_count = 0;
+  Mat4 probe_inv[MAX_PROBES];
+  Vec4 probe_origin[MAX_PROBES], probe_params[MAX_PROBES], probe_half[MAX_PROBES];
+  Vec3 probe_ambient[MAX_PROBES];
 };
+
+// One view's global illumination: per cascade, the distance field and
+// colours of the static geometry in its box, and every cascade's probes in
+// two textures drawn in turn.
+struct GiState {
+  struct Cascade {
+    Vec3 origin{0.0f}, extent{0.0f};
+    uint64_t geometry = 0;  // what the volume was built of (0: nothing yet)
+    GLuint sdf = 0, albedo = 0;
+    bool fresh = true;  // its probes start over
+  };
+  Cascade cascades[GI_MAX_CASCADES];
+  int count = 0;
+  GLuint probes[2] = {}, fbo = 0;
+  int current = 0;
+  uint64_t frame = 0;
+  GiVolume scratch;
+  ~GiState() { drop(); }
+  int objects() const {
+    int n = (fbo ? 1 : 0) + (probes[0] ? 1 : 0) + (probes[1] ? 1 : 0);
+    for (const Cascade& c : cascades) n += (c.sdf ? 1 : 0) + (c.albedo ? 1 : 0);
+    return n;
+  }
+  void drop() {
+    for (Cascade& c : cascades) {
+      if (c.sdf) glDeleteTextures(1, &c.sdf);
+      if (c.albedo) glDeleteTextures(1, &c.albedo);
+      c = Cascade();
+    }
+    if (probes[0]) glDeleteTextures(2, probes);
+    if (fbo) glDeleteFramebuffers(1, &fbo);
+    probes[0] = probes[1] = fbo = 0;
+    count = 0;
+  }
+  static GLuint grid(int w, int h, int d, GLenum internal, GLenum format, GLenum type, const void* data) {
+    return make_texture_3d(w, h, d, internal, format, type, data, GL_CLAMP_TO_EDGE);
+  }
+  bool ensure(int n) {
+    if (fbo && n == count) return true;
+    drop();
+    std::vector<float> zero(size_t(GI_PROBES) * GI_PROBES * GI_PROBES * 6 * size_t(n) * 4, 0.0f);
+    for (GLuint& p : probes)
+      p = grid(GI_PROBES, GI_PROBES, GI_PROBES * 6 * n, GL_RGBA16F, GL_RGBA, GL_FLOAT, zero.data());
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, probes[0], 0, 0);
+    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!ok) {
+      drop();
+      return false;
+    }
+    count = n;
+    return true;
+  }
+};
+
+// The cube captures of the reflection probes: one array texture of six
+// layers per slot, made while some view draws a probe.
+struct ProbeStore {
+  GLuint tex = 0, depth = 0, fbo = 0;
+  struct Slot {
+    NodeId id = NO_NODE;
+    uint64_t key = 0;  // what the capture was taken of (0: nothing yet)
+    uint64_t last_used = 0;
+  };
+  Slot slots[MAX_PROBES];
+  int objects() const { return (tex ? 1 : 0) + (depth ? 1 : 0) + (fbo ? 1 : 0); }
+  bool ensure() {
+    if (fbo) return true;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, tex);
+    int levels = 1;
+    while ((PROBE_SIZE >> levels) > 0) ++levels;
+    for (int l = 0; l < levels; ++l)
+      glTexImage3D(GL_TEXTURE_2D_ARRAY, l, GL_RGBA16F, std::max(1, PROBE_SIZE >> l), std::max(1, PROBE_SIZE >> l),
+                   6 * MAX_PROBES, 0, GL_RGBA, GL_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, PROBE_SIZE, PROBE_SIZE);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, tex, 0, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!ok) drop();
+    return ok;
+  }
+  void drop() {
+    if (fbo) glDeleteFramebuffers(1, &fbo);
+    if (depth) glDeleteRenderbuffers(1, &depth);
+    if (tex) glDeleteTextures(1, &tex);
+    fbo = depth = tex = 0;
+    for (Slot& s : slots) s = Slot();
+  }
+};
+
+// A fog volume's density texture on the GPU, kept while its image lives.
+struct VolumeTexture {
+  std::weak_ptr<const Image> image;
+  uint64_t revision = 0;
+  GLuint id = 0;
+};
+
+// The screen-space and exposure passes; each is off when its program failed.
+enum Effect { FX_PREPASS, FX_SSAO, FX_TAA, FX_SMAA, FX_EXPOSURE, FX_SSR, FX_SSIL, FX_FOG, FX_PROBES, FX_GI, FX_COUNT };
 
 struct Renderer::Impl {
   Window& window;
@@ -167,6 +367,16 @@ struct Renderer::Impl {
   std::set<std::string> reported;
   std::vector<std::string> shader_errors;
   GlProgram sky, glow_down, glow_up, tonemap, blit;
+  GlProgram ssao, ssao_blur, taa, smaa, exposure_lum, exposure_adapt, ssr, ssil, fog_inject, fog_integrate;
+  std::map<const Image*, VolumeTexture> volume_textures;
+  ProbeStore probes;
+  GlProgram gi_update;
+  std::map<const RenderTarget*, std::unique_ptr<GiState>> gi;
+  bool probes_drawn = false;  // some view drew a probe this frame
+  bool fog_drawn = false;  // some view drew volumetric fog this frame
+  bool effect_ok[FX_COUNT] = {};
+  bool full_kind = false;
+  std::map<const RenderTarget*, std::unique_ptr<EffectBuffers>> effects;
   GLuint empty_vao = 0;
   GLuint shadow_buf = 0, shadow_tex = 0;
   std::map<int, GLuint> samplers;
@@ -200,7 +410,16 @@ struct Renderer::Impl {
   void set_frame_uniforms(GlProgram& p, const ViewUniforms& u);
   const PassState& state_of(const Material* m, ProgramEntry& e, PassState& scratch) const;
   void bind_material(GlProgram& p, ProgramEntry& e, const Material* m, const ViewportSettings& vs);
-  void draw_item(const DrawItem& d, GlProgram& p, bool shadow_pass);
+  // `counted` false: a prepass draw, left out of the frame's statistics
+  void draw_item(const DrawItem& d, GlProgram& p, bool shadow_pass, bool counted = true);
+  bool build_effects();
+  void drop_effects(const RenderTarget* t) {
+    effects.erase(t);
+    gi.erase(t);
+  }
+  void set_frame_units(GlProgram& p);
+  GLuint volume_texture(const ImageRef& img, int depth);
+  void drop_volume_textures(bool all);
   void compose();
   void report(const std::string& key, const std::string& msg) {
     if (reported.insert(key).second) shader_errors.push_back(msg);
@@ -239,6 +458,7 @@ bool Renderer::Impl::init() {
     error = shader_errors.empty() ? "standard material failed" : shader_errors.back();
     return false;
   }
+  full_kind = build_effects() && epoxy_gl_version() >= 33;
   glGenVertexArrays(1, &empty_vao);
   glGenBuffers(1, &shadow_buf);
   glGenTextures(1, &shadow_tex);
@@ -249,6 +469,63 @@ bool Renderer::Impl::init() {
   default_material = std::make_shared<SurfaceMaterial>();
   default_material->vertex_color_use = true;
   return true;
+}
+
+// A pass that cannot be made is listed once and stays off; the frame draws without it.
+bool Renderer::Impl::build_effects() {
+  auto make = [&](GlProgram& p, const char* fs) {
+    auto v = lib.load("fullscreen.vert");
+    auto f = lib.load(fs);
+    if (!v || !f) {
+      report(fs, std::string("missing shader ") + (!v ? "fullscreen.vert" : fs) + ": its effect is off");
+      return false;
+    }
+    if (!p.build(*v, *f, fs)) {
+      report(fs, p.log());
+      return false;
+    }
+    return true;
+  };
+  effect_ok[FX_PREPASS] = program(STANDARD).prepass && program(STANDARD).prepass->ok();
+  effect_ok[FX_SSAO] = effect_ok[FX_PREPASS] && make(ssao, "ssao.frag") && make(ssao_blur, "ssao_blur.frag");
+  effect_ok[FX_TAA] = effect_ok[FX_PREPASS] && make(taa, "taa.frag");
+  effect_ok[FX_SMAA] = make(smaa, "smaa.frag");
+  effect_ok[FX_EXPOSURE] = make(exposure_lum, "exposure_luminance.frag") && make(exposure_adapt, "exposure_adapt.frag");
+  effect_ok[FX_SSR] = effect_ok[FX_PREPASS] && make(ssr, "ssr.frag");
+  effect_ok[FX_SSIL] = effect_ok[FX_PREPASS] && make(ssil, "ssil.frag") && effect_ok[FX_SSAO];
+  effect_ok[FX_FOG] = make(fog_inject, "fog_inject.frag") && make(fog_integrate, "fog_integrate.frag");
+  effect_ok[FX_PROBES] = true;  // drawn by the lit shaders themselves
+  effect_ok[FX_GI] = make(gi_update, "gi_update.frag");
+  if (effect_ok[FX_GI]) set_frame_units(gi_update);
+  if (effect_ok[FX_FOG]) set_frame_units(fog_inject);
+  GLint units = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
+  if (units < UNITS_NEEDED) {
+    report("texture units", "the context has " + std::to_string(units) +
+                                " texture units: screen-space reflections, indirect light, volumetric fog and"
+                                " reflection probes and global illumination are off");
+    effect_ok[FX_PROBES] = effect_ok[FX_GI] = false;
+    effect_ok[FX_SSR] = effect_ok[FX_SSIL] = effect_ok[FX_FOG] = false;
+  }
+  // what the context must render into for every pass
+  GLuint t = 0, f = 0;
+  glGenTextures(1, &t);
+  glBindTexture(GL_TEXTURE_2D, t);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R32F, 1, 1, 0, GL_RED, GL_FLOAT, nullptr);
+  glGenFramebuffers(1, &f);
+  glBindFramebuffer(GL_FRAMEBUFFER, f);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t, 0);
+  bool float_targets = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &f);
+  glDeleteTextures(1, &t);
+  if (!float_targets) {
+    report("float targets", "the context cannot render into float images: automatic exposure and reflection probes are off");
+    effect_ok[FX_EXPOSURE] = effect_ok[FX_PROBES] = false;
+  }
+  bool all = true;
+  for (bool ok : effect_ok) all = all && ok;
+  return all;
 }
 
 bool Renderer::Impl::build_program(const std::string& shader, ProgramEntry& e) {
@@ -312,6 +589,21 @@ bool Renderer::Impl::build_program(const std::string& shader, ProgramEntry& e) {
     report(shader + "#depth", e.depth->log());
     return false;
   }
+  // The prepass is the same stage with another ending; a material that
+  // cannot make it is simply left out of the screen-space passes.
+  {
+    std::string pre = fs;
+    auto v = pre.find("#version");
+    auto eol = v == std::string::npos ? std::string::npos : pre.find('\n', v);
+    if (eol != std::string::npos) {
+      pre.insert(eol + 1, "#define PREPASS\n");
+      auto pp = std::make_unique<GlProgram>();
+      if (pp->build(vs, pre, "prepass"))
+        e.prepass = std::move(pp);
+      else
+        report(shader + "#prepass", pp->log());
+    }
+  }
   GLint n = 0;
   glGetProgramiv(e.program->id(), GL_ACTIVE_UNIFORMS, &n);
   for (GLint i = 0; i < n; ++i) {
@@ -324,24 +616,65 @@ bool Renderer::Impl::build_program(const std::string& shader, ProgramEntry& e) {
     if (auto b = nm.find('['); b != std::string::npos) nm.resize(b);
     e.uniform_types[nm] = type;
   }
-  // fixed units of the frame-wide samplers
-  for (GlProgram* p : {e.program.get()}) {
-    p->use();
-    p->set("u_dir_atlas", UNIT_DIR_ATLAS);
-    p->set("u_pos_atlas", UNIT_POS_ATLAS);
-    p->set("u_lights", UNIT_LIGHTS);
-    p->set("u_cluster_grid", UNIT_GRID);
-    p->set("u_cluster_items", UNIT_ITEMS);
-    p->set("u_shadow_mats", UNIT_SHADOW_MATS);
-    p->set("u_decals", UNIT_DECALS);
-    p->set("u_decal_tex", UNIT_DECAL_TEX);
-    p->set("u_scene_depth", UNIT_SCENE_DEPTH);
+  for (GlProgram* p : {e.program.get(), e.prepass.get()}) {
+    if (!p) continue;
+    set_frame_units(*p);
     p->set("u_albedo_tex", UNIT_MATERIAL + 0);
     p->set("u_rough_tex", UNIT_MATERIAL + 1);
     p->set("u_normal_tex", UNIT_MATERIAL + 2);
   }
   e.ok = true;
   return true;
+}
+
+// fixed units of the frame-wide samplers
+void Renderer::Impl::set_frame_units(GlProgram& p) {
+  p.use();
+  p.set("u_ssao_tex", UNIT_SSAO);
+  p.set("u_ssr_tex", UNIT_SSR);
+  p.set("u_ssil_tex", UNIT_SSIL);
+  p.set("u_vfog_tex", UNIT_FOG);
+  p.set("u_probe_tex", UNIT_PROBES);
+  p.set("u_gi_tex", UNIT_GI);
+  p.set("u_dir_atlas", UNIT_DIR_ATLAS);
+  p.set("u_pos_atlas", UNIT_POS_ATLAS);
+  p.set("u_lights", UNIT_LIGHTS);
+  p.set("u_cluster_grid", UNIT_GRID);
+  p.set("u_cluster_items", UNIT_ITEMS);
+  p.set("u_shadow_mats", UNIT_SHADOW_MATS);
+  p.set("u_decals", UNIT_DECALS);
+  p.set("u_decal_tex", UNIT_DECAL_TEX);
+  p.set("u_scene_depth", UNIT_SCENE_DEPTH);
+}
+
+// The density texture of a fog volume: its image's rows hold `depth` slices
+// stacked; an image that does not split evenly has none (0).
+GLuint Renderer::Impl::volume_texture(const ImageRef& img, int depth) {
+  if (!img || img->is_empty() || depth < 1 || depth > 512 || img->height() % depth != 0) return 0;
+  VolumeTexture& vt = volume_textures[img.get()];
+  if (vt.id && vt.revision == img->revision() && !vt.image.expired()) return vt.id;
+  int w = img->width(), h = img->height() / depth;
+  std::vector<uint8_t> texels(size_t(w) * size_t(h) * size_t(depth));
+  for (int y = 0; y < img->height(); ++y)
+    for (int x = 0; x < w; ++x)
+      texels[size_t(y) * size_t(w) + size_t(x)] = uint8_t(std::lround(clampf(img->get_pixel(x, y).r, 0.0f, 1.0f) * 255.0f));
+  if (vt.id) glDeleteTextures(1, &vt.id);
+  vt.id = make_texture_3d(w, h, depth, GL_R8, GL_RED, GL_UNSIGNED_BYTE, texels.data(), GL_REPEAT);
+  vt.image = img;
+  vt.revision = img->revision();
+  return vt.id;
+}
+
+// `all`: every one (no view draws fog); else those whose image is gone.
+void Renderer::Impl::drop_volume_textures(bool all) {
+  for (auto it = volume_textures.begin(); it != volume_textures.end();) {
+    if (all || it->second.image.expired()) {
+      glDeleteTextures(1, &it->second.id);
+      it = volume_textures.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 ProgramEntry& Renderer::Impl::program(const std::string& shader) {
@@ -380,7 +713,7 @@ void Renderer::Impl::set_frame_uniforms(GlProgram& p, const ViewUniforms& u) {
   p.set("u_cam_pos", cam_pos);
   p.set("u_time", u.time);
   p.set("u_target_size", u.size);
-  p.set("u_decals_on", u.decals_on ? 1 : 0);
+  p.set("u_decals_on", u.decals_on && !u.capture ? 1 : 0);
   // sky
   const auto& ps = env.sky.procedural;
   const auto& ph = env.sky.physical;
@@ -437,7 +770,6 @@ void Renderer::Impl::set_frame_uniforms(GlProgram& p, const ViewUniforms& u) {
   p.set("u_dir_taps", taps_for(settings.directional_soft_shadow));
   p.set("u_dir_radius", (1.0f + size * 4.0f) * blur * (settings.directional_soft_shadow == RenderQuality::VERY_LOW ? 0.0f : 1.5f));
   // clusters
-  p.set("u_cluster_dims", 0);
   if (int l = p.location("u_cluster_dims"); l >= 0) glUniform3i(l, LightClusters::X, LightClusters::Y, LightClusters::Z);
   p.set("u_cluster_near", clusters.near());
   p.set("u_cluster_far", clusters.far());
@@ -474,6 +806,39 @@ void Renderer::Impl::set_frame_uniforms(GlProgram& p, const ViewUniforms& u) {
   bool reflect_sky = sky_bg && (env.reflection_source == Environment::ReflectionSource::SKY ||
                                 env.reflection_source == Environment::ReflectionSource::BACKGROUND);
   p.set("u_reflect_sky", reflect_sky ? 1 : 0);
+  p.set("u_ssao_on", u.ssao ? 1 : 0);
+  p.set("u_ssao_light_affect", u.ssao_light_affect);
+  p.set("u_ssao_channel_affect", u.ssao_channel_affect);
+  p.set("u_ssr_on", u.ssr ? 1 : 0);
+  p.set("u_ssil_on", u.ssil ? 1 : 0);
+  p.set("u_vfog_on", u.vfog ? 1 : 0);
+  p.set("u_vfog_length", u.vfog_length);
+  p.set("u_vfog_spread", u.vfog_spread);
+  p.set("u_positional_on", u.capture ? 0 : 1);
+  p.set("u_gi_on", u.gi && !u.capture ? 1 : 0);
+  if (u.gi) {
+    p.set("u_gi_cascades", u.gi_cascades);
+    p.set("u_gi_probes", GI_PROBES);
+    p.set("u_gi_energy", u.gi_energy);
+    p.set("u_gi_sky_in", u.gi_sky ? 1 : 0);
+    if (int l = p.location("u_gi_origin"); l >= 0) glUniform3fv(l, u.gi_cascades, &u.gi_origin[0].x);
+    if (int l = p.location("u_gi_extent"); l >= 0) glUniform3fv(l, u.gi_cascades, &u.gi_extent[0].x);
+  }
+  p.set("u_probe_count", u.probe_count);
+  if (u.probe_count > 0) {
+    p.set_array("u_probe_inv", u.probe_inv, u.probe_count);
+    p.set_array("u_probe_origin", u.probe_origin, u.probe_count);
+    p.set_array("u_probe_params", u.probe_params, u.probe_count);
+    p.set_array("u_probe_half", u.probe_half, u.probe_count);
+    if (int l = p.location("u_probe_ambient"); l >= 0) glUniform3fv(l, u.probe_count, &u.probe_ambient[0].x);
+    int levels = 0;
+    while ((PROBE_SIZE >> levels) > 1) ++levels;
+    p.set("u_probe_lods", float(levels));
+  }
+  const auto& rl = settings.roughness_limiter;
+  p.set("u_rough_limit_on", rl.enabled ? 1 : 0);
+  p.set("u_rough_limit_amount", sane(rl.amount, 0.0f, 1.0f, 0.25f));
+  p.set("u_rough_limit_max", sane(rl.limit, 0.0f, 1.0f, 0.18f));
   // fog
   p.set("u_fog_on", env.fog.enabled ? 1 : 0);
   p.set("u_fog_color", env.fog.light_color * env.fog.light_energy);
@@ -579,7 +944,7 @@ void Renderer::Impl::bind_material(GlProgram& p, ProgramEntry& e, const Material
   glActiveTexture(GL_TEXTURE0);
 }
 
-void Renderer::Impl::draw_item(const DrawItem& d, GlProgram& p, bool shadow_pass) {
+void Renderer::Impl::draw_item(const DrawItem& d, GlProgram& p, bool shadow_pass, bool counted) {
   GpuMesh& gm = cache.mesh(*d.mesh, frame);
   if (d.surface >= gm.surfaces.size()) return;
   const GpuSurface& s = gm.surfaces[d.surface];
@@ -591,7 +956,7 @@ void Renderer::Impl::draw_item(const DrawItem& d, GlProgram& p, bool shadow_pass
   p.set("u_joint_count", joints);
   if (joints > 0) {
     p.set_array("u_joints", d.joints->data(), joints * 3);
-    if (!shadow_pass) ++stats->skinned;
+    if (!shadow_pass && counted) ++stats->skinned;
   }
   if (!shadow_pass) {
     p.set("u_layers", d.layers);
@@ -603,7 +968,8 @@ void Renderer::Impl::draw_item(const DrawItem& d, GlProgram& p, bool shadow_pass
     glBindVertexArray(gi.vaos[d.surface]);
     int n = std::min(d.instances, gi.count);
     glDrawElementsInstanced(GL_TRIANGLES, s.index_count, GL_UNSIGNED_INT, nullptr, n);
-    if (shadow_pass) {
+    if (!counted) {
+    } else if (shadow_pass) {
       ++stats->shadow_draw_calls;
     } else {
       ++stats->draw_calls;
@@ -612,7 +978,8 @@ void Renderer::Impl::draw_item(const DrawItem& d, GlProgram& p, bool shadow_pass
   } else {
     glBindVertexArray(s.vao);
     glDrawElements(GL_TRIANGLES, s.index_count, GL_UNSIGNED_INT, nullptr);
-    if (shadow_pass) {
+    if (!counted) {
+    } else if (shadow_pass) {
       ++stats->shadow_draw_calls;
     } else {
       ++stats->draw_calls;
@@ -687,6 +1054,51 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
 
   ViewUniforms u;
   u.env = scene.has_environment ? scene.environment : Environment();
+
+  // Effects in use this frame; the buffers of the others are freed at once.
+  const CameraAttributes& ca = scene.camera_attributes;
+  bool ssao_on = u.env.ssao.enabled && effect_ok[FX_SSAO];
+  bool taa_on = vs.taa && effect_ok[FX_TAA];
+  bool smaa_on = vs.smaa && effect_ok[FX_SMAA];
+  bool exposure_on = ca.auto_exposure && effect_ok[FX_EXPOSURE];
+  bool ssr_on = u.env.ssr.enabled && effect_ok[FX_SSR];
+  bool ssil_on = u.env.ssil.enabled && effect_ok[FX_SSIL];
+  bool fog_on = u.env.volumetric_fog.enabled && effect_ok[FX_FOG];
+  auto& fxp = effects[&t];
+  if (!fxp) fxp = std::make_unique<EffectBuffers>();
+  EffectBuffers& fx = *fxp;
+  if (ssao_on || taa_on || ssr_on || ssil_on) {
+    if (!fx.ensure_prepass(w, h)) ssao_on = taa_on = ssr_on = ssil_on = false;
+  }
+  if (!(ssao_on || taa_on || ssr_on || ssil_on)) fx.drop_prepass();
+  // reflections and indirect light read last frame's lit picture
+  if ((ssr_on || ssil_on) && !fx.ensure_prev(w, h)) ssr_on = ssil_on = false;
+  if (!(ssr_on || ssil_on)) fx.drop_prev();
+  auto part = [&](bool half, int n) { return half ? std::max(1, n / 2) : n; };
+  if (ssr_on && !fx.ensure_ssr(part(settings.ssr_half_size, w), part(settings.ssr_half_size, h))) ssr_on = false;
+  if (!ssr_on) fx.drop_ssr();
+  if (ssil_on && !fx.ensure_ssil(part(settings.ssil.half_size, w), part(settings.ssil.half_size, h))) ssil_on = false;
+  if (!ssil_on) fx.drop_ssil();
+  int fog_size = std::clamp(settings.volumetric_fog.size, 8, 256), fog_depth = std::clamp(settings.volumetric_fog.depth, 8, 256);
+  if (fog_on && !fx.ensure_fog(fog_size, fog_size, fog_depth)) fog_on = false;
+  if (!fog_on) fx.drop_fog();
+  if (ssao_on && !fx.ensure_ao(part(settings.ssao.half_size, w), part(settings.ssao.half_size, h))) ssao_on = false;
+  if (!ssao_on) fx.drop_ao();
+  if (taa_on && !fx.ensure_history(w, h)) taa_on = false;
+  if (!taa_on) fx.drop_history();
+  if (smaa_on && !fx.ensure_ldr(w, h)) smaa_on = false;
+  if (!smaa_on) fx.drop_ldr();
+  if (exposure_on && !fx.ensure_exposure()) exposure_on = false;
+  if (!exposure_on) fx.drop_exposure();
+  Mat4 unjittered_vp = vp;
+  if (taa_on) {
+    // a new sub-pixel offset each frame; the history gathers them
+    uint64_t i = fx.jitter_index++ % 16 + 1;
+    Vec2 j(halton(i, 2) - 0.5f, halton(i, 3) - 0.5f);
+    Mat4 shift = glm::translate(Mat4(1.0f), Vec3(2.0f * j.x / float(w), 2.0f * j.y / float(h), 0.0f));
+    proj = shift * proj;
+    vp = proj * view;
+  }
   u.size = Vec2(float(w), float(h));
   u.time = std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count();
   u.bg_color = u.env.background == Environment::Background::COLOR ? u.env.background_color : Vec3(clear_color);
@@ -832,7 +1244,8 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   // positional shadows and the packed light table
   std::vector<LightClusters::Packed> packed;
   std::vector<Vec4> spheres;
-  std::vector<Vec4> shadow_mats;  // 5 texels per matrix
+  std::vector<float> fog_energy;  // each packed light's share in the volumetric fog
+  std::vector<Vec4> shadow_mats;  // 6 texels per matrix: columns, uv rectangle, penumbra
   int pos_size = std::clamp(vs.positional_shadow_atlas_size, RendererSettings::MIN_SHADOW_SIZE,
                             std::min(RendererSettings::MAX_SHADOW_SIZE, max_texture));
   bool pos_atlas_ready = false;
@@ -856,7 +1269,11 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
         }
       }
       if (pos_atlas_ready) {
-        base = int(shadow_mats.size() / 5);
+        base = int(shadow_mats.size() / 6);
+        // the penumbra: filter blur, light size (metres) and the tile's half-angle tangent
+        float fov = omni ? 95.0f : std::clamp(ld.spot_angle * 2.0f + 2.0f, 2.0f, 170.0f);
+        Vec4 penumbra(sane(ld.shadow_blur, 0.0f, 8.0f, 1.0f), sane(ld.size, 0.0f, 10.0f, 0.0f),
+                      std::tan(deg_to_rad(fov * 0.5f)), 0.0f);
         glBindFramebuffer(GL_FRAMEBUFFER, shadows.positional_fbo());
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 2.0f);
@@ -866,6 +1283,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
           draw_casters(sv, ld.cull_mask);
           for (int c = 0; c < 4; ++c) shadow_mats.push_back(sv.atlas[c]);
           shadow_mats.push_back(sv.tile);
+          shadow_mats.push_back(penumbra);
         }
         glDisable(GL_POLYGON_OFFSET_FILL);
         tiles_used += need;
@@ -878,6 +1296,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     pk.t[3] = Vec4(std::isfinite(ld.spot_attenuation) ? ld.spot_attenuation : 1.0f, float(base),
                    float(ld.cull_mask & GeometryInstance3D::LAYER_MASK_ALL), ld.size);
     packed.push_back(pk);
+    fog_energy.push_back(sane(ld.volumetric_fog_energy, 0.0f, 100.0f, 1.0f));
     Vec3 c = Vec3(view * Vec4(l->position, 1.0f));
     spheres.push_back(Vec4(c, range));
   }
@@ -902,28 +1321,6 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   glBindTexture(GL_TEXTURE_2D, shadows.positional_texture());
   glActiveTexture(GL_TEXTURE0);
 
-  // --- scene pass
-  glBindFramebuffer(GL_FRAMEBUFFER, vb->scene_fbo);
-  glViewport(0, 0, w, h);
-  glDepthMask(GL_TRUE);
-  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  if (vb->samples > 0) glEnable(GL_MULTISAMPLE);
-
-  // background first, no depth; objects then cover it
-  glDisable(GL_DEPTH_TEST);
-  glDepthMask(GL_FALSE);
-  glDisable(GL_CULL_FACE);
-  sky.use();
-  set_frame_uniforms(sky, u);
-  sky.set("u_inv_view_proj", glm::inverse(vp));
-  sky.set("u_bg_sky", env.background == Environment::Background::SKY ? 1 : 0);
-  sky.set("u_bg_color", u.bg_color);
-  sky.set("u_fog_sky_affect", env.fog.sky_affect);
-  glBindVertexArray(empty_vao);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  glEnable(GL_DEPTH_TEST);
-
   struct Pending {
     const DrawItem* item;
     const Material* material;
@@ -931,14 +1328,17 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     PassState state;
     float dist;
   };
-  std::vector<Pending> opaque, transparent;
-  for (const DrawItem* d : visible) {
+  auto pending_of = [&](const DrawItem* d) {
     const Material* m = material_of(*d);
     ProgramEntry& e = entry_of(m);
     PassState scratch;
     PassState ps = state_of(m, e, scratch);
-    Pending p{d, m, &e, ps, glm::length(d->world_aabb.center() - cam_pos)};
-    (ps.transparent ? transparent : opaque).push_back(p);
+    return Pending{d, m, &e, ps, glm::length(d->world_aabb.center() - cam_pos)};
+  };
+  std::vector<Pending> opaque, transparent;
+  for (const DrawItem* d : visible) {
+    Pending p = pending_of(d);
+    (p.state.transparent ? transparent : opaque).push_back(p);
   }
   std::stable_sort(opaque.begin(), opaque.end(), [](const Pending& a, const Pending& b) {
     if (a.entry != b.entry) return a.entry < b.entry;
@@ -949,11 +1349,14 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     if (pa != pb) return pa < pb;
     return a.dist > b.dist;
   });
-  auto draw_list = [&](std::vector<Pending>& list) {
+  // `pre`: the prepass, opaque surfaces that write depth only; `counted`
+  // false leaves the draws out of the frame's statistics
+  auto draw_list = [&](std::vector<Pending>& list, bool pre, bool counted = true) {
     const Material* bound = reinterpret_cast<const Material*>(1);
     GlProgram* cur = nullptr;
     for (Pending& p : list) {
-      GlProgram& prog = *p.entry->program;
+      if (pre && (!p.entry->prepass || !p.state.depth_write)) continue;
+      GlProgram& prog = pre ? *p.entry->prepass : *p.entry->program;
       if (&prog != cur) {
         prog.use();
         cur = &prog;
@@ -990,13 +1393,568 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
       if (billboard != p.item->billboard) {
         DrawItem copy = *p.item;
         copy.billboard = billboard;
-        draw_item(copy, prog, false);
+        draw_item(copy, prog, false, !pre && counted);
       } else {
-        draw_item(*p.item, prog, false);
+        draw_item(*p.item, prog, false, !pre && counted);
       }
     }
   };
-  draw_list(opaque);
+
+  // the background, no depth; objects then cover it
+  auto draw_sky = [&](const ViewUniforms& vu) {
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    sky.use();
+    set_frame_uniforms(sky, vu);
+    sky.set("u_inv_view_proj", glm::inverse(proj * view));
+    sky.set("u_bg_sky", env.background == Environment::Background::SKY ? 1 : 0);
+    sky.set("u_bg_color", vu.bg_color);
+    sky.set("u_fog_sky_affect", env.fog.sky_affect);
+    sky.set("u_vfog_tex", UNIT_FOG);
+    sky.set("u_vfog_sky_affect", sane(env.volumetric_fog.sky_affect, 0.0f, 1.0f, 1.0f));
+    glBindVertexArray(empty_vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glEnable(GL_DEPTH_TEST);
+  };
+
+  // --- reflection probes: the captures that are due, then the table the lit shaders read
+  if (effect_ok[FX_PROBES] && !scene.probes.empty() && probes.ensure()) {
+    probes_drawn = true;
+    struct Near {
+      const ProbeItem* item;
+      Vec3 half;
+      float dist;
+    };
+    std::vector<Near> near;
+    for (const ProbeItem& pi : scene.probes) {
+      Vec3 half = pi.xform.basis.scale() * pi.node->probe().size * 0.5f;
+      if (!finite(half) || std::min({half.x, half.y, half.z}) <= 1e-3f) continue;
+      if (!sphere_in(planes, pi.xform.origin, glm::length(half))) continue;
+      near.push_back({&pi, half, glm::length(pi.xform.origin - cam_pos)});
+    }
+    std::sort(near.begin(), near.end(), [](const Near& a, const Near& b) { return a.dist < b.dist; });
+    if (near.size() > size_t(MAX_PROBES)) near.resize(MAX_PROBES);
+    const Vec3 face_fwd[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    const Vec3 face_up[6] = {{0, 1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}, {0, 1, 0}, {0, 1, 0}};
+    for (size_t i = 0; i < near.size(); ++i) {
+      const ProbeItem& pi = *near[i].item;
+      const ReflectionProbeData& pd = pi.node->probe();
+      // a probe keeps its slot; a new one takes the slot unused longest
+      int slot = -1;
+      for (int k = 0; k < MAX_PROBES && slot < 0; ++k)
+        if (probes.slots[k].id == pi.node->id()) slot = k;
+      if (slot < 0) {
+        for (int k = 0; k < MAX_PROBES; ++k)
+          if (probes.slots[k].last_used != frame &&
+              (slot < 0 || probes.slots[k].last_used < probes.slots[slot].last_used))
+            slot = k;
+        probes.slots[slot] = ProbeStore::Slot();
+        probes.slots[slot].id = pi.node->id();
+      }
+      ProbeStore::Slot& sl = probes.slots[slot];
+      sl.last_used = frame;
+      Vec3 origin = pi.xform.xform(finite(pd.origin_offset) ? pd.origin_offset : Vec3(0.0f));
+      uint64_t key = pi.node->revision() * 0x9E3779B97F4A7C15ull;
+      const Mat4 xm = pi.xform.to_mat4();
+      for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 3; ++r) {
+          uint32_t bits;
+          std::memcpy(&bits, &xm[c][r], 4);
+          key = (key ^ bits) * 0x100000001B3ull;
+        }
+      key |= 1;
+      if (sl.key != key || pd.update_mode == ReflectionProbeData::UpdateMode::ALWAYS) {
+        sl.key = key;
+        Mat4 keep_view = view, keep_proj = proj;
+        Vec3 keep_pos = cam_pos;
+        bool keep_ortho = ortho;
+        ViewUniforms cu = u;
+        cu.capture = true;
+        cu.ssao = cu.ssr = cu.ssil = cu.vfog = false;
+        cu.probe_count = 0;
+        cu.size = Vec2(float(PROBE_SIZE));
+        if (!pd.enable_shadows) cu.csm_count = 0;
+        float reach = pd.max_distance > 0.0f ? sane(pd.max_distance, 0.1f, 1e4f, 100.0f)
+                                             : std::max(2.0f * glm::length(near[i].half), 1.0f);
+        proj = glm::perspective(glm::radians(90.0f), 1.0f, 0.05f, reach);
+        ortho = false;
+        cam_pos = origin;
+        glBindFramebuffer(GL_FRAMEBUFFER, probes.fbo);
+        glViewport(0, 0, PROBE_SIZE, PROBE_SIZE);
+        for (int f = 0; f < 6; ++f) {
+          glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, probes.tex, 0, slot * 6 + f);
+          view = glm::lookAt(origin, origin + face_fwd[f], face_up[f]);
+          ++view_stamp;
+          glDepthMask(GL_TRUE);
+          glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+          glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+          if (!pd.interior) draw_sky(cu);
+          Plane fp[6];
+          frustum_planes(proj * view, fp);
+          std::vector<Pending> list;
+          for (const DrawItem& d : items) {
+            if ((d.layers & pd.cull_mask) == 0 || !aabb_in(fp, d.world_aabb)) continue;
+            Pending p = pending_of(&d);
+            if (!p.state.transparent) list.push_back(p);
+          }
+          std::stable_sort(list.begin(), list.end(), [](const Pending& a, const Pending& b) { return a.entry < b.entry; });
+          draw_list(list, false, false);
+        }
+        glBindTexture(GL_TEXTURE_2D_ARRAY, probes.tex);
+        glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
+        glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+        view = keep_view;
+        proj = keep_proj;
+        cam_pos = keep_pos;
+        ortho = keep_ortho;
+        ++view_stamp;
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        for (int k = 0; k < MAX_MATERIAL_TEXTURES; ++k) glBindSampler(GLuint(k), 0);
+      }
+      Transform box = pi.xform;
+      box.basis = box.basis * Basis::from_scale(pd.size * 0.5f);
+      u.probe_inv[i] = glm::inverse(box.to_mat4());
+      u.probe_origin[i] = Vec4(origin, float(slot * 6));
+      u.probe_params[i] = Vec4(pd.box_projection ? 1.0f : 0.0f, sane(pd.intensity, 0.0f, 16.0f, 1.0f),
+                               sane(pd.blend_distance, 0.0f, 1e3f, 1.0f), pd.interior ? 1.0f : 0.0f);
+      float mode = pd.ambient_mode == ReflectionProbeData::AmbientMode::CONSTANT_COLOR ? 2.0f
+                   : pd.ambient_mode == ReflectionProbeData::AmbientMode::DISABLED     ? 1.0f
+                                                                                        : 0.0f;
+      u.probe_half[i] = Vec4(near[i].half, mode);
+      Vec3 amb = pd.ambient_color * sane(pd.ambient_color_energy, 0.0f, 1e3f, 1.0f);
+      u.probe_ambient[i] = finite(amb) ? glm::max(amb, Vec3(0.0f)) : Vec3(0.0f);
+    }
+    u.probe_count = int(near.size());
+    glActiveTexture(GL_TEXTURE0 + UNIT_PROBES);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, probes.tex);
+    glActiveTexture(GL_TEXTURE0);
+  }
+
+  // --- prepass and ambient occlusion, read by the scene pass
+  if (ssao_on || taa_on || ssr_on || ssil_on) {
+    glBindFramebuffer(GL_FRAMEBUFFER, fx.pre_fbo);
+    glViewport(0, 0, w, h);
+    glDepthMask(GL_TRUE);
+    glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    draw_list(opaque, true);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    for (int i = 0; i < MAX_MATERIAL_TEXTURES; ++i) glBindSampler(GLuint(i), 0);
+  }
+  // Blurs tex[0] along x into tex[1] and back along y, `passes` times,
+  // weighing neighbours by the prepass depth.
+  auto depth_blur = [&](const uint32_t fbo[2], const uint32_t tex[2], int bw, int bh, float sharpness, int passes) {
+    ssao_blur.use();
+    ssao_blur.set("u_src", 0);
+    ssao_blur.set("u_depth", 1);
+    ssao_blur.set("u_inv_proj", glm::inverse(proj));
+    ssao_blur.set("u_sharpness", sane(sharpness, 0.0f, 1.0f, 0.98f));
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, fx.pre_depth);
+    for (int i = 0; i < std::clamp(passes, 0, 6); ++i) {
+      for (int dir = 0; dir < 2; ++dir) {
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo[1 - dir]);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, tex[dir]);
+        ssao_blur.set("u_step", dir == 0 ? Vec2(1.0f / float(bw), 0.0f) : Vec2(0.0f, 1.0f / float(bh)));
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+      }
+    }
+    glActiveTexture(GL_TEXTURE0);
+  };
+  if (ssao_on) {
+    const Environment::Ssao& so = env.ssao;
+    const RenderingSettings::Ssao& sq = settings.ssao;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(empty_vao);
+    glBindFramebuffer(GL_FRAMEBUFFER, fx.ao_fbo[0]);
+    glViewport(0, 0, fx.ao_w, fx.ao_h);
+    ssao.use();
+    ssao.set("u_depth", 0);
+    ssao.set("u_normal", 1);
+    ssao.set("u_proj", proj);
+    ssao.set("u_inv_proj", glm::inverse(proj));
+    ssao.set("u_view_rot", Mat3(view));
+    ssao.set("u_radius", sane(so.radius, 0.01f, 100.0f, 1.0f));
+    ssao.set("u_intensity", sane(so.intensity, 0.0f, 100.0f, 2.0f));
+    ssao.set("u_power", sane(so.power, 0.01f, 100.0f, 1.5f));
+    ssao.set("u_detail", sane(so.detail, 0.0f, 5.0f, 0.5f));
+    ssao.set("u_horizon", sane(so.horizon, 0.0f, 1.0f, 0.06f));
+    set_fade(ssao, sq.fadeout_from, sq.fadeout_to);
+    ssao.set("u_samples", ao_samples_for(sq.quality));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, fx.pre_depth);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, fx.pre_normal);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    depth_blur(fx.ao_fbo, fx.ao_tex, fx.ao_w, fx.ao_h, so.sharpness, sq.blur_passes);
+    glActiveTexture(GL_TEXTURE0 + UNIT_SSAO);
+    glBindTexture(GL_TEXTURE_2D, fx.ao_tex[0]);
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    u.ssao = true;
+    u.ssao_light_affect = sane(so.light_affect, 0.0f, 1.0f, 0.0f);
+    u.ssao_channel_affect = sane(so.ao_channel_affect, 0.0f, 1.0f, 0.0f);
+  }
+
+  // --- reflections and indirect light from last frame's picture
+  Mat4 reproject = fx.prev_lit_view_proj * glm::inverse(view);
+  auto screen_pass = [&](GlProgram& p, GLuint fbo, int pw, int ph) {
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(empty_vao);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(0, 0, pw, ph);
+    p.use();
+    p.set("u_depth", 0);
+    p.set("u_normal", 1);
+    p.set("u_prev", 2);
+    p.set("u_proj", proj);
+    p.set("u_inv_proj", glm::inverse(proj));
+    p.set("u_view_rot", Mat3(view));
+    p.set("u_reproject", reproject);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, fx.pre_depth);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, fx.pre_normal);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, fx.prev_tex);
+    glActiveTexture(GL_TEXTURE0);
+  };
+  if (ssr_on && fx.prev_valid) {
+    const Environment::Ssr& sr = env.ssr;
+    screen_pass(ssr, fx.ssr_fbo, fx.ssr_w, fx.ssr_h);
+    ssr.set("u_steps", std::clamp(sr.max_steps, 1, 512));
+    ssr.set("u_max_distance", std::min(cam_far, 60.0f));
+    ssr.set("u_fade_in", sane(sr.fade_in, 0.0f, 100.0f, 0.15f));
+    ssr.set("u_fade_out", sane(sr.fade_out, 0.01f, 100.0f, 2.0f));
+    ssr.set("u_tolerance", sane(sr.depth_tolerance, 0.01f, 100.0f, 0.2f));
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glActiveTexture(GL_TEXTURE0 + UNIT_SSR);
+    glBindTexture(GL_TEXTURE_2D, fx.ssr_tex);
+    u.ssr = true;
+  }
+  if (ssil_on && fx.prev_valid) {
+    const Environment::Ssil& si = env.ssil;
+    const RenderingSettings::Ssil& sq = settings.ssil;
+    screen_pass(ssil, fx.il_fbo[0], fx.il_w, fx.il_h);
+    ssil.set("u_radius", sane(si.radius, 0.01f, 100.0f, 5.0f));
+    ssil.set("u_intensity", sane(si.intensity, 0.0f, 100.0f, 1.0f));
+    ssil.set("u_normal_rejection", sane(si.normal_rejection, 0.0f, 1.0f, 1.0f));
+    set_fade(ssil, sq.fadeout_from, sq.fadeout_to);
+    ssil.set("u_samples", il_samples_for(sq.quality));
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    depth_blur(fx.il_fbo, fx.il_tex, fx.il_w, fx.il_h, si.sharpness, sq.blur_passes);
+    glActiveTexture(GL_TEXTURE0 + UNIT_SSIL);
+    glBindTexture(GL_TEXTURE_2D, fx.il_tex[0]);
+    u.ssil = true;
+  }
+  glActiveTexture(GL_TEXTURE0);
+
+  // --- global illumination: probe cascades around the camera
+  bool gi_on = env.sdfgi.enabled && effect_ok[FX_GI];
+  int gi_count = std::clamp(env.sdfgi.cascades, 1, GI_MAX_CASCADES);
+  auto& gip = gi[&t];
+  if (gi_on && !gip) gip = std::make_unique<GiState>();
+  if (gi_on && !gip->ensure(gi_count)) gi_on = false;
+  if (!gi_on) gi.erase(&t);
+  if (gi_on) {
+    GiState& g = *gip;
+    const Environment::Sdfgi& sg = env.sdfgi;
+    const RenderingSettings::Sdfgi& sq = settings.sdfgi;
+    float cell = sane(sg.min_cell_size, 0.02f, 10.0f, 0.2f);
+    float y_scale = sane(sg.y_scale, 0.25f, 1.0f, 0.75f);
+    // what the static geometry is this frame
+    uint64_t geometry = 0x9E3779B97F4A7C15ull;
+    auto mix_in = [&](const void* p, size_t n) {
+      const auto* b = static_cast<const uint8_t*>(p);
+      for (size_t i = 0; i < n; ++i) geometry = (geometry ^ b[i]) * 0x100000001B3ull;
+    };
+    for (const DrawItem& d : items) {
+      if (!d.gi_static || d.multimesh) continue;
+      const void* mp = d.mesh.get();
+      uint64_t rev = d.mesh->revision();
+      mix_in(&mp, sizeof mp);
+      mix_in(&rev, sizeof rev);
+      mix_in(&d.surface, sizeof d.surface);
+      mix_in(&d.model, sizeof d.model);
+      const Material* m = d.material.get();
+      mix_in(&m, sizeof m);
+    }
+    geometry |= 1;
+    for (int c = 0; c < gi_count; ++c) {
+      GiState::Cascade& cs = g.cascades[c];
+      float c_cell = cell * float(1 << c);
+      Vec3 extent = Vec3(c_cell, c_cell * y_scale, c_cell) * float(GI_CELLS);
+      Vec3 spacing = extent / float(GI_PROBES);
+      Vec3 origin = glm::floor(cam_pos / spacing) * spacing - extent * 0.5f;
+      if (cs.geometry == geometry && cs.origin == origin && cs.extent == extent && cs.sdf) continue;
+      std::vector<GiTriangle> tris;
+      Vec3 box_end = origin + extent;
+      for (const DrawItem& d : items) {
+        if (!d.gi_static || d.multimesh) continue;
+        Vec3 lo = d.world_aabb.position, hi = d.world_aabb.end();
+        if (hi.x < origin.x || hi.y < origin.y || hi.z < origin.z || lo.x > box_end.x || lo.y > box_end.y ||
+            lo.z > box_end.z)
+          continue;
+        const MeshSurface& ms = d.mesh->surface(d.surface);
+        Vec3 albedo(1.0f);
+        const Material* m = d.material ? d.material.get() : ms.material.get();
+        bool vcol = false;
+        if (m && m->kind() == Material::Kind::SURFACE) {
+          auto* sm = static_cast<const SurfaceMaterial*>(m);
+          albedo = Vec3(sm->albedo);
+          vcol = sm->vertex_color_use && ms.has_colors();
+        }
+        for (size_t i = 0; i + 2 < ms.indices.size(); i += 3) {
+          uint32_t ia = ms.indices[i], ib = ms.indices[i + 1], ic = ms.indices[i + 2];
+          if (ia >= ms.positions.size() || ib >= ms.positions.size() || ic >= ms.positions.size()) continue;
+          GiTriangle tr;
+          tr.a = Vec3(d.model * Vec4(ms.positions[ia], 1.0f));
+          tr.b = Vec3(d.model * Vec4(ms.positions[ib], 1.0f));
+          tr.c = Vec3(d.model * Vec4(ms.positions[ic], 1.0f));
+          tr.color = vcol ? albedo * Vec3(ms.colors[ia]) : albedo;
+          tris.push_back(tr);
+        }
+      }
+      g.scratch.build(tris, origin, extent, GI_CELLS);
+      if (cs.sdf) glDeleteTextures(1, &cs.sdf);
+      if (cs.albedo) glDeleteTextures(1, &cs.albedo);
+      cs.sdf = GiState::grid(GI_CELLS, GI_CELLS, GI_CELLS, GL_R16F, GL_RED, GL_FLOAT, g.scratch.distance().data());
+      cs.albedo = GiState::grid(GI_CELLS, GI_CELLS, GI_CELLS, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, g.scratch.color().data());
+      cs.origin = origin;
+      cs.extent = extent;
+      cs.geometry = geometry;
+      cs.fresh = true;
+    }
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glBindVertexArray(empty_vao);
+    glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+    glViewport(0, 0, GI_PROBES, GI_PROBES);
+    GlProgram& gp = gi_update;
+    gp.use();
+    set_frame_uniforms(gp, u);
+    gp.set("u_receive_shadows", 1);
+    gp.set("u_dir_taps", 1);
+    gp.set("u_view_far", u.csm_max);
+    gp.set("u_gi_sdf", 0);
+    gp.set("u_gi_albedo", 1);
+    gp.set("u_gi_prev", 2);
+    gp.set("u_gi_sky_in", sg.read_sky_light && env.background == Environment::Background::SKY ? 1 : 0);
+    gp.set("u_gi_cascades", gi_count);
+    gp.set("u_gi_probes", GI_PROBES);
+    gp.set("u_gi_rays", std::clamp(sq.rays / 6, 2, 64));
+    gp.set("u_gi_bounce", sane(sg.bounce_feedback, 0.0f, 1.0f, 0.5f));
+    gp.set("u_gi_spin", float(g.frame % 64) * 0.61803398f * 6.2831853f);
+    float blend = 1.0f / float(std::clamp(sq.frames_to_converge, 1, 1000));
+    int spread = std::clamp(sq.frames_to_update_lights, 1, 64);
+    int write = 1 - g.current;
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_3D, g.probes[g.current]);
+    for (int c = 0; c < gi_count; ++c) {
+      GiState::Cascade& cs = g.cascades[c];
+      glActiveTexture(GL_TEXTURE0);
+      glBindTexture(GL_TEXTURE_3D, cs.sdf);
+      glActiveTexture(GL_TEXTURE1);
+      glBindTexture(GL_TEXTURE_3D, cs.albedo);
+      gp.set("u_gi_cascade", c);
+      gp.set("u_gi_box_origin", cs.origin);
+      gp.set("u_gi_box_extent", cs.extent);
+      // a fresh cascade is lit whole at once; the others a share of their layers each frame
+      gp.set("u_gi_blend", cs.fresh ? 1.0f : blend);
+      for (int dir = 0; dir < 6; ++dir)
+        for (int z = 0; z < GI_PROBES; ++z) {
+          int layer = (c * 6 + dir) * GI_PROBES + z;
+          glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, g.probes[write], 0, layer);
+          gp.set("u_gi_dir", dir);
+          gp.set("u_gi_pz", z);
+          gp.set("u_gi_update", cs.fresh || uint64_t(layer % spread) == g.frame % uint64_t(spread) ? 1 : 0);
+          glDrawArrays(GL_TRIANGLES, 0, 3);
+        }
+      cs.fresh = false;
+      u.gi_origin[c] = cs.origin;
+      u.gi_extent[c] = cs.extent;
+    }
+    for (int i = 0; i < 3; ++i) {
+      glActiveTexture(GLenum(GL_TEXTURE0 + i));
+      glBindTexture(GL_TEXTURE_3D, 0);
+    }
+    g.current = write;
+    ++g.frame;
+    glActiveTexture(GL_TEXTURE0 + UNIT_GI);
+    glBindTexture(GL_TEXTURE_3D, g.probes[write]);
+    glActiveTexture(GL_TEXTURE0);
+    u.gi = true;
+    u.gi_cascades = gi_count;
+    u.gi_energy = sane(sg.energy, 0.0f, 16.0f, 1.0f);
+    u.gi_sky = sg.read_sky_light && env.background == Environment::Background::SKY;
+  }
+
+  // --- volumetric fog: the cell grid slice by slice, then its integral
+  if (fog_on) {
+    const Environment::VolumetricFog& vf = env.volumetric_fog;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glBindVertexArray(empty_vao);
+    glBindFramebuffer(GL_FRAMEBUFFER, fx.fog_fbo);
+    glViewport(0, 0, fx.fog_w, fx.fog_h);
+    u.vfog_length = sane(vf.length, 0.1f, 1e4f, 64.0f);
+    u.vfog_spread = sane(vf.detail_spread, 0.1f, 8.0f, 2.0f);
+    GlProgram& fi = fog_inject;
+    fi.use();
+    set_frame_uniforms(fi, u);
+    fi.set("u_receive_shadows", 1);
+    fi.set("u_dir_taps", 1);  // a cell is bigger than the filter
+    fi.set("u_inv_proj", glm::inverse(proj));
+    fi.set("u_inv_view", glm::inverse(view));
+    fi.set("u_vol_length", u.vfog_length);
+    fi.set("u_vol_spread", u.vfog_spread);
+    fi.set("u_density", sane(vf.density, 0.0f, 100.0f, 0.0f));
+    fi.set("u_albedo", glm::clamp(vf.albedo, Vec3(0.0f), Vec3(1.0f)));
+    Vec3 emission = vf.emission * sane(vf.emission_energy, 0.0f, 1e4f, 0.0f);
+    fi.set("u_emission", finite(emission) ? glm::max(emission, Vec3(0.0f)) : Vec3(0.0f));
+    fi.set("u_anisotropy", sane(vf.anisotropy, -0.95f, 0.95f, 0.2f));
+    fi.set("u_ambient_inject", sane(vf.ambient_inject, 0.0f, 16.0f, 0.0f));
+    fi.set("u_gi_inject", sane(vf.gi_inject, 0.0f, 16.0f, 1.0f));
+    fi.set("u_sun_fog_energy", sun ? sane(sun->data.volumetric_fog_energy, 0.0f, 100.0f, 1.0f) : 0.0f);
+    int fog_lights = std::min(int(fog_energy.size()), MAX_FOG_LIGHTS);
+    fi.set("u_light_count", fog_lights);
+    if (fog_lights > 0)
+      if (int l = fi.location("u_light_fog_energy"); l >= 0) glUniform1fv(l, fog_lights, fog_energy.data());
+    // the volumes whose box meets the grid's reach, nearest first
+    struct Vol {
+      const FogVolumeItem* item;
+      float dist;
+    };
+    std::vector<Vol> vols;
+    for (const FogVolumeItem& fv : scene.fog_volumes) {
+      const FogVolume3D& n = *fv.node;
+      Vec3 half = fv.xform.basis.scale() * n.size * 0.5f;
+      if (!finite(half) || std::min({half.x, half.y, half.z}) <= 1e-4f) continue;
+      float r = glm::length(half);
+      if (!sphere_in(planes, fv.xform.origin, r)) continue;
+      float d = glm::length(fv.xform.origin - cam_pos);
+      if (d - r > u.vfog_length) continue;
+      vols.push_back({&fv, d});
+    }
+    std::sort(vols.begin(), vols.end(), [](const Vol& a, const Vol& b) { return a.dist < b.dist; });
+    if (vols.size() > size_t(MAX_FOG_VOLUMES)) vols.resize(MAX_FOG_VOLUMES);
+    Mat4 inv[MAX_FOG_VOLUMES];
+    Vec4 params[MAX_FOG_VOLUMES], albedo[MAX_FOG_VOLUMES];
+    Vec3 emit[MAX_FOG_VOLUMES];
+    int slots = 0;
+    for (size_t i = 0; i < vols.size(); ++i) {
+      const FogVolume3D& n = *vols[i].item->node;
+      Transform shape = vols[i].item->xform;
+      shape.basis = shape.basis * Basis::from_scale(n.size * 0.5f);
+      inv[i] = glm::inverse(shape.to_mat4());
+      params[i] = Vec4(n.shape == FogVolume3D::Shape::BOX ? 1.0f : 0.0f, sane(n.edge_fade, 0.0f, 1.0f, 0.1f),
+                       sane(n.height_falloff, 0.0f, 100.0f, 0.0f), sane(n.density, -100.0f, 100.0f, 0.0f));
+      float slot = -1.0f;
+      if (n.density_texture && slots < MAX_FOG_TEXTURES) {
+        if (GLuint tex = volume_texture(n.density_texture, n.density_texture_depth)) {
+          glActiveTexture(GLenum(GL_TEXTURE0 + slots));
+          glBindTexture(GL_TEXTURE_3D, tex);
+          slot = float(slots++);
+        }
+      }
+      albedo[i] = Vec4(glm::clamp(n.albedo, Vec3(0.0f), Vec3(1.0f)), slot);
+      Vec3 e = finite(n.emission) ? glm::clamp(n.emission, Vec3(0.0f), Vec3(1e4f)) : Vec3(0.0f);
+      emit[i] = e;
+    }
+    for (int i = 0; i < MAX_FOG_TEXTURES; ++i) fi.set("u_volume_tex" + std::to_string(i), i);
+    fi.set("u_volume_count", int(vols.size()));
+    if (!vols.empty()) {
+      fi.set_array("u_volume_inv", inv, int(vols.size()));
+      fi.set_array("u_volume_params", params, int(vols.size()));
+      fi.set_array("u_volume_albedo", albedo, int(vols.size()));
+      if (int l = fi.location("u_volume_emission"); l >= 0) glUniform3fv(l, int(vols.size()), &emit[0].x);
+    }
+    bool temporal = vf.temporal_reprojection && settings.volumetric_fog_filter;
+    fi.set("u_has_prev", fx.fog_valid && temporal ? 1 : 0);
+    fi.set("u_temporal", temporal ? sane(vf.temporal_reprojection_amount, 0.0f, 0.99f, 0.9f) : 0.0f);
+    fi.set("u_prev_grid", MAX_FOG_TEXTURES);
+    // with the filter, a quarter of the cells is lit anew each frame, the slice's phase turning
+    int spread = temporal ? FOG_UPDATE_SPREAD : 1;
+    fi.set("u_update_spread", spread);
+    fi.set("u_prev_view", fx.fog_prev_view);
+    fi.set("u_prev_view_proj", fx.fog_prev_view_proj);
+    glActiveTexture(GLenum(GL_TEXTURE0 + MAX_FOG_TEXTURES));
+    glBindTexture(GL_TEXTURE_3D, fx.fog_cells[fx.fog_current]);
+    int write = 1 - fx.fog_current;
+    for (int z = 0; z < fx.fog_d; ++z) {
+      glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, fx.fog_cells[write], 0, z);
+      fi.set("u_slice", (float(z) + 0.5f) / float(fx.fog_d));
+      fi.set("u_update_phase", int((fx.fog_frame + uint64_t(z)) % uint64_t(spread)));
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+    fx.fog_current = write;
+    fx.fog_valid = true;
+    ++fx.fog_frame;
+    fx.fog_prev_view = view;
+    fx.fog_prev_view_proj = unjittered_vp;
+    GlProgram& fg = fog_integrate;
+    fg.use();
+    fg.set("u_grid", 0);
+    fg.set("u_before", 1);
+    fg.set("u_inv_proj", glm::inverse(proj));
+    fg.set("u_vol_length", u.vfog_length);
+    fg.set("u_vol_spread", u.vfog_spread);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_3D, fx.fog_cells[write]);
+    const GLenum both[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+    glDrawBuffers(2, both);
+    for (int z = 0; z < fx.fog_d; ++z) {
+      glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, fx.fog_total, 0, z);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, fx.fog_carry[z % 2], 0);
+      glActiveTexture(GL_TEXTURE1);
+      glBindTexture(GL_TEXTURE_2D, fx.fog_carry[1 - z % 2]);
+      fg.set("u_slice", z);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, 0, 0);
+    glDrawBuffers(1, both);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    for (int i = 0; i <= MAX_FOG_TEXTURES; ++i) {
+      glActiveTexture(GLenum(GL_TEXTURE0 + i));
+      glBindTexture(GL_TEXTURE_3D, 0);
+    }
+    glActiveTexture(GL_TEXTURE0 + UNIT_FOG);
+    glBindTexture(GL_TEXTURE_3D, fx.fog_total);
+    glActiveTexture(GL_TEXTURE0);
+    u.vfog = true;
+    fog_drawn = true;
+  }
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_CULL_FACE);
+
+  // --- scene pass
+  ++view_stamp;  // the frame uniforms changed after the prepass
+  glBindFramebuffer(GL_FRAMEBUFFER, vb->scene_fbo);
+  glViewport(0, 0, w, h);
+  glDepthMask(GL_TRUE);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (vb->samples > 0) glEnable(GL_MULTISAMPLE);
+
+  draw_sky(u);
+
+  draw_list(opaque, false);
   // Soft particles read the opaque depth: copied only when one is drawn.
   const bool soft = std::any_of(transparent.begin(), transparent.end(), [](const Pending& q) {
     return q.material && q.material->kind() == Material::Kind::SURFACE &&
@@ -1016,7 +1974,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     prog.set("u_cam_far", cam_far);
     prog.set("u_cam_ortho", ortho ? 1 : 0);
   }
-  draw_list(transparent);
+  draw_list(transparent, false);
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
   glEnable(GL_DEPTH_TEST);
@@ -1036,13 +1994,91 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   glDisable(GL_CULL_FACE);
   glBindVertexArray(empty_vao);
   glActiveTexture(GL_TEXTURE0);
+  uint32_t lit = vb->hdr_texture;  // what glow and tone mapping read
+
+  if (taa_on) {
+    int write = 1 - fx.hist_current;
+    glBindFramebuffer(GL_FRAMEBUFFER, fx.hist_fbo[write]);
+    glViewport(0, 0, w, h);
+    taa.use();
+    taa.set("u_current", 0);
+    taa.set("u_history", 1);
+    taa.set("u_depth", 2);
+    taa.set("u_reproject", fx.prev_view_proj * glm::inverse(vp));
+    taa.set("u_has_history", fx.hist_valid ? 1 : 0);
+    taa.set("u_texel", Vec2(1.0f / float(w), 1.0f / float(h)));
+    taa.set("u_feedback", 0.9f);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, vb->hdr_texture);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, fx.hist_tex[fx.hist_current]);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, fx.pre_depth);
+    glActiveTexture(GL_TEXTURE0);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    fx.hist_current = write;
+    fx.hist_valid = true;
+    fx.prev_view_proj = vp;
+    lit = fx.hist_tex[write];
+  }
+
+  if (ssr_on || ssil_on) {
+    glBindFramebuffer(GL_FRAMEBUFFER, fx.prev_fbo);
+    glViewport(0, 0, w, h);
+    blit.use();
+    blit.set("u_src", 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, lit);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    fx.prev_valid = true;
+    fx.prev_lit_view_proj = unjittered_vp;
+  }
+
+  if (exposure_on) {
+    glBindFramebuffer(GL_FRAMEBUFFER, fx.lum_fbo);
+    glViewport(0, 0, EffectBuffers::LUMINANCE_SIZE, EffectBuffers::LUMINANCE_SIZE);
+    exposure_lum.use();
+    exposure_lum.set("u_hdr", 0);
+    glBindTexture(GL_TEXTURE_2D, lit);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindTexture(GL_TEXTURE_2D, fx.lum_tex);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    float dt = fx.exp_last_time < 0.0 ? 0.0f : float(std::clamp(now - fx.exp_last_time, 0.0, 0.1));
+    fx.exp_last_time = now;
+    int write = 1 - fx.exp_current;
+    glBindFramebuffer(GL_FRAMEBUFFER, fx.exp_fbo[write]);
+    glViewport(0, 0, 1, 1);
+    exposure_adapt.use();
+    exposure_adapt.set("u_luminance", 0);
+    exposure_adapt.set("u_previous", 1);
+    exposure_adapt.set("u_has_previous", fx.exp_valid ? 1 : 0);
+    int top = 0;
+    for (int n = EffectBuffers::LUMINANCE_SIZE; n > 1; n /= 2) ++top;
+    exposure_adapt.set("u_top_level", top);
+    exposure_adapt.set("u_scale", sane(ca.auto_exposure_scale, 1e-3f, 100.0f, 0.4f));
+    // ISO 100 is an exposure of 1
+    float lo = sane(ca.auto_exposure_min_sensitivity, 0.0f, 1e6f, 0.0f) / 100.0f;
+    float hi = std::max(sane(ca.auto_exposure_max_sensitivity, 0.0f, 1e6f, 800.0f) / 100.0f, lo);
+    exposure_adapt.set("u_min_exposure", lo);
+    exposure_adapt.set("u_max_exposure", hi);
+    float speed = sane(ca.auto_exposure_speed, 0.0f, 1000.0f, 0.5f);
+    exposure_adapt.set("u_blend", 1.0f - std::exp(-dt * speed));
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, fx.exp_tex[fx.exp_current]);
+    glActiveTexture(GL_TEXTURE0);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    fx.exp_current = write;
+    fx.exp_valid = true;
+  }
+
   bool glow = env.glow.enabled;
   if (glow) {
     glow_down.use();
     glow_down.set("u_src", 0);
     glow_down.set("u_threshold", env.glow.hdr_threshold);
     glow_down.set("u_bloom", clampf(env.glow.bloom, 0.0f, 1.0f));
-    uint32_t src = vb->hdr_texture;
+    uint32_t src = lit;
     int sw = w, sh = h;
     for (int i = 0; i < ViewBuffers::GLOW_LEVELS; ++i) {
       glBindFramebuffer(GL_FRAMEBUFFER, vb->glow_fbo[i]);
@@ -1070,13 +2106,19 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     }
     glDisable(GL_BLEND);
   }
-  glBindFramebuffer(GL_FRAMEBUFFER, vb->out_fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, smaa_on ? fx.ldr_fbo : vb->out_fbo);
   glViewport(0, 0, w, h);
   tonemap.use();
   tonemap.set("u_hdr", 0);
   tonemap.set("u_glow", 1);
+  tonemap.set("u_exposure_tex", 2);
+  tonemap.set("u_auto_exposure", exposure_on ? 1 : 0);
+  if (exposure_on) {
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, fx.exp_tex[fx.exp_current]);
+  }
   glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, vb->hdr_texture);
+  glBindTexture(GL_TEXTURE_2D, lit);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, vb->glow_tex[0]);
   glActiveTexture(GL_TEXTURE0);
@@ -1094,6 +2136,15 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   tonemap.set("u_bcs", Vec3(env.adjustment.brightness, env.adjustment.contrast, env.adjustment.saturation));
   tonemap.set("u_deband", vs.debanding ? 1 : 0);
   glDrawArrays(GL_TRIANGLES, 0, 3);
+  if (smaa_on) {
+    glBindFramebuffer(GL_FRAMEBUFFER, vb->out_fbo);
+    smaa.use();
+    smaa.set("u_src", 0);
+    smaa.set("u_texel", Vec2(1.0f / float(w), 1.0f / float(h)));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, fx.ldr_tex);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+  }
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_CULL_FACE);
   st.uploads = cache.uploads;
@@ -1141,6 +2192,10 @@ Renderer::Renderer(Window& window) : _impl(std::make_unique<Impl>(window)) { _im
 
 Renderer::~Renderer() {
   if (_impl->window.is_open()) _impl->window.make_current();
+  _impl->effects.clear();
+  _impl->gi.clear();
+  _impl->drop_volume_textures(true);
+  _impl->probes.drop();
   for (auto& [k, s] : _impl->samplers) glDeleteSamplers(1, &s);
   if (_impl->empty_vao) glDeleteVertexArrays(1, &_impl->empty_vao);
   if (_impl->shadow_buf) glDeleteBuffers(1, &_impl->shadow_buf);
@@ -1161,6 +2216,7 @@ void Renderer::remove_target(const std::shared_ptr<RenderTarget>& target) {
   auto& v = _impl->targets;
   v.erase(std::remove(v.begin(), v.end(), target), v.end());
   _impl->buffers.erase(target.get());
+  _impl->drop_effects(target.get());
 }
 
 const std::vector<std::shared_ptr<RenderTarget>>& Renderer::targets() const { return _impl->targets; }
@@ -1173,6 +2229,17 @@ const RenderStats& Renderer::frame_stats() const { return _impl->frame_stats; }
 const std::vector<std::string>& Renderer::shader_errors() const { return _impl->shader_errors; }
 size_t Renderer::cached_meshes() const { return _impl->cache.mesh_count(); }
 size_t Renderer::cached_textures() const { return _impl->cache.texture_count(); }
+RendererKind Renderer::kind() const {
+  return _impl->full_kind ? RendererKind::FORWARD_PLUS : RendererKind::COMPATIBILITY;
+}
+size_t Renderer::effect_objects() const {
+  size_t n = 0;
+  for (const auto& [t, fx] : _impl->effects) n += size_t(fx->objects());
+  n += _impl->volume_textures.size();
+  n += size_t(_impl->probes.objects());
+  for (const auto& [t, g] : _impl->gi) n += size_t(g->objects());
+  return n;
+}
 
 void Renderer::render_frame(float blend) {
   Impl& m = *_impl;
@@ -1189,6 +2256,7 @@ void Renderer::render_frame(float blend) {
     World3D* world = t.world();
     if (!t.visible || !world || W <= 0 || H <= 0) {
       m.buffers.erase(&t);
+      m.drop_effects(&t);
       continue;
     }
     float f = blend;
@@ -1210,6 +2278,7 @@ void Renderer::render_frame(float blend) {
     if (!vb) vb = std::make_unique<ViewBuffers>();
     if (!vb->ensure(w, h, samples)) {
       m.buffers.erase(&t);
+      m.drop_effects(&t);
       continue;
     }
     m.target = &t;
@@ -1217,6 +2286,7 @@ void Renderer::render_frame(float blend) {
     if (cam) {
       m.draw_view(t, scene, *cam, f);
     } else {
+      m.drop_effects(&t);
       // no camera: the target shows its background colour
       glBindFramebuffer(GL_FRAMEBUFFER, vb->out_fbo);
       glViewport(0, 0, w, h);
@@ -1227,6 +2297,10 @@ void Renderer::render_frame(float blend) {
     m.frame_stats.add(t.stats);
   }
   m.compose();
+  m.drop_volume_textures(!m.fog_drawn);
+  m.fog_drawn = false;
+  if (!m.probes_drawn) m.probes.drop();
+  m.probes_drawn = false;
   // free GL state of labels and caches that nothing drew lately
   for (auto it = m.labels.begin(); it != m.labels.end();)
     it = m.frame - it->second.last_used > 120 ? m.labels.erase(it) : std::next(it);

@@ -17,11 +17,27 @@
 // joint transforms gathered with the frame's scene (at most
 // SceneCollector::MAX_JOINTS bones; a bigger skeleton draws its bind pose).
 //
-// Not drawn yet, though the settings are accepted and stored: screen-space
-// AO, reflections and indirect light, volumetric fog, SDFGI, subsurface
-// scattering, depth of field, SMAA, TAA, decals, particles, reflection
-// probes, auto exposure, and mesh LOD levels (meshes carry a single level;
-// the visibility range is the distance cut that exists today).
+// Screen-space passes, each only while it is on: a depth and normal-roughness
+// prepass feeds ambient occlusion, reflections and indirect light (the last
+// two from the previous frame's lit picture, reprojected; all read by the lit
+// shaders) and temporal anti-aliasing (jittered frames into a reprojected
+// history, camera motion only); edge anti-aliasing runs on the tone-mapped
+// picture; automatic exposure adapts on the GPU from the lit image's mean
+// luminance; the roughness limiter widens highlights on curvature seen on
+// screen. Volumetric fog fills a froxel grid (the environment's fog, fog
+// volumes, the light of the sun and of positional lights by their fog
+// energy), integrates it front to back, and the lit shaders and the sky read
+// it. An omni or spot light's size widens its shadow's penumbra. Reflection
+// probes capture the scene into cubes (once, or every frame) that surfaces
+// inside their boxes reflect in place of the sky, blended at the edges.
+// Global illumination keeps cascades of irradiance probes around the camera,
+// lit by rays marched through a distance field of the static geometry (GI
+// mode STATIC), a share of them each frame; every lit surface reads them.
+//
+// Not drawn yet, though the settings are accepted and stored: subsurface
+// scattering, depth of field, decals,
+// particles, and mesh LOD levels (meshes carry a single level; the
+// visibility range is the distance cut that exists today).
 #pragma once
 
 #include "engine/mesh/image.h"
@@ -50,8 +66,9 @@ class Renderer {
 
   bool is_ready() const;
   const std::string& error() const;
-  // The full clustered renderer: what Gfx's `forward_plus` reports.
-  RendererKind kind() const { return RendererKind::FORWARD_PLUS; }
+  // FORWARD_PLUS (what Gfx's `forward_plus` reports) when the context made
+  // every effect pass; COMPATIBILITY when one could not be made.
+  RendererKind kind() const;
 
   // --- targets
   std::shared_ptr<RenderTarget> add_target(const World3D* world = nullptr);
@@ -90,6 +107,9 @@ class Renderer {
   const std::vector<std::string>& shader_errors() const;
   size_t cached_meshes() const;
   size_t cached_textures() const;
+  // GL textures and framebuffers held by the views' screen-space effects
+  // (none while every effect is off).
+  size_t effect_objects() const;
 
   struct Impl;
 

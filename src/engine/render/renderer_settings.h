@@ -4,10 +4,13 @@
 // The per-view rows (ViewportSettings) live on each RenderTarget.
 //
 // What is drawn from these values today: the directional shadow atlas size
-// and depth precision, both soft-shadow filter levels and the glow upscale.
-// The rest (SSAO, SSIL, SSR, volumetric fog, SDFGI, subsurface scattering,
-// depth of field, decal filtering, the roughness limiter) is stored so the
-// effects that read it can be added later; nothing draws it yet.
+// and depth precision, both soft-shadow filter levels, the glow upscale,
+// SSAO's and SSIL's quality, size, blur passes and fade-out, SSR's size, the
+// volumetric fog grid and its temporal filter, global illumination's rays,
+// convergence and update spread, and the roughness limiter. The rest (the
+// adaptive targets, subsurface scattering, depth of field, decal filtering)
+// is stored so the effects that read it can be added later; nothing draws it
+// yet.
 #pragma once
 
 #include "engine/scene/rendering_settings.h"
@@ -21,18 +24,18 @@ struct RendererSettings {
   RenderQuality directional_soft_shadow = RenderQuality::LOW;
   RenderQuality positional_soft_shadow = RenderQuality::LOW;
   bool glow_bicubic_upscale = false;
-
-  // recorded only
   RenderingSettings::Ssao ssao;
+  RenderingSettings::RoughnessLimiter roughness_limiter;
   RenderingSettings::Ssil ssil;
   bool ssr_half_size = true;
   RenderingSettings::VolumetricFog volumetric_fog;
   bool volumetric_fog_filter = false;
   RenderingSettings::Sdfgi sdfgi;
+
+  // recorded only
   RenderQuality subsurface_scattering = RenderQuality::MEDIUM;
   RenderingSettings::DepthOfField depth_of_field;
   TextureFilter decal_filter = TextureFilter::LINEAR_MIPMAPS;
-  RenderingSettings::RoughnessLimiter roughness_limiter;
 
   // Shadow atlases are clamped to this edge (and to the GL limit).
   static constexpr int MIN_SHADOW_SIZE = 256;

@@ -1,9 +1,10 @@
 #include "engine/render/scene_collector.h"
 
 #include "engine/scene/decal_3d.h"
-
+#include "engine/scene/fog_volume_3d.h"
 #include "engine/scene/mesh_instance_3d.h"
 #include "engine/scene/multi_mesh_instance_3d.h"
+#include "engine/scene/reflection_probe_3d.h"
 #include "engine/scene/skeleton_3d.h"
 #include "engine/scene/skinned_mesh_instance_3d.h"
 #include "engine/scene/world3d.h"
@@ -96,6 +97,7 @@ struct Walker {
         d.world_aabb = transform_aabb(local, m);
         d.layers = mi->layers();
         d.cast_shadows = mi->cast_shadows();
+        d.gi_static = mi->gi_mode() == GeometryInstance3D::GiMode::STATIC && !joints;
         d.vis_begin = mi->visibility_range_begin();
         d.vis_end = mi->visibility_range_end();
         out.items.push_back(std::move(d));
@@ -144,6 +146,10 @@ struct Walker {
       if (!lb->label().text.empty()) out.labels.push_back({lb, xf});
     } else if (auto* c = dynamic_cast<const Camera3D*>(n)) {
       out.cameras.push_back({c, xf});
+    } else if (auto* fv = dynamic_cast<const FogVolume3D*>(n)) {
+      out.fog_volumes.push_back({fv, xf});
+    } else if (auto* rp = dynamic_cast<const ReflectionProbe3D*>(n)) {
+      out.probes.push_back({rp, xf});
     }
   }
 };

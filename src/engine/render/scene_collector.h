@@ -1,5 +1,6 @@
 // SceneCollector: walks one World3D and gathers what a frame draws: mesh
-// surfaces (plain and instanced), lights, decals, labels, the cameras and the world's
+// surfaces (plain and instanced), lights, decals, labels, fog volumes,
+// reflection probes, the cameras and the world's
 // environment, each with its drawn transform. A node moved in the fixed step
 // is drawn at the blend of its last two step transforms, and its children
 // follow it. A World3D nested inside is another world (the in-process
@@ -23,7 +24,9 @@
 
 namespace quorl {
 
+class FogVolume3D;
 class MultiMeshInstance3D;
+class ReflectionProbe3D;
 class World3D;
 
 struct DrawItem {
@@ -34,6 +37,7 @@ struct DrawItem {
   Aabb world_aabb;
   uint32_t layers = 1;
   bool cast_shadows = true;
+  bool gi_static = false;  // adds to global illumination (a plain mesh of GI mode STATIC)
   const MultiMeshInstance3D* multimesh = nullptr;
   int instances = 1;
   float vis_begin = 0.0f, vis_end = 0.0f;
@@ -55,6 +59,16 @@ struct LabelItem {
   Transform xform;
 };
 
+struct FogVolumeItem {
+  const FogVolume3D* node = nullptr;
+  Transform xform;
+};
+
+struct ProbeItem {
+  const ReflectionProbe3D* node = nullptr;
+  Transform xform;
+};
+
 struct CameraItem {
   const Camera3D* node = nullptr;
   Transform xform;
@@ -64,6 +78,8 @@ struct FrameScene {
   std::vector<DrawItem> items;
   std::vector<LightItem> lights;
   std::vector<LabelItem> labels;
+  std::vector<FogVolumeItem> fog_volumes;
+  std::vector<ProbeItem> probes;
   std::vector<CameraItem> cameras;  // tree order
   std::vector<DecalItem> decals;
   bool has_environment = false;

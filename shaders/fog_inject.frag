@@ -1,0 +1,156 @@
+// Volumetric fog, first step: one slice of the froxel grid. Each cell gets
+// the fog's density (the environment's plus every fog volume around it) and
+// the light it scatters toward the camera: the sun and the positional lights
+// (shadowed, each by its fog energy, through a Henyey-Greenstein phase),
+// ambient light, global illumination and emission. With the temporal
+// filter, the cell blends with where its point was in last frame's grid, and
+// only one cell in `u_update_spread` is lit anew each frame (in turn); the
+// others keep their reprojected value.
+#version 330 core
+in vec2 v_uv;
+out vec4 frag_color;
+
+uniform mat4 u_inv_proj;
+uniform mat4 u_inv_view;
+uniform float u_slice;        // slice centre, 0..1
+uniform float u_vol_length;
+uniform float u_vol_spread;
+uniform float u_density;
+uniform vec3 u_albedo;
+uniform vec3 u_emission;
+uniform float u_anisotropy;
+uniform float u_ambient_inject;
+uniform float u_gi_inject;
+uniform float u_sun_fog_energy;
+uniform int u_light_count;
+uniform float u_light_fog_energy[32];
+uniform int u_volume_count;
+uniform mat4 u_volume_inv[16];   // world to the volume's unit shape (-1..1)
+uniform vec4 u_volume_params[16]; // shape (0 ellipsoid, 1 box), edge fade, height falloff, density
+uniform vec4 u_volume_albedo[16]; // rgb, density texture slot (-1 none)
+uniform vec3 u_volume_emission[16];
+uniform sampler3D u_volume_tex0;
+uniform sampler3D u_volume_tex1;
+uniform sampler3D u_volume_tex2;
+uniform sampler3D u_volume_tex3;
+uniform int u_has_prev;
+uniform sampler3D u_prev_grid;
+uniform mat4 u_prev_view;
+uniform mat4 u_prev_view_proj;
+uniform float u_temporal;
+uniform int u_update_spread;
+uniform int u_update_phase;
+
+#include "sky.glsl"
+#include "lighting.glsl"
+
+// the point of a grid cell: screen position and view depth
+vec3 cell_world(vec2 uv, float depth) {
+  vec4 a = u_inv_proj * vec4(uv * 2.0 - 1.0, -1.0, 1.0);
+  vec4 b = u_inv_proj * vec4(uv * 2.0 - 1.0, 1.0, 1.0);
+  vec3 pa = a.xyz / a.w, pb = b.xyz / b.w;
+  float t = (depth + pa.z) / max(pa.z - pb.z, 1e-6);
+  vec3 p = mix(pa, pb, clamp(t, 0.0, 1.0));
+  return (u_inv_view * vec4(p, 1.0)).xyz;
+}
+
+// scattering toward the camera; 1 for every angle when g is 0
+float phase(float cos_t, float g) {
+  float g2 = g * g;
+  return (1.0 - g2) / (4.0 * L_PI * pow(max(1.0 + g2 - 2.0 * g * cos_t, 1e-4), 1.5)) * 4.0 * L_PI;
+}
+
+float volume_texture(int slot, vec3 uvw) {
+  if (slot == 0) return texture(u_volume_tex0, uvw).r;
+  if (slot == 1) return texture(u_volume_tex1, uvw).r;
+  if (slot == 2) return texture(u_volume_tex2, uvw).r;
+  if (slot == 3) return texture(u_volume_tex3, uvw).r;
+  return 1.0;
+}
+
+// last frame's cell at this point; false where it was out of that grid
+bool previous(vec3 world, out vec4 cell) {
+  cell = vec4(0.0);
+  if (u_has_prev == 0) return false;
+  vec4 pc = u_prev_view_proj * vec4(world, 1.0);
+  float pd = -(u_prev_view * vec4(world, 1.0)).z;
+  if (pc.w <= 1e-4 || pd <= 0.0) return false;
+  vec3 uvw = vec3(pc.xy / pc.w * 0.5 + 0.5, pow(clamp(pd / u_vol_length, 0.0, 1.0), 1.0 / u_vol_spread));
+  if (any(lessThan(uvw, vec3(0.0))) || any(greaterThan(uvw, vec3(1.0)))) return false;
+  cell = texture(u_prev_grid, uvw);
+  return true;
+}
+
+void main() {
+  float depth = u_vol_length * pow(u_slice, u_vol_spread);
+  vec3 world = cell_world(v_uv, depth);
+  vec3 view_dir = normalize(world - u_cam_pos);
+  vec4 before;
+  bool has_before = u_temporal > 0.0 && previous(world, before);
+  ivec2 xy = ivec2(gl_FragCoord.xy);
+  if (has_before && u_update_spread > 1 && (xy.x + 2 * xy.y + u_update_phase) % u_update_spread != 0) {
+    frag_color = before;
+    return;
+  }
+
+  float density = u_density;
+  vec3 albedo = u_albedo * u_density;
+  vec3 emission = u_emission * u_density;
+  for (int i = 0; i < u_volume_count; ++i) {
+    vec3 q = (u_volume_inv[i] * vec4(world, 1.0)).xyz;
+    vec4 pr = u_volume_params[i];
+    float r = pr.x < 0.5 ? length(q) : max(abs(q.x), max(abs(q.y), abs(q.z)));
+    if (r >= 1.0) continue;
+    float edge = clamp(pr.y, 1e-3, 1.0);
+    float d = pr.w * clamp((1.0 - r) / edge, 0.0, 1.0);
+    // height falloff: thinner towards the top of the shape
+    d *= exp(-pr.z * max(q.y + 1.0, 0.0));
+    int slot = int(u_volume_albedo[i].w);
+    if (slot >= 0) d *= volume_texture(slot, q * 0.5 + 0.5);
+    density += d;
+    albedo += u_volume_albedo[i].rgb * d;
+    emission += u_volume_emission[i] * d;
+  }
+  density = max(density, 0.0);
+  vec3 tint = density > 1e-6 ? albedo / density : vec3(0.0);
+
+  vec3 light = ambient_at(-view_dir) * u_ambient_inject;
+  vec3 gi;
+  if (u_gi_on != 0 && u_gi_inject > 0.0 && gi_irradiance(world, -view_dir, gi)) light += gi * u_gi_inject;
+  if (u_dir_on != 0 && u_sun_fog_energy > 0.0) {
+    float sh = directional_shadow(world, vec3(0.0), depth);
+    light += u_dir_color * sh * u_sun_fog_energy * phase(dot(view_dir, u_dir_to_light), u_anisotropy);
+  }
+  for (int k = 0; k < min(u_light_count, 32); ++k) {
+    float fe = u_light_fog_energy[k];
+    if (fe <= 0.0) continue;
+    int li = k * 4;
+    vec4 t0 = texelFetch(u_lights, li);
+    vec4 t1 = texelFetch(u_lights, li + 1);
+    vec4 t2 = texelFetch(u_lights, li + 2);
+    vec4 t3 = texelFetch(u_lights, li + 3);
+    vec3 dl = t0.xyz - world;
+    float dist = length(dl);
+    if (dist >= t0.w) continue;
+    vec3 L = dl / max(dist, 1e-4);
+    float nd = dist / t0.w;
+    nd *= nd;
+    nd *= nd;
+    nd = max(1.0 - nd, 0.0);
+    float att = nd * nd * pow(max(dist, 1e-4), -t1.w);
+    bool omni = t2.w < -1.5;
+    if (!omni) {
+      float c = dot(-L, t2.xyz);
+      if (c <= t2.w) continue;
+      float rim = max(1e-4, (1.0 - c) / max(1.0 - t2.w, 1e-4));
+      att *= 1.0 - pow(rim, max(t3.x, 1e-3));
+    }
+    if (att <= 0.0) continue;
+    float sh = positional_shadow(int(t3.y), t0.xyz, world, vec3(0.0), omni, t0.w);
+    light += t1.rgb * att * sh * fe * phase(dot(view_dir, L), u_anisotropy);
+  }
+  vec4 cell = vec4(light * tint * density + emission, density);
+
+  if (has_before) cell = mix(cell, before, clamp(u_temporal, 0.0, 0.99));
+  frag_color = cell;
+}

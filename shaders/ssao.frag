@@ -1,0 +1,76 @@
+// Ambient occlusion from the prepass: samples in the hemisphere over each
+// pixel's normal (view space), each one occluding by how far above the
+// horizon the surface it lands on rises, fading with distance from the pixel.
+// A second, smaller set of samples adds the fine detail.
+#version 330 core
+in vec2 v_uv;
+out vec4 frag_color;
+uniform sampler2D u_depth;
+uniform sampler2D u_normal;
+uniform mat4 u_proj;
+uniform mat4 u_inv_proj;
+uniform mat3 u_view_rot;
+uniform float u_radius;
+uniform float u_intensity;
+uniform float u_power;
+uniform float u_detail;
+uniform float u_horizon;
+uniform float u_fade_from;
+uniform float u_fade_to;
+uniform int u_samples;
+
+vec3 view_pos(vec2 uv) {
+  float d = texture(u_depth, uv).r;
+  vec4 p = u_inv_proj * vec4(uv * 2.0 - 1.0, d * 2.0 - 1.0, 1.0);
+  return p.xyz / p.w;
+}
+
+float ign(vec2 p) { return fract(52.9829189 * fract(dot(p, vec2(0.06711056, 0.00583715)))); }
+
+float occlusion(vec3 P, vec3 N, mat3 tbn, float radius, int count, float spin) {
+  float occ = 0.0;
+  for (int i = 0; i < count; ++i) {
+    // spiral over the disc, lifted onto the hemisphere
+    float t = (float(i) + 0.5) / float(count);
+    float a = float(i) * 2.39996323 + spin;
+    float r = sqrt(t);
+    vec3 h = vec3(cos(a) * r, sin(a) * r, sqrt(max(1.0 - t, 0.0)));
+    float scale = mix(0.15, 1.0, fract(t * 7.0 + spin * 0.159)) * radius;
+    vec3 S = P + tbn * h * scale;
+    vec4 c = u_proj * vec4(S, 1.0);
+    if (c.w <= 1e-4) continue;
+    vec2 suv = c.xy / c.w * 0.5 + 0.5;
+    if (any(lessThan(suv, vec2(0.0))) || any(greaterThan(suv, vec2(1.0)))) continue;
+    vec3 Q = view_pos(suv);
+    vec3 v = Q - P;
+    float vv = dot(v, v);
+    if (vv < 1e-6) continue;
+    float rise = dot(N, v) * inversesqrt(vv);
+    float fall = clamp(1.0 - vv / (radius * radius), 0.0, 1.0);
+    occ += max(rise - u_horizon, 0.0) * fall;
+  }
+  return occ / float(max(count, 1));
+}
+
+void main() {
+  float d = texture(u_depth, v_uv).r;
+  if (d >= 1.0) {
+    frag_color = vec4(1.0);
+    return;
+  }
+  vec3 P = view_pos(v_uv);
+  vec3 N = normalize(u_view_rot * (texture(u_normal, v_uv).xyz * 2.0 - 1.0));
+  // lifted off its own surface: depth steps of a plane seen at a grazing
+  // angle would otherwise occlude it in bands
+  P += N * (0.01 + 0.004 * abs(P.z));
+  float spin = ign(gl_FragCoord.xy) * 6.2831853;
+  vec3 up = abs(N.z) < 0.99 ? vec3(0.0, 0.0, 1.0) : vec3(1.0, 0.0, 0.0);
+  vec3 T = normalize(cross(up, N));
+  mat3 tbn = mat3(T, cross(N, T), N);
+  float occ = occlusion(P, N, tbn, u_radius, u_samples, spin);
+  if (u_detail > 0.0) occ += u_detail * occlusion(P, N, tbn, u_radius * 0.25, max(u_samples / 2, 2), spin + 1.0);
+  float ao = pow(clamp(1.0 - occ * u_intensity, 0.0, 1.0), max(u_power, 0.01));
+  float dist = length(P);
+  ao = mix(ao, 1.0, smoothstep(u_fade_from, max(u_fade_to, u_fade_from + 1e-3), dist));
+  frag_color = vec4(ao, ao, ao, 1.0);
+}

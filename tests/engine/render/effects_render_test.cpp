@@ -1,0 +1,731 @@
+// Screen-space passes and exposure: ambient occlusion, reflections, indirect
+// light, edge and temporal anti-aliasing, the roughness limiter, light size
+// and automatic exposure, each compared
+// with itself switched off on a small scene; switching every effect on, off
+// and on again leaves no GL error and no GL object behind.
+#include "render_test_util.h"
+
+#include "engine/scene/directional_light_3d.h"
+#include "engine/scene/fog_volume_3d.h"
+#include "engine/scene/reflection_probe_3d.h"
+#include "engine/scene/spot_light_3d.h"
+
+#include <epoxy/gl.h>
+
+#include <filesystem>
+#include <string>
+
+namespace quorl::test {
+namespace {
+
+class EffectsRender : public ::testing::Test {
+ protected:
+  static constexpr int W = 256, H = 144;
+
+  static void SetUpTestSuite() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    Window::hold_video();
+  }
+  void SetUp() override {
+    Window::Options o;
+    o.width = W;
+    o.height = H;
+    o.hidden = true;
+    o.resizable = false;
+    window = std::make_unique<Window>(o);
+    ASSERT_TRUE(window->is_open()) << window->error();
+    renderer = std::make_unique<Renderer>(*window);
+    ASSERT_TRUE(renderer->is_ready()) << renderer->error();
+    tree = std::make_unique<SceneTree>();
+    world = tree->root()->make_child<World3D>("world");
+    env_node = world->make_child<WorldEnvironment>();
+    Environment& e = env_node->edit_environment();
+    e.background = Environment::Background::COLOR;
+    e.background_color = Vec3(0.0f);
+    e.ambient.source = Environment::AmbientSource::DISABLED;
+    target = renderer->add_target(world);
+  }
+  void TearDown() override {
+    tree.reset();
+    renderer.reset();
+    window.reset();
+  }
+
+  Environment& env() { return env_node->edit_environment(); }
+
+  std::shared_ptr<SurfaceMaterial> mat(const Vec3& color, bool unshaded = false, float roughness = 1.0f) {
+    auto m = std::make_shared<SurfaceMaterial>();
+    m->albedo = Vec4(color, 1.0f);
+    m->unshaded = unshaded;
+    m->roughness = roughness;
+    return m;
+  }
+  MeshInstance3D* add(MeshSurface s, const Vec3& pos, MaterialRef m) {
+    auto* mi = world->make_child<MeshInstance3D>("mesh", PrimitiveMesh::mesh(std::move(s)));
+    mi->set_position(pos);
+    mi->set_material_override(std::move(m));
+    return mi;
+  }
+  Camera3D* look(const Vec3& from, const Vec3& at) {
+    cam = world->make_child<Camera3D>("cam");
+    cam->set_transform(Transform(Basis::looking_at(safe_normalized(at - from)), from));
+    cam->make_current();
+    return cam;
+  }
+  // Window pixel of a world point seen by the current camera.
+  glm::ivec2 screen(const Vec3& p) const {
+    Mat4 vp = cam->projection_matrix(float(W) / float(H)) * glm::inverse(cam->transform().to_mat4());
+    Vec4 c = vp * Vec4(p, 1.0f);
+    Vec2 ndc = Vec2(c) / c.w;
+    return {int((ndc.x * 0.5f + 0.5f) * W), int((0.5f - ndc.y * 0.5f) * H)};
+  }
+  // Renders a frame, checks GL stayed clean and saves it under the test's name.
+  Image frame(const std::string& step) {
+    renderer->render_frame(0.0f);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << step;
+    Image img = renderer->capture_window();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::filesystem::path dir = "render_output";
+    std::filesystem::create_directories(dir);
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name() + "_" + step + ".png";
+    for (char& ch : name)
+      if (ch == '/') ch = '_';
+    EXPECT_TRUE(img.save_png(dir / name).is_ok());
+    return img;
+  }
+  // How much redder than grey a pixel is (0..255).
+  static float redness(const Image& img, glm::ivec2 p) {
+    Vec4 c = img.get_pixel(p.x, p.y) * 255.0f;
+    return c.r - 0.5f * (c.g + c.b);
+  }
+  // A few frames, for what reads the frame before; the last one.
+  Image settle(const std::string& step, int frames = 3) {
+    Image img;
+    for (int i = 0; i < frames; ++i) img = frame(step + "_" + std::to_string(i));
+    return img;
+  }
+  static float lum(const Image& img, glm::ivec2 p) {
+    Vec3 c = Vec3(img.get_pixel(p.x, p.y)) * 255.0f;
+    return (c.r + c.g + c.b) / 3.0f;
+  }
+  // Pixels of the picture strictly between the two colours of a hard edge.
+  static int in_between(const Image& img, float lo, float hi) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        float v = lum(img, {x, y});
+        if (v > lo && v < hi) ++n;
+      }
+    return n;
+  }
+
+  std::unique_ptr<Window> window;
+  std::unique_ptr<Renderer> renderer;
+  std::unique_ptr<SceneTree> tree;
+  World3D* world = nullptr;
+  WorldEnvironment* env_node = nullptr;
+  std::shared_ptr<RenderTarget> target;
+  Camera3D* cam = nullptr;
+};
+
+TEST_F(EffectsRender, TheContextMakesEveryPass) {
+  EXPECT_EQ(renderer->kind(), RendererKind::FORWARD_PLUS);
+  for (const std::string& e : renderer->shader_errors()) ADD_FAILURE() << e;
+}
+
+// A white floor under white ambient light with a box standing on it.
+class AmbientOcclusion : public EffectsRender {
+ protected:
+  void SetUp() override {
+    EffectsRender::SetUp();
+    Environment& e = env();
+    e.ambient.source = Environment::AmbientSource::COLOR;
+    e.ambient.color = Vec3(0.6f);
+    add(PrimitiveMesh::box({12.0f, 0.1f, 12.0f}), {0.0f, -0.05f, 0.0f}, mat(Vec3(1.0f)));
+    add(PrimitiveMesh::box(Vec3(1.0f)), {0.0f, 0.5f, 0.0f}, mat({0.9f, 0.6f, 0.3f}));
+    look({0.0f, 2.5f, 4.0f}, {0.0f, 0.0f, 0.5f});
+  }
+  glm::ivec2 at_foot() const { return screen({0.0f, 0.0f, 0.56f}); }   // floor touching the box's front face
+  glm::ivec2 a_metre() const { return screen({0.0f, 0.0f, 1.6f}); }    // a metre in front of it
+};
+
+TEST_F(AmbientOcclusion, DarkensTheFloorWhereItMeetsTheBoxAndNotAMetreAway) {
+  Image off = frame("off");
+  ASSERT_GT(lum(off, a_metre()), 100.0f);
+  EXPECT_NEAR(lum(off, at_foot()), lum(off, a_metre()), 3.0f);
+
+  env().ssao.enabled = true;
+  Image on = frame("on");
+  EXPECT_LT(lum(on, at_foot()), lum(off, at_foot()) - 25.0f);
+  EXPECT_NEAR(lum(on, a_metre()), lum(off, a_metre()), 8.0f);
+  // the open floor far off, seen at a grazing angle, does not occlude itself
+  for (float z = -5.0f; z <= 2.0f; z += 0.25f) {
+    glm::ivec2 p = screen({3.0f, 0.0f, z});
+    EXPECT_NEAR(lum(on, p), lum(off, p), 6.0f) << "z " << z;
+  }
+
+  // Direct light is left alone unless asked: a sun straight down adds the same at the foot.
+  auto* sun = world->make_child<DirectionalLight3D>();
+  sun->set_transform(Transform(Basis::looking_at({0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}), Vec3(0.0f)));
+  sun->edit().energy = 0.3f;
+  Image lit = frame("sun");
+  float gain = lum(lit, at_foot()) - lum(on, at_foot());
+  env().ssao.light_affect = 1.0f;
+  Image affected = frame("light_affect");
+  EXPECT_LT(lum(affected, at_foot()) - lum(on, at_foot()), gain - 5.0f);
+}
+
+TEST_F(AmbientOcclusion, FadesOutWithDistanceAndSurvivesBadValues) {
+  env().ssao.enabled = true;
+  Image near = frame("near");
+  RenderingSettings row;
+  row.ssao = RenderingSettings::Ssao{};
+  row.ssao->fadeout_from = 0.5f;
+  row.ssao->fadeout_to = 1.0f;
+  renderer->apply_rendering_settings(row);
+  Image faded = frame("faded");
+  EXPECT_GT(lum(faded, at_foot()), lum(near, at_foot()) + 20.0f);
+
+  struct Case {
+    const char* name;
+    float radius, intensity, power;
+    int blur_passes;
+  } cases[] = {
+      {"nan_radius", NAN, 2.0f, 1.5f, 2},
+      {"negative_radius", -3.0f, 2.0f, 1.5f, 2},
+      {"infinite_intensity", 1.0f, INFINITY, 1.5f, 2},
+      {"zero_power", 1.0f, 2.0f, 0.0f, -4},
+  };
+  row.ssao = RenderingSettings::Ssao{};
+  renderer->apply_rendering_settings(row);
+  for (const Case& c : cases) {
+    env().ssao.radius = c.radius;
+    env().ssao.intensity = c.intensity;
+    env().ssao.power = c.power;
+    row.ssao->blur_passes = c.blur_passes;
+    renderer->apply_rendering_settings(row);
+    Image img = frame(c.name);
+    // the floor away from the box stays lit: no NaN spread, no black frame
+    EXPECT_GT(lum(img, screen({3.0f, 0.0f, 2.0f})), 60.0f) << c.name;
+  }
+}
+
+// A bright green box on a metal floor, nothing else lit, a black background:
+// the floor shows only what it reflects.
+class Reflections : public EffectsRender {
+ protected:
+  void SetUp() override {
+    EffectsRender::SetUp();
+    floor_mat = mat(Vec3(1.0f), false, 0.05f);
+    floor_mat->metallic = 1.0f;
+    add(PrimitiveMesh::box({12.0f, 0.1f, 12.0f}), {0.0f, -0.05f, 0.0f}, floor_mat);
+    add(PrimitiveMesh::box(Vec3(1.0f)), {0.0f, 0.5f, 0.0f}, mat({0.1f, 1.0f, 0.1f}, true));
+    look({0.0f, 1.5f, 4.0f}, {0.0f, 0.3f, 0.0f});
+  }
+  // the floor point whose mirror ray meets the middle of the box's front face
+  glm::ivec2 mirror_of_box() const { return screen({0.0f, 0.0f, 1.375f}); }
+  glm::ivec2 mirror_of_nothing() const { return screen({2.5f, 0.0f, 1.375f}); }
+  static float green(const Image& img, glm::ivec2 p) { return img.get_pixel(p.x, p.y).g * 255.0f; }
+  std::shared_ptr<SurfaceMaterial> floor_mat;
+};
+
+TEST_F(Reflections, ASmoothFloorShowsTheBoxAndARoughOneDoesNot) {
+  Image off = settle("off");
+  EXPECT_LT(green(off, mirror_of_box()), 10.0f);
+  env().ssr.enabled = true;
+  Image on = settle("on");
+  EXPECT_GT(green(on, mirror_of_box()), 120.0f);
+  EXPECT_LT(green(on, mirror_of_nothing()), 10.0f);
+  // the box itself is untouched
+  EXPECT_NEAR(green(on, screen({0.0f, 0.5f, 0.5f})), green(off, screen({0.0f, 0.5f, 0.5f})), 2.0f);
+
+  floor_mat->roughness = 0.8f;
+  Image rough = settle("rough");
+  EXPECT_LT(green(rough, mirror_of_box()), 15.0f);
+}
+
+TEST_F(Reflections, BadStepsAndTolerancesStillDraw) {
+  env().ssr.enabled = true;
+  struct Case {
+    const char* name;
+    int steps;
+    float fade_in, fade_out, tolerance;
+  } cases[] = {
+      {"zero_steps", 0, 0.15f, 2.0f, 0.2f},
+      {"negative_steps", -5, 0.15f, 2.0f, 0.2f},
+      {"nan_fades", 64, NAN, NAN, 0.2f},
+      {"negative_tolerance", 64, 0.15f, 2.0f, -1.0f},
+      {"huge_steps", 1 << 30, 0.15f, INFINITY, INFINITY},
+  };
+  for (const Case& c : cases) {
+    env().ssr.max_steps = c.steps;
+    env().ssr.fade_in = c.fade_in;
+    env().ssr.fade_out = c.fade_out;
+    env().ssr.depth_tolerance = c.tolerance;
+    Image img = settle(c.name);
+    // the box still shows and nothing turns the floor white or NaN-black everywhere
+    EXPECT_GT(green(img, screen({0.0f, 0.5f, 0.5f})), 200.0f) << c.name;
+    EXPECT_LT(green(img, mirror_of_nothing()), 10.0f) << c.name;
+  }
+}
+
+// A red wall lit by the sun beside a white floor; no ambient light.
+class IndirectLight : public EffectsRender {
+ protected:
+  void SetUp() override {
+    EffectsRender::SetUp();
+    add(PrimitiveMesh::box({12.0f, 0.1f, 12.0f}), {0.0f, -0.05f, 0.0f}, mat(Vec3(0.8f)));
+    wall = add(PrimitiveMesh::box({0.1f, 3.0f, 6.0f}), {-1.05f, 1.5f, 0.0f}, mat({0.9f, 0.05f, 0.05f}));
+    auto* sun = world->make_child<DirectionalLight3D>();
+    sun->set_transform(Transform(Basis::looking_at(safe_normalized({-0.6f, -0.8f, 0.0f})), Vec3(0.0f)));
+    sun->edit().energy = 0.6f;
+    look({3.0f, 2.2f, 3.5f}, {-0.3f, 0.3f, 0.0f});
+  }
+  glm::ivec2 beside_wall() const { return screen({-0.8f, 0.0f, 0.5f}); }
+  glm::ivec2 far_from_wall() const { return screen({3.5f, 0.0f, -1.5f}); }
+  MeshInstance3D* wall = nullptr;
+};
+
+TEST_F(IndirectLight, TheRedWallTintsTheFloorBesideItOnly) {
+  Image off = settle("off");
+  ASSERT_GT(lum(off, beside_wall()), 80.0f);
+  EXPECT_LT(std::abs(redness(off, beside_wall())), 3.0f);
+  env().ssil.enabled = true;
+  env().ssil.radius = 2.0f;
+  Image on = settle("on");
+  EXPECT_GT(redness(on, beside_wall()), 5.0f);
+  EXPECT_LT(std::abs(redness(on, far_from_wall())), 3.0f);
+  // the intensity scales it all the way down
+  env().ssil.intensity = 0.0f;
+  EXPECT_LT(std::abs(redness(settle("no_intensity"), beside_wall())), 3.0f);
+}
+
+TEST_F(IndirectLight, GlobalIlluminationTintsTheFloorAndADynamicWallAddsNothing) {
+  Image off = settle("off");
+  env().sdfgi.enabled = true;
+  Image on = settle("on");
+  EXPECT_GT(redness(on, beside_wall()), redness(off, beside_wall()) + 5.0f);
+  // the floor still sees the light it bounces: lit, not black
+  EXPECT_GT(lum(on, far_from_wall()), lum(off, far_from_wall()) - 3.0f);
+
+  // a wall marked as moving receives the light but adds none to it
+  wall->set_gi_mode(GeometryInstance3D::GiMode::DISABLED);
+  Image dynamic = settle("dynamic_wall");
+  EXPECT_LT(redness(dynamic, beside_wall()), redness(off, beside_wall()) + 2.0f);
+  EXPECT_GT(lum(dynamic, screen({-1.0f, 1.5f, 0.0f})), 20.0f);
+
+  // probes that do not gather the sky add to an ambient colour, never take its place
+  env().ambient.source = Environment::AmbientSource::COLOR;
+  env().ambient.color = Vec3(0.3f);
+  env().sdfgi.enabled = false;
+  Image ambient = settle("ambient");
+  env().sdfgi.enabled = true;
+  EXPECT_GE(lum(settle("ambient_and_gi"), far_from_wall()), lum(ambient, far_from_wall()) - 1.0f);
+}
+
+TEST_F(IndirectLight, GlobalIlluminationSurvivesBadValues) {
+  env().sdfgi.enabled = true;
+  struct Case {
+    const char* name;
+    int cascades;
+    float cell, y_scale, energy;
+    int rays, frames;
+  } cases[] = {
+      {"zero_cascades", 0, 0.2f, 0.75f, 1.0f, 64, 20},
+      {"many_cascades", 99, 0.2f, 0.75f, 1.0f, 64, 20},
+      {"nan_cell", 4, NAN, 0.75f, 1.0f, 64, 20},
+      {"negative_cell", 4, -1.0f, 0.75f, 1.0f, 64, 20},
+      {"zero_scale", 4, 0.2f, 0.0f, INFINITY, 0, 0},
+  };
+  for (const Case& c : cases) {
+    env().sdfgi.cascades = c.cascades;
+    env().sdfgi.min_cell_size = c.cell;
+    env().sdfgi.y_scale = c.y_scale;
+    env().sdfgi.energy = c.energy;
+    RenderingSettings row;
+    row.sdfgi = RenderingSettings::Sdfgi{c.rays, c.frames, 4};
+    renderer->apply_rendering_settings(row);
+    Image img = settle(c.name, 2);
+    EXPECT_GT(lum(img, beside_wall()), 60.0f) << c.name;
+    EXPECT_LT(lum(img, beside_wall()), 254.0f) << c.name;
+  }
+}
+
+// Volumetric fog seen down a corridor toward a wall 6 m away.
+class VolumetricFog : public EffectsRender {
+ protected:
+  void SetUp() override {
+    EffectsRender::SetUp();
+    look({0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, -6.0f});
+    env().volumetric_fog.enabled = true;
+    env().volumetric_fog.density = 0.08f;
+    env().volumetric_fog.length = 20.0f;
+  }
+  // a spot light shining straight down 3 m ahead, to the right
+  SpotLight3D* beam() {
+    auto* spot = world->make_child<SpotLight3D>();
+    spot->set_transform(Transform(Basis::looking_at({0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}), {1.0f, 3.0f, -3.0f}));
+    spot->edit().range = 6.0f;
+    spot->edit().energy = 6.0f;
+    spot->edit().spot_angle = 15.0f;
+    return spot;
+  }
+};
+
+TEST_F(VolumetricFog, ASpotBeamBrightensTheFogInFrontOfADarkWall) {
+  add(PrimitiveMesh::box({20.0f, 10.0f, 0.1f}), {0.0f, 0.0f, -6.0f}, mat(Vec3(0.0f)));
+  SpotLight3D* spot = beam();
+  glm::ivec2 in_beam = screen({1.0f, 1.0f, -3.0f}), beside = screen({-1.5f, 1.0f, -3.0f});
+  env().volumetric_fog.enabled = false;
+  Image off = frame("off");
+  EXPECT_LT(lum(off, in_beam), 3.0f);
+  env().volumetric_fog.enabled = true;
+  Image on = frame("on");
+  EXPECT_GT(lum(on, in_beam), lum(off, in_beam) + 25.0f);
+  EXPECT_LT(lum(on, beside), lum(on, in_beam) - 20.0f);
+  // the temporal filter lights a share of the cells each frame and reprojects
+  // the rest: held still, the picture settles on the same beam
+  RenderingSettings row;
+  row.volumetric_fog_filter = true;
+  renderer->apply_rendering_settings(row);
+  Image filtered;
+  for (int i = 0; i < 40; ++i) filtered = frame(i % 10 == 0 ? "filtered_" + std::to_string(i) : "filtered");
+  EXPECT_NEAR(lum(filtered, in_beam), lum(on, in_beam), 6.0f);
+  EXPECT_NEAR(lum(filtered, beside), lum(on, beside), 6.0f);
+  row.volumetric_fog_filter = false;
+  renderer->apply_rendering_settings(row);
+  // a light with no fog energy adds none
+  spot->edit().volumetric_fog_energy = 0.0f;
+  Image none = frame("no_fog_energy");
+  EXPECT_LT(lum(none, in_beam), 5.0f);
+}
+
+TEST_F(VolumetricFog, AFogVolumeShiftsWhatLiesBehindTowardItsAlbedo) {
+  add(PrimitiveMesh::box({20.0f, 10.0f, 0.1f}), {0.0f, 0.0f, -6.0f}, mat(Vec3(0.8f), true));
+  env().ambient.source = Environment::AmbientSource::COLOR;
+  env().ambient.color = Vec3(0.8f);
+  env().volumetric_fog.density = 0.0f;
+  env().volumetric_fog.ambient_inject = 1.0f;
+  glm::ivec2 behind = screen({0.0f, 1.0f, -6.0f}), clear = screen({-3.0f, 1.0f, -6.0f});
+  Image before = frame("no_volume");
+  auto* vol = world->make_child<FogVolume3D>();
+  vol->set_position({0.0f, 1.0f, -3.0f});
+  vol->size = Vec3(2.0f);
+  vol->density = 2.0f;
+  vol->albedo = {1.0f, 0.1f, 0.1f};
+  vol->edge_fade = 0.2f;
+  struct Case {
+    const char* name;
+    FogVolume3D::Shape shape;
+  } cases[] = {{"ellipsoid", FogVolume3D::Shape::ELLIPSOID}, {"box", FogVolume3D::Shape::BOX}};
+  for (const Case& c : cases) {
+    vol->shape = c.shape;
+    Image img = frame(c.name);
+    EXPECT_GT(redness(img, behind), redness(before, behind) + 30.0f) << c.name;
+    EXPECT_NEAR(lum(img, clear), lum(before, clear), 3.0f) << c.name;
+  }
+  // a density texture of zeros clears it
+  auto empty = std::make_shared<Image>(4, 16, Image::Format::L8);
+  vol->density_texture = empty;
+  vol->density_texture_depth = 4;
+  EXPECT_NEAR(redness(frame("empty_texture"), behind), redness(before, behind), 3.0f);
+  // an image that does not split into the slices it claims counts as none
+  vol->density_texture_depth = 5;
+  EXPECT_GT(redness(frame("uneven_texture"), behind), redness(before, behind) + 30.0f);
+}
+
+TEST_F(VolumetricFog, BadValuesAreClampedAndTheFrameStillDraws) {
+  add(PrimitiveMesh::box({20.0f, 10.0f, 0.1f}), {0.0f, 0.0f, -6.0f}, mat(Vec3(0.6f), true));
+  beam();
+  auto* vol = world->make_child<FogVolume3D>();
+  vol->set_position({0.0f, 1.0f, -3.0f});
+  struct Case {
+    const char* name;
+    float density, length, spread;
+    Vec3 size;
+    int grid;
+  } cases[] = {
+      {"nan_density", NAN, 20.0f, 2.0f, Vec3(2.0f), 64},
+      {"negative_length", 0.08f, -5.0f, 2.0f, Vec3(2.0f), 64},
+      {"zero_spread", 0.08f, 20.0f, 0.0f, Vec3(2.0f), 64},
+      {"flat_volume", 0.08f, 20.0f, 2.0f, Vec3(2.0f, 0.0f, 2.0f), 64},
+      {"nan_volume", 0.08f, 20.0f, 2.0f, Vec3(NAN), 64},
+      {"zero_grid", 0.08f, 20.0f, 2.0f, Vec3(2.0f), 0},
+      {"huge_grid", 0.08f, 20.0f, 2.0f, Vec3(2.0f), 1 << 20},
+  };
+  for (const Case& c : cases) {
+    env().volumetric_fog.density = c.density;
+    env().volumetric_fog.length = c.length;
+    env().volumetric_fog.detail_spread = c.spread;
+    vol->size = c.size;
+    RenderingSettings row;
+    row.volumetric_fog = RenderingSettings::VolumetricFog{c.grid, c.grid};
+    renderer->apply_rendering_settings(row);
+    Image img = frame(c.name);
+    // the wall still shows through
+    EXPECT_GT(lum(img, screen({-3.0f, 1.0f, -6.0f})), 40.0f) << c.name;
+  }
+}
+
+// Two mirror boxes under a blue sky, a red wall behind the camera: the one
+// inside the probe's box reflects the wall, the other the sky.
+class Probes : public EffectsRender {
+ protected:
+  void SetUp() override {
+    EffectsRender::SetUp();
+    Environment& e = env();
+    e.background = Environment::Background::SKY;
+    e.sky.procedural.top_color = {0.1f, 0.3f, 0.9f};
+    e.sky.procedural.horizon_color = {0.2f, 0.4f, 0.9f};
+    e.sky.procedural.ground_horizon_color = {0.2f, 0.4f, 0.9f};
+    e.sky.procedural.ground_bottom_color = {0.1f, 0.3f, 0.9f};
+    e.sky.procedural.sun_angle_max = 0.0f;
+    auto mirror = mat(Vec3(1.0f), false, 0.0f);
+    mirror->metallic = 1.0f;
+    add(PrimitiveMesh::box(Vec3(1.0f)), {-1.0f, 1.0f, 0.0f}, mirror);
+    add(PrimitiveMesh::box(Vec3(1.0f)), {1.5f, 1.0f, 0.0f}, mirror);
+    wall = add(PrimitiveMesh::box({12.0f, 8.0f, 0.1f}), {0.0f, 1.0f, 7.0f}, mat({0.9f, 0.1f, 0.1f}, true));
+    look({-0.25f, 1.0f, 4.0f}, {-0.25f, 1.0f, 0.0f});
+  }
+  ReflectionProbe3D* probe_at_inner() {
+    auto* p = world->make_child<ReflectionProbe3D>();
+    p->set_position({-1.0f, 1.0f, 0.0f});
+    p->edit().size = {2.0f, 3.0f, 2.5f};
+    p->edit().blend_distance = 0.1f;
+    p->edit().max_distance = 20.0f;
+    return p;
+  }
+  glm::ivec2 inner() const { return screen({-1.0f, 1.0f, 0.5f}); }
+  glm::ivec2 outer() const { return screen({1.5f, 1.0f, 0.5f}); }
+  static float blueness(const Image& img, glm::ivec2 p) {
+    Vec4 c = img.get_pixel(p.x, p.y) * 255.0f;
+    return c.b - 0.5f * (c.r + c.g);
+  }
+  MeshInstance3D* wall = nullptr;
+};
+
+TEST_F(Probes, AMirrorInsideTheBoxReflectsTheWallAndOneOutsideTheSky) {
+  Image sky_only = frame("no_probe");
+  EXPECT_GT(blueness(sky_only, inner()), 60.0f);
+  EXPECT_GT(blueness(sky_only, outer()), 60.0f);
+  ReflectionProbe3D* p = probe_at_inner();
+  Image probed = frame("probe");
+  EXPECT_GT(redness(probed, inner()), 100.0f);
+  EXPECT_NEAR(blueness(probed, outer()), blueness(sky_only, outer()), 3.0f);
+  EXPECT_GT(renderer->effect_objects(), 0u);
+
+  // captured once: the wall moved away stays in the reflection until the probe changes
+  wall->set_position({0.0f, 1.0f, 30.0f});
+  EXPECT_GT(redness(frame("wall_gone_once"), inner()), 100.0f);
+  p->edit().update_mode = ReflectionProbeData::UpdateMode::ALWAYS;
+  EXPECT_GT(blueness(frame("wall_gone_always"), inner()), 60.0f);
+  wall->set_position({0.0f, 1.0f, 7.0f});
+
+  // an interior capture has no sky; its own ambient colour lights what is inside
+  p->edit().interior = true;
+  p->edit().cull_mask = 0;  // and it shows no wall either
+  Image interior = frame("interior");
+  EXPECT_LT(lum(interior, inner()), 10.0f);
+  EXPECT_NEAR(blueness(interior, outer()), blueness(sky_only, outer()), 3.0f);
+
+  // removed, the box goes back to the sky and the captures are freed
+  world->remove_child(p);
+  Image removed = frame("removed");
+  EXPECT_GT(blueness(removed, inner()), 60.0f);
+  EXPECT_EQ(renderer->effect_objects(), 0u);
+}
+
+// A white square turned 20 degrees on black: a hard stair-stepped edge.
+class EdgeSmoothing : public EffectsRender {
+ protected:
+  void SetUp() override {
+    EffectsRender::SetUp();
+    auto* sq = add(PrimitiveMesh::box({3.0f, 3.0f, 0.1f}), Vec3(0.0f), mat(Vec3(1.0f), true));
+    sq->set_rotation(Vec3(0.0f, 0.0f, deg_to_rad(20.0f)));
+    look({0.0f, 0.0f, 4.0f}, Vec3(0.0f));
+  }
+};
+
+TEST_F(EdgeSmoothing, EachAntiAliasingGivesInBetweenValuesOnASlantedEdge) {
+  Image hard = frame("none");
+  EXPECT_EQ(in_between(hard, 10.0f, 245.0f), 0);
+  ASSERT_GT(lum(hard, {W / 2, H / 2}), 250.0f);
+
+  struct Case {
+    const char* name;
+    bool smaa, taa;
+    int frames;
+  } cases[] = {{"smaa", true, false, 1}, {"taa", false, true, 12}};
+  for (const Case& c : cases) {
+    target->settings().smaa = c.smaa;
+    target->settings().taa = c.taa;
+    Image img;
+    for (int i = 0; i < c.frames; ++i) img = frame(std::string(c.name) + "_" + std::to_string(i));
+    // four 3 m sides at about 23 px per metre: some 280 edge pixels
+    EXPECT_GT(in_between(img, 10.0f, 245.0f), 120) << c.name;
+    // the inside and the background keep their colours
+    EXPECT_GT(lum(img, {W / 2, H / 2}), 250.0f) << c.name;
+    EXPECT_LT(lum(img, {4, 4}), 2.0f) << c.name;
+  }
+  target->settings().smaa = target->settings().taa = false;
+  EXPECT_EQ(in_between(frame("none_again"), 10.0f, 245.0f), 0);
+}
+
+TEST_F(EdgeSmoothing, TemporalHistoryFollowsTheCamera) {
+  target->settings().taa = true;
+  for (int i = 0; i < 8; ++i) frame("still_" + std::to_string(i));
+  // After the camera turns, the reprojected history does not leave a ghost
+  // of the square where it used to be.
+  cam->set_position({1.5f, 0.0f, 4.0f});
+  Image moved;
+  for (int i = 0; i < 3; ++i) moved = frame("moved_" + std::to_string(i));
+  glm::ivec2 old_left = {int(W / 2 - 1.3f * 23.0f), H / 2};
+  Image ref;
+  target->settings().taa = false;
+  ref = frame("moved_reference");
+  EXPECT_NEAR(lum(moved, old_left), lum(ref, old_left), 30.0f);
+  EXPECT_NEAR(lum(moved, screen({0.0f, 0.0f, 0.05f})), 255.0f, 10.0f);
+}
+
+TEST_F(EffectsRender, RoughnessLimiterWidensTheHighlightOfACurvedSurfaceOnly) {
+  auto* sun = world->make_child<DirectionalLight3D>();
+  sun->set_transform(Transform(Basis::looking_at(safe_normalized({0.0f, -0.3f, -1.0f})), Vec3(0.0f)));
+  sun->edit().energy = 2.0f;
+  // a small shiny sphere (curved within a few pixels) over a shiny flat floor
+  add(PrimitiveMesh::sphere(0.5f, 1.0f, 48, 24), {0.0f, 1.0f, 0.0f}, mat(Vec3(0.02f), false, 0.05f));
+  add(PrimitiveMesh::box({30.0f, 0.1f, 30.0f}), {0.0f, -0.05f, 0.0f}, mat(Vec3(0.3f), false, 0.3f));
+  look({0.0f, 1.0f, 9.0f}, {0.0f, 1.0f, 0.0f});
+  glm::ivec2 c = screen({0.0f, 1.0f, 0.0f});
+  auto bright_on_sphere = [&](const Image& img) {
+    int n = 0;
+    for (int y = c.y - 5; y <= c.y + 5; ++y)
+      for (int x = c.x - 5; x <= c.x + 5; ++x) n += lum(img, {x, y}) > 120.0f ? 1 : 0;
+    return n;
+  };
+  Image sharp = frame("off");
+  RenderingSettings row;
+  row.roughness_limiter = RenderingSettings::RoughnessLimiter{true, 0.25f, 0.18f};
+  renderer->apply_rendering_settings(row);
+  Image limited = frame("on");
+  EXPECT_GE(bright_on_sphere(limited), 2 * std::max(bright_on_sphere(sharp), 1));
+  glm::ivec2 floor_px = screen({2.0f, 0.0f, 3.0f});
+  EXPECT_NEAR(lum(limited, floor_px), lum(sharp, floor_px), 2.0f);
+}
+
+TEST_F(EffectsRender, ASizedSpotLightCastsAWiderPenumbra) {
+  add(PrimitiveMesh::box({20.0f, 0.1f, 20.0f}), {0.0f, -0.05f, 0.0f}, mat(Vec3(1.0f)));
+  // the blocker's edge sits under the light: the shadow's edge is the line x = 0
+  add(PrimitiveMesh::box({2.0f, 0.1f, 2.0f}), {-1.0f, 1.5f, 0.0f}, mat(Vec3(1.0f)));
+  auto* spot = world->make_child<SpotLight3D>();
+  spot->set_transform(Transform(Basis::looking_at({0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}), {0.0f, 4.0f, 0.0f}));
+  LightData& ld = spot->edit();
+  ld.range = 10.0f;
+  ld.energy = 8.0f;
+  ld.spot_angle = 50.0f;
+  ld.shadow_enabled = true;
+  cam = world->make_child<Camera3D>("cam");
+  cam->set_transform(Transform(Basis::looking_at({0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}), {0.0f, 1.0f, 0.0f}));
+  cam->edit().projection = CameraData::Projection::ORTHOGONAL;
+  cam->edit().size = 6.0f;  // 24 px per metre
+  cam->make_current();
+  auto penumbra_px = [&](const Image& img) {
+    float lit = lum(img, screen({1.5f, 0.0f, 0.0f}));
+    int n = 0;
+    for (int x = screen({-1.5f, 0.0f, 0.0f}).x; x <= screen({1.5f, 0.0f, 0.0f}).x; ++x) {
+      // a few rows averaged: the filter's per-pixel rotation is noise, not edge
+      float v = 0.0f;
+      for (int y = H / 2 - 3; y <= H / 2 + 3; ++y) v += lum(img, {x, y}) / 7.0f;
+      n += v > lit * 0.15f && v < lit * 0.85f ? 1 : 0;
+    }
+    return n;
+  };
+  struct Case {
+    const char* name;
+    float size, blur;
+  } cases[] = {{"hard", 0.0f, 1.0f}, {"sized", 1.0f, 1.0f}, {"blurred", 0.0f, 6.0f}};
+  int widths[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    spot->edit().size = cases[i].size;
+    spot->edit().shadow_blur = cases[i].blur;
+    Image img = frame(cases[i].name);
+    ASSERT_GT(lum(img, screen({1.5f, 0.0f, 0.0f})), 100.0f);
+    EXPECT_LT(lum(img, screen({-1.5f, 0.0f, 0.0f})), 10.0f);
+    widths[i] = penumbra_px(img);
+  }
+  EXPECT_LE(widths[0], 4);
+  // a metre-wide light 2.5 m above the blocker that is 1.5 m above the floor:
+  // some 0.6 m (14 px) of soft edge, the middle 70 % of it counted
+  EXPECT_GE(widths[1], 8);
+  EXPECT_GE(widths[1], 2 * widths[0]);
+  EXPECT_GT(widths[2], widths[0]);
+}
+
+TEST_F(EffectsRender, AutoExposureBrightensADarkSceneOverFramesUpToItsLimit) {
+  add(PrimitiveMesh::box({20.0f, 20.0f, 0.1f}), Vec3(0.0f), mat(Vec3(0.02f), true));
+  look({0.0f, 0.0f, 3.0f}, Vec3(0.0f));
+  CameraAttributes& ca = env_node->edit_camera_attributes();
+  ca.auto_exposure = true;
+  ca.auto_exposure_speed = 20.0f;
+  ca.auto_exposure_max_sensitivity = 400.0f;  // at most 4x
+  float first = lum(frame("first"), {W / 2, H / 2});
+  EXPECT_NEAR(first, 255.0f * srgb(0.02f), 3.0f);
+  float last = first, prev = first;
+  for (int i = 0; i < 400 && !(i > 3 && std::abs(last - prev) < 0.01f && last > first + 10.0f); ++i) {
+    prev = last;
+    last = lum(frame(i % 20 == 0 ? "step_" + std::to_string(i) : "latest"), {W / 2, H / 2});
+    EXPECT_GE(last, prev - 0.5f) << "frame " << i;
+  }
+  // scale over mean (0.4 / 0.02) asks for 20x; the sensitivity stops it at 4x
+  EXPECT_NEAR(last, 255.0f * srgb(0.08f), 3.0f);
+}
+
+TEST_F(EffectsRender, SwitchingEveryEffectOnOffAndOnLeavesNoGlErrorAndNoObject) {
+  add(PrimitiveMesh::box({12.0f, 0.1f, 12.0f}), {0.0f, -0.05f, 0.0f}, mat(Vec3(1.0f)));
+  add(PrimitiveMesh::box(Vec3(1.0f)), {0.0f, 0.5f, 0.0f}, mat(Vec3(0.8f, 0.2f, 0.2f)));
+  look({0.0f, 2.5f, 4.0f}, {0.0f, 0.0f, 0.5f});
+  env().ambient.source = Environment::AmbientSource::COLOR;
+  env().ambient.color = Vec3(0.5f);
+  auto* vol = world->make_child<FogVolume3D>();
+  vol->set_position({0.0f, 1.0f, 0.0f});
+  auto noise = std::make_shared<Image>(4, 16, Image::Format::L8);
+  noise->fill(Vec4(0.5f));
+  vol->density_texture = noise;
+  vol->density_texture_depth = 4;
+  frame("plain");
+  size_t meshes = renderer->cached_meshes(), textures = renderer->cached_textures();
+  EXPECT_EQ(renderer->effect_objects(), 0u);
+  auto set_all = [&](bool on) {
+    env().ssao.enabled = on;
+    env().ssr.enabled = on;
+    env().ssil.enabled = on;
+    env().volumetric_fog.enabled = on;
+    env().sdfgi.enabled = on;
+    target->settings().taa = on;
+    target->settings().smaa = on;
+    env_node->edit_camera_attributes().auto_exposure = on;
+    RenderingSettings row;
+    row.roughness_limiter = RenderingSettings::RoughnessLimiter{on, 0.25f, 0.18f};
+    renderer->apply_rendering_settings(row);
+  };
+  set_all(true);
+  frame("on");
+  size_t held = renderer->effect_objects();
+  EXPECT_GT(held, 0u);
+  set_all(false);
+  frame("off");
+  EXPECT_EQ(renderer->effect_objects(), 0u);
+  set_all(true);
+  frame("on_again");
+  EXPECT_EQ(renderer->effect_objects(), held);
+  EXPECT_EQ(renderer->cached_meshes(), meshes);
+  EXPECT_EQ(renderer->cached_textures(), textures);
+  // a removed view takes its effect buffers with it
+  renderer->remove_target(target);
+  target.reset();
+  renderer->render_frame(0.0f);
+  EXPECT_EQ(renderer->effect_objects(), 0u);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+}  // namespace
+}  // namespace quorl::test
