@@ -75,6 +75,12 @@ class Net : public Node {
   void send_input(const std::vector<uint8_t>& bytes);
   void send_client_event(int kind, const Value& data);
 
+  // voice chat: the push-to-talk state the player view passes every frame;
+  // capture and playback come with the voice service
+  void set_talk(bool on) { talk = on; }
+  bool voice_active() const { return mode == "client" && G::settings.get("voice").as_bool(); }
+  bool talk = false;
+
   // addresses and discovery
   std::vector<std::string> local_ips() const;
   // The addresses worth a room code or a LAN listing, in the given order.
