@@ -168,6 +168,10 @@ float PlayerView::angle_to(const Actor& t) const {
   return std::acos(clampf(glm::dot(aim, to), -1.0f, 1.0f));
 }
 
+float PlayerView::assist_slowdown(float angle) {
+  return angle < ASSIST_CONE ? lerp(0.5f, 1.0f, angle / ASSIST_CONE) : 1.0f;
+}
+
 Actor* PlayerView::find_target() const {
   const Actor* a = viewed();
   const Match* m = match();
@@ -232,7 +236,7 @@ void PlayerView::frame(double dt_d) {
 
   const Vec2 look = input ? input->take_look() : Vec2(0.0f);
   if (targeting) {
-    _targeting_frame(look);
+    targeting_frame(look);
   } else if (a->alive && m && m->state != "end") {
     apply_look(look, dt);
   }
@@ -265,11 +269,13 @@ void PlayerView::apply_look(Vec2 look, float dt) {
     on_enemy = t && angle_to(*t) < ON_ENEMY;
   }
 
+  // A target that is gone or dead since the last refresh counts as none.
   Actor* t = aim_target();
+  if (!t) on_enemy = false;
   if (assist && t) {
     const float ang = angle_to(*t);
     if (ang < ASSIST_CONE) {
-      scale *= lerp(0.5f, 1.0f, ang / ASSIST_CONE);
+      scale *= assist_slowdown(ang);
       if (glm::length(look) > 0.0005f || glm::length(a->c_move) > 0.2f) {
         const Vec3 v = t->chest_pos() - a->eye_pos();
         const float ty = std::atan2(-v.x, -v.z);
@@ -316,7 +322,7 @@ void PlayerView::_camera_alive(Actor& a, float dt) {
   const float roll = a.slide_t > 0.0f ? 0.07f : 0.0f;
   const float pitch = a.pitch + deg_to_rad(a.recoil.x) - a.land_kick * 0.05f + sp;
   const float yaw = a.yaw + deg_to_rad(a.recoil.y) + sy;
-  Transform t(Basis::from_euler(Vec3(pitch, yaw, roll)), at.origin + Vec3(0.0f, cam_eye + bob_t * 0.0f - a.land_kick * 0.08f, 0.0f));
+  Transform t(Basis::from_euler(Vec3(pitch, yaw, roll)), at.origin + Vec3(0.0f, cam_eye - a.land_kick * 0.08f, 0.0f));
   cam->set_global_transform(t);
 
   const WeaponData& wd = weapon_of(a);
@@ -378,7 +384,7 @@ void PlayerView::_update_touch() {
 
 // --- targeting ------------------------------------------------------------------
 
-void PlayerView::_targeting_frame(Vec2 look) {
+void PlayerView::targeting_frame(Vec2 look) {
   Actor* a = viewed();
   Match* m = match();
   if (!a || !m || !input) return;

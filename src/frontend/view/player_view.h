@@ -79,6 +79,9 @@ class PlayerView : public Node, public PlayerViewApi {
   Vec3 muzzle_world() const override;
   // Angle between the aim line (no recoil) and the eye-to-chest vector of `t`.
   float angle_to(const Actor& t) const;
+  // The look scale factor of assist for a target `angle` radians off the
+  // aim line: half at the centre, 1 from the cone's edge on.
+  static float assist_slowdown(float angle);
   // The best aim-assist target now, or none.
   Actor* find_target() const;
   Actor* aim_target() const;  // the held target, looked up (none when gone or dead)
@@ -158,6 +161,8 @@ class PlayerView : public Node, public PlayerViewApi {
   void fixed_step(double dt);
   void apply_look(Vec2 look, float dt);
   void place_camera(float dt);
+  // One rendered frame of artillery targeting with the frame's look delta.
+  void targeting_frame(Vec2 look);
 
  protected:
   void _enter_tree() override;
@@ -173,7 +178,6 @@ class PlayerView : public Node, public PlayerViewApi {
   void _camera_dead(Actor& a, float dt);
   void _camera_spectator();
   void _update_touch();
-  void _targeting_frame(Vec2 look);
   void _end_targeting();
   void _streak_press();
   void _cycle_class();
