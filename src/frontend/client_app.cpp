@@ -12,6 +12,7 @@
 #include "engine/audio/audio_server.h"
 #include "engine/input/input_server.h"
 #include "engine/io/console.h"
+#include "engine/os/os.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
 #include "engine/scene/camera_3d.h"
@@ -100,6 +101,12 @@ Main* ClientApp::main() const {
 }
 
 bool ClientApp::start() {
+  // SDL falls back to its invisible offscreen driver when no display is
+  // named; the player would get a window nobody can see.
+  if (!OS::has_display()) {
+    _error = "no display";
+    return false;
+  }
   Window::Options wo;
   wo.title = G::GAME_NAME;
   wo.width = _options.width > 0 ? _options.width : DEFAULT_W;

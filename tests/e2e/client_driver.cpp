@@ -44,8 +44,10 @@ void check(bool ok, const std::string& what) {
 
 // Software GL under the sanitizers is slow: the steps between pictures are
 // drawn once in a while only.
+// Pictures are drawn again by `shot`, so the count runs over all steps.
 void steps(ClientApp& app, int n) {
-  for (int i = 0; i < n; ++i) app.step_lockstep(i + 1 == n || i % 15 == 14);
+  static int count = 0;
+  for (int i = 0; i < n; ++i) app.step_lockstep(++count % 15 == 0);
 }
 
 // A picture that is one flat colour shows nothing of the world.
