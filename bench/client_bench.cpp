@@ -45,7 +45,7 @@ void BM_ClientFrame(benchmark::State& state) {
   }
   app.main()->start_match(Value::map(
       {{"mode", "tdm"}, {"map", "freight"}, {"bots", 12 - players}, {"local_players", players}, {"net", "off"}}));
-  for (int i = 0; i < 240; ++i) app.step_lockstep(i % 30 == 29);
+  for (int i = 0; i < 240; ++i) app.step_lockstep(false);
   Match* m = app.main()->game.get();
   if (!m || static_cast<int>(m->views.size()) != players) {
     state.SkipWithError("the match did not start");
@@ -68,7 +68,7 @@ void BM_ClientFrame(benchmark::State& state) {
                 g_one_player_s * 1e3, per * 1e3, per / g_one_player_s);
   }
 }
-BENCHMARK(BM_ClientFrame)->Arg(1)->Arg(4)->ArgName("players")->Unit(benchmark::kMillisecond)->Iterations(120);
+BENCHMARK(BM_ClientFrame)->Arg(1)->Arg(4)->ArgName("players")->Unit(benchmark::kMillisecond)->Iterations(30);
 
 // One view's work alone: its frame (look, camera, prompt, HUD) and its fixed
 // step (commands), with the rest of the match stepped outside the timing.

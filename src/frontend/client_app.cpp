@@ -19,6 +19,7 @@
 #include "engine/scene/connection.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/scene/world3d.h"
+#include "frontend/sound/sfx.h"
 #include "frontend/view/player_view.h"
 #include "models/equipment_models.h"
 #include "models/human_model.h"
@@ -82,7 +83,6 @@ ClientApp::~ClientApp() {
   InputSource::set_devices(nullptr);
   Gfx::set_global_sink(nullptr);
   _own.reset();
-  _audio.reset();
   if (_input) _input->stop();
   _input.reset();
   _renderer.reset();
@@ -145,12 +145,6 @@ bool ClientApp::start() {
   InputSource::set_devices(devices);
   G::haptics = std::make_shared<InputHaptics>(devices);
 
-  // The listener of slot 0 lives here. No sound device is silence, never a failure.
-  _audio = std::make_unique<AudioServer>(AudioBackend::DEVICE);
-  _listener = _audio->add_listener();
-  // The sound service (the synthesised sound table) is created and installed
-  // here: SoundService::install(...). Until then every sound plays nothing.
-
   _wire_hooks();
 
   _tree = std::make_unique<SceneTree>();
@@ -164,6 +158,10 @@ bool ClientApp::start() {
   _tree->root()->make_child<Net>();
 
   MainHooks hooks;
+  // The sound service on the sound device (no device is silence, never a
+  // failure); slot 0's view moves its listener.
+  Sfx* sfx = Sfx::install_client(*_tree->root(), hooks);
+  _listener = sfx->server().add_listener();
   hooks.arenas.make = [](const std::string& id) -> std::unique_ptr<Node3D> { return std::make_unique<ArenaMap>(id); };
   hooks.arenas.width_x = [](const Node3D& n) {
     const auto* a = dynamic_cast<const ArenaMap*>(&n);
@@ -227,7 +225,7 @@ void ClientApp::_wire_hooks() {
     r->remove_target(t);
   };
   PlayerView::platform.move_listener = [this](const Transform& t) {
-    if (_audio) _audio->set_listener(_listener, t);
+    if (Sfx* s = Sfx::get()) s->server().set_listener(_listener, t);
   };
   PlayerView::platform.apply_global = [] { Gfx::apply_global(); };
   PlayerView::platform.setup_target = [](RenderTarget& t) { Gfx::setup_viewport(t.settings()); };

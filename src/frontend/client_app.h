@@ -1,7 +1,7 @@
 // ClientApp: the game's client start-up and main loop. It opens the window
 // (size and "fullscreen" from the settings) with its GL 3.3 core context, the
 // renderer, the input server (the devices of every InputSource and of G's
-// vibrations) and the audio server (the listener of slot 0), wires the
+// vibrations) and the sound service (the listener of slot 0), wires the
 // graphics quality, the shell's camera and mouse hooks and the match's view
 // hooks, then builds the scene: the Net service and the shell, whose backdrop
 // arena the menu camera orbits. Each frame: poll events, run the tree,
@@ -19,7 +19,6 @@
 
 namespace quorl {
 
-class AudioServer;
 class InputServer;
 class Main;
 class Renderer;
@@ -82,7 +81,6 @@ class ClientApp {
   std::unique_ptr<Window> _window;
   std::unique_ptr<Renderer> _renderer;
   std::shared_ptr<InputServer> _input;
-  std::unique_ptr<AudioServer> _audio;
   std::unique_ptr<SceneTree> _tree;
   std::shared_ptr<RenderTarget> _own;
   std::shared_ptr<bool> _grant;  // the offscreen capture answer, shared with the devices

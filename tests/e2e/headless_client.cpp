@@ -3,11 +3,17 @@
 // and the client match as the shell does, walks a scripted course, watches
 // the other actors move for a while of play, then leaves.
 //   e2e_headless_client (--address=IP:PORT | --code=CODE) [--name=NAME]
-//                       [--play=SECONDS] [--min-others=N]
+//                       [--play=SECONDS] [--min-others=N] [--voice=MODE]
 // SECONDS of play are watched (default 3), after the warm-up.
 // Prints "CLIENT ..." lines; exits 0 when it was welcomed, spawned, saw at
 // least N other actors (default 1) of which at least one moved, went
 // somewhere itself without being pulled back, and left; 1 otherwise.
+// With --voice the client talks or listens instead of playing the course:
+//   talk    voice on; its capture is fed a 440 Hz tone for 2.5 s, then silence
+//   listen  voice on; what it hears is rendered on a loopback sound device;
+//           it reports the tone it heard on "Voice" and how long after the
+//           last packet the speakers line still named the speaker
+//   off     like listen with voice off: it reports how many streams it made
 #include "arena/arena_map.h"
 #include "core/actor/actor.h"
 #include "core/config/g.h"
@@ -16,6 +22,8 @@
 #include "engine/core/convert.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/scene/world3d.h"
+#include "engine/audio/audio_server.h"
+#include "frontend/sound/sfx_voice_io.h"
 
 #include <chrono>
 #include <cmath>
@@ -44,6 +52,67 @@ class StepScript : public Node {
   }
 };
 
+// A microphone that hears a 440 Hz tone while `talking`, silence otherwise,
+// at the pace of the real clock.
+class FedVoiceIo : public VoiceIo {
+ public:
+  static constexpr int RATE = 44100;
+  bool talking = false;
+
+  int mix_rate() const override { return RATE; }
+  bool capture_needs_display() const override { return false; }
+  bool open_capture(float) override {
+    _open = true;
+    _start = std::chrono::steady_clock::now();
+    _taken = 0;
+    return true;
+  }
+  void close_capture() override { _open = false; }
+  int capture_available() const override {
+    if (!_open) return 0;
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - _start).count();
+    const int64_t due = static_cast<int64_t>(s * RATE) - _taken;
+    return static_cast<int>(std::clamp<int64_t>(due, 0, RATE / 2));
+  }
+  int capture_read(std::span<float> out) override {
+    const int n = std::min(static_cast<int>(out.size()), capture_available());
+    for (int i = 0; i < n; ++i, ++_taken)
+      out[static_cast<size_t>(i)] =
+          talking ? 0.3f * static_cast<float>(std::sin(2.0 * M_PI * 440.0 * static_cast<double>(_taken) / RATE)) : 0.0f;
+    return n;
+  }
+  void open_stream(int, int, float) override {}
+  void close_stream(int) override {}
+  int stream_free(int) const override { return 0; }
+  bool stream_push(int, std::span<const float>) override { return false; }
+
+ private:
+  bool _open = false;
+  std::chrono::steady_clock::time_point _start;
+  int64_t _taken = 0;
+};
+
+// The strongest frequency from 200 to 1000 Hz over samples [from, to), by
+// Goertzel in 1 Hz steps: gaps where a stream ran dry do not move it.
+double peak_hz(const std::vector<float>& s, size_t from, size_t to, int rate) {
+  double best = 0.0, best_p = -1.0;
+  for (int f = 200; f <= 1000; ++f) {
+    const double c = 2.0 * std::cos(2.0 * M_PI * f / rate);
+    double p1 = 0.0, p2 = 0.0;
+    for (size_t i = from; i < to && i < s.size(); ++i) {
+      const double p0 = s[i] + c * p1 - p2;
+      p2 = p1;
+      p1 = p0;
+    }
+    const double p = p1 * p1 + p2 * p2 - c * p1 * p2;
+    if (p > best_p) {
+      best_p = p;
+      best = f;
+    }
+  }
+  return best;
+}
+
 std::string fmt1(double v) {
   char b[32];
   std::snprintf(b, sizeof b, "%.1f", v);
@@ -56,6 +125,7 @@ int main(int argc, char** argv) {
   std::string address, code, name = "E2E Client";
   double play_s = 3.0;
   int min_others = 1;
+  std::string voice;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a.rfind("--address=", 0) == 0) address = a.substr(10);
@@ -63,16 +133,37 @@ int main(int argc, char** argv) {
     if (a.rfind("--name=", 0) == 0) name = a.substr(7);
     if (a.rfind("--play=", 0) == 0) play_s = text_to_real(a.substr(7));
     if (a.rfind("--min-others=", 0) == 0) min_others = static_cast<int>(text_to_int(a.substr(13)));
+    if (a.rfind("--voice=", 0) == 0) voice = a.substr(8);
   }
-  if (address.empty() == code.empty() || !(play_s > 0.0 && play_s <= 30.0)) {
+  if (address.empty() == code.empty() || !(play_s > 0.0 && play_s <= 30.0) ||
+      !(voice.empty() || voice == "talk" || voice == "listen" || voice == "off")) {
     std::cerr << "usage: e2e_headless_client (--address=IP:PORT | --code=CODE) [--name=NAME] [--play=SECONDS] "
-                 "[--min-others=N]"
+                 "[--min-others=N] [--voice=talk|listen|off]"
               << std::endl;
     return 2;
   }
 
   G::reset();
   G::settings.set("name", name);
+  // Voice: a fed microphone for the talker, a loopback device for listeners.
+  setenv("ALSOFT_DRIVERS", "null", 0);
+  std::shared_ptr<FedVoiceIo> fed;
+  std::unique_ptr<AudioServer> speaker_out;
+  std::shared_ptr<SfxVoiceIo> heard;
+  if (voice == "talk") {
+    fed = std::make_shared<FedVoiceIo>();
+    VoiceIo::install(fed);
+  } else if (!voice.empty()) {
+    speaker_out = std::make_unique<AudioServer>(AudioBackend::LOOPBACK, 1);
+    if (speaker_out->backend() != AudioBackend::LOOPBACK) {
+      std::cout << "CLIENT voice: no loopback sound device" << std::endl;
+      return 77;
+    }
+    speaker_out->add_bus("Voice");
+    heard = std::make_shared<SfxVoiceIo>(*speaker_out);
+    VoiceIo::install(heard);
+  }
+  G::settings.set("voice", voice == "talk" || voice == "listen");
   SceneTree tree;
   Net* net = tree.root()->make_child<Net>();
   auto* world = tree.root()->make_child<World3D>("ClientWorld");
@@ -136,6 +227,82 @@ int main(int argc, char** argv) {
   NodeRef<Match> client = static_cast<Match*>(world->add_child(std::move(m)));
 
   const auto me = [&]() -> Actor* { return client.get() ? client->actor_by_id(client->my_id) : nullptr; };
+
+  if (!voice.empty()) {
+    bool ok = true;
+    if (fed) {
+      run_for(0.5, [&] { return lost; });
+      fed->talking = true;
+      run_for(2.5, [&] { return lost; });
+      fed->talking = false;
+      run_for(1.0, [&] { return lost; });
+      std::cout << "CLIENT voice: talked" << std::endl;
+    } else {
+      // Everything the speakers play, rendered as the frames go by.
+      std::vector<float> out;
+      std::vector<float> block;
+      double owed = 0.0;
+      double last_shown = -1.0;
+      std::string shown_name;
+      auto prev = clock::now();
+      const auto listen_until = [&]() {
+        const auto now = clock::now();
+        owed += std::chrono::duration<double>(now - prev).count() * AudioServer::LOOPBACK_RATE;
+        prev = now;
+        const auto frames = static_cast<size_t>(owed);
+        owed -= static_cast<double>(frames);
+        block.assign(frames, 0.0f);
+        speaker_out->render(block);
+        out.insert(out.end(), block.begin(), block.end());
+        const std::string line = net->speakers_text();
+        if (!line.empty()) {
+          last_shown = NetLink::now_ms();
+          shown_name = line;
+        }
+        // Done once something was heard and the speaker has been quiet a second.
+        double last_packet = -1.0;
+        for (const auto& [aid, sp] : net->voice().speakers()) last_packet = std::max(last_packet, sp.t);
+        return lost || (last_packet > 0.0 && NetLink::now_ms() - last_packet > 1000.0);
+      };
+      run_for(20.0, listen_until);
+      double last_packet = -1.0;
+      for (const auto& [aid, sp] : net->voice().speakers()) last_packet = std::max(last_packet, sp.t);
+      if (voice == "off") {
+        std::cout << "CLIENT voice off: streams=" << heard->stream_count() << " speakers=" << net->voice().speakers().size()
+                  << std::endl;
+        ok = heard->stream_count() == 0;
+      } else {
+        // The loudest half second of what was heard.
+        const size_t win = AudioServer::LOOPBACK_RATE / 2;
+        size_t best = 0;
+        double best_e = 0.0;
+        for (size_t at = 0; at + win <= out.size(); at += win / 4) {
+          double e = 0.0;
+          for (size_t i = at; i < at + win; ++i) e += static_cast<double>(out[i]) * out[i];
+          if (e > best_e) {
+            best_e = e;
+            best = at;
+          }
+        }
+        const double hz = peak_hz(out, best, best + win, AudioServer::LOOPBACK_RATE);
+        const double rms = std::sqrt(best_e / static_cast<double>(win));
+        const double after = last_shown - last_packet;
+        const bool tone = rms > 0.05 && std::abs(hz - 440.0) <= 3.0;
+        // Frames come every few milliseconds: the line goes within one of 400 ms.
+        const bool until_400 = last_packet > 0.0 && after > 340.0 && after < 400.0;
+        std::cout << "CLIENT voice heard: tone=" << (tone ? "440Hz" : "no") << " (" << fmt1(hz) << " Hz, rms " << rms
+                  << ") speakers=\"" << shown_name << "\" shown_400ms=" << (until_400 ? "yes" : "no") << " ("
+                  << fmt1(after) << " ms)" << std::endl;
+        ok = tone && until_400;
+      }
+    }
+    client->queue_free();
+    net->stop();
+    run_for(0.2, {});
+    std::cout << "CLIENT left" << std::endl;
+    VoiceIo::install(nullptr);
+    return ok ? 0 : 1;
+  }
   if (!run_for(15.0, [&] { return lost || (me() && me()->alive); }) || lost) {
     std::cout << "CLIENT never spawned" << (lost ? " (server lost)" : "") << std::endl;
     return 1;

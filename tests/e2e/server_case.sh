@@ -8,6 +8,8 @@
 #   address  a headless client joins by 127.0.0.1:PORT, plays and leaves
 #   code     the same, by the first room code the server printed
 #   pillars  a match with limit 0 (the first kill ends it): the PILLARS line
+#   voice    a free-for-all: B listens with voice on, C with voice off, then
+#            A talks; the listeners' reports, B's first
 # Every process started here runs under `timeout`, which puts it in a process
 # group of its own; the server's group is killed on every way out, and the
 # time limit ends it even when this script is killed outright.
@@ -84,6 +86,30 @@ pillars)
   start_server 60 --limit=0
   if wait_for '^PILLARS ' 450; then grep '^PILLARS ' "$dir/out"; else echo "no PILLARS line"; fi
   kill -0 "$srv" 2>/dev/null && echo "server running"
+  ;;
+voice)
+  start_server 90 --mode=ffa
+  # Waits up to $2 tenths of a second for the pattern $1 in the file $3.
+  wait_in() {
+    i=0
+    while ! grep -q "$1" "$3" 2>/dev/null; do
+      i=$((i + 1))
+      [ "$i" -gt "$2" ] && return 1
+      sleep 0.1
+    done
+  }
+  timeout -s TERM 60 "$client" --address=127.0.0.1:$port --name=Voice_B --voice=listen >"$dir/b" 2>&1 &
+  b=$!
+  timeout -s TERM 60 "$client" --address=127.0.0.1:$port --name=Voice_C --voice=off >"$dir/c" 2>&1 &
+  c=$!
+  wait_in '^CLIENT welcomed' 200 "$dir/b" && wait_in '^CLIENT welcomed' 200 "$dir/c" || echo "listeners not welcomed"
+  # Both listeners' matches exist a moment after their welcome.
+  sleep 1.5
+  timeout -s TERM 30 "$client" --address=127.0.0.1:$port --name=Voice_A --voice=talk >"$dir/a" 2>&1
+  echo "talker_exit=$?"
+  wait "$b"; echo "listener_exit=$?"
+  wait "$c"; echo "off_exit=$?"
+  grep '^CLIENT voice' "$dir/a" "$dir/b" "$dir/c" | sed 's|^[^:]*/||'
   ;;
 *)
   echo "unknown case $case_name"; exit 2

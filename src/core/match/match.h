@@ -539,6 +539,15 @@ class Match : public Node, public ActorHost {
   // per remote human on the server: input credit; per connection: deadline
   std::map<int64_t, double> _in_credit;  // actor id -> new frames it may still send
   std::map<int64_t, double> _conn_deadline;  // unjoined peer id -> match time it is ended
+  // Voice relayed per speaker: a steady rate with a short burst, so that one
+  // flooding client cannot make the server send many times its traffic.
+  static constexpr double VOICE_RELAY_RATE = 30.0;  // packets a second
+  static constexpr double VOICE_RELAY_BURST = 10.0;
+  struct VoiceCredit {
+    double packets = VOICE_RELAY_BURST;  // it may still send
+    double t = 0.0;                      // match time of the last refill
+  };
+  std::map<int64_t, VoiceCredit> _voice_credit;  // actor id -> its credit
   std::set<int64_t> _refused;
   // ===== end of match networking =====
 

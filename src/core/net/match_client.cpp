@@ -120,7 +120,7 @@ void Match::_client_net(double delta) {
         _on_fire(b);
         break;
       case NetLink::S_VOICE:
-        // Voice playback comes with the voice chat.
+        if (b.size() > 4 && net) net->play_voice(b[1], std::span<const uint8_t>(b).subspan(2));
         break;
       default:
         break;

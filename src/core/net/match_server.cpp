@@ -345,6 +345,12 @@ void Match::_relay_voice(int64_t peer, const std::vector<uint8_t>& bytes) {
   std::optional<std::vector<uint8_t>> out =
       VoicePacket::relay(static_cast<uint8_t>(speaker->actor_id & 0xFF), bytes.data(), bytes.size());
   if (!out) return;
+  auto [cit, fresh] = _voice_credit.try_emplace(speaker->actor_id, VoiceCredit{VOICE_RELAY_BURST, now});
+  VoiceCredit& c = cit->second;
+  if (!fresh && now > c.t) c.packets = std::min(VOICE_RELAY_BURST, c.packets + (now - c.t) * VOICE_RELAY_RATE);
+  c.t = std::max(c.t, now);
+  if (c.packets < 1.0) return;
+  c.packets -= 1.0;
   for (const auto& [other, aid] : peers) {
     if (other == peer) continue;
     if (teams) {

@@ -86,7 +86,7 @@ bool Net::join_code(const std::string& code) {
 }
 
 void Net::stop_client() {
-  _stop_voice();
+  _voice_stop();
   if (link) {
     link->close();
     link.reset();
@@ -117,6 +117,7 @@ void Net::_fail_join(const std::string& reason) {
 void Net::update(double dt) {
   if (mode == "connecting" && link) _update_connecting(dt);
   if (_listener.is_open()) _read_beacons();
+  _voice_step();
 }
 
 void Net::_update_connecting(double dt) {
@@ -147,7 +148,7 @@ void Net::_update_connecting(double dt) {
       if (!w) continue;  // malformed: dropped like any other bad packet
       mode = "client";
       status = "In game";
-      _start_voice();
+      _voice_start();
       _carry.assign(std::make_move_iterator(got.begin() + static_cast<std::ptrdiff_t>(i) + 1),
                     std::make_move_iterator(got.end()));
       // The client match takes the checked welcome from here on.

@@ -13,6 +13,7 @@
 #include "core/config/g.h"
 #include "core/net/net_link.h"
 #include "core/net/server_host.h"
+#include "core/net/voice_chat.h"
 #include "engine/core/value.h"
 #include "engine/net/udp_socket.h"
 #include "engine/scene/node.h"
@@ -22,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,11 +77,22 @@ class Net : public Node {
   void send_input(const std::vector<uint8_t>& bytes);
   void send_client_event(int kind, const Value& data);
 
-  // voice chat: the push-to-talk state the player view passes every frame;
-  // capture and playback come with the voice service
-  void set_talk(bool on) { talk = on; }
-  bool voice_active() const { return mode == "client" && G::settings.get("voice").as_bool(); }
-  bool talk = false;
+  // voice chat: runs in mode "client" while the "voice" setting is on
+  static std::vector<uint8_t> encode_voice(std::span<const float> samples, int rate) {
+    return VoiceChat::encode_voice(samples, rate);
+  }
+  std::vector<float> decode_voice(std::span<const uint8_t> bytes) const { return _voice.decode_voice(bytes); }
+  // C_VOICE and the packet, unreliably, to the server (mode "client" with a link).
+  void send_voice(const std::vector<uint8_t>& bytes);
+  // One relayed packet of speaker `aid` (the id byte of S_VOICE).
+  void play_voice(int aid, std::span<const uint8_t> bytes);
+  // The HUD's line of who is speaking.
+  std::string speakers_text() const;
+  // Starts or stops voice to match the "voice" setting (mode "client" only).
+  void refresh_voice();
+  bool voice_active() const;
+  void set_talk(bool t) { _voice.set_talk(t); }
+  const VoiceChat& voice() const { return _voice; }
 
   // addresses and discovery
   std::vector<std::string> local_ips() const;
@@ -115,14 +128,15 @@ class Net : public Node {
   void _update_connecting(double dt);
   void _read_beacons();
   void _fail_join(const std::string& reason);
-  // Voice chat is not built yet; these mark where it starts and stops.
-  void _start_voice() {}
-  void _stop_voice() {}
+  void _voice_start();
+  void _voice_stop();
+  void _voice_step();
 
   UdpSocket _listener;
   bool _join_sent = false;
   double _connect_t = 0.0;
   std::vector<NetLink::Packet> _carry;
+  VoiceChat _voice;
 };
 
 }  // namespace quorl

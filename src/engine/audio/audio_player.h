@@ -43,6 +43,11 @@ class AudioPlayer : public AudioSource {
   // without a buffer it does nothing.
   void play();
   void stop() override;
+  // Holds playback where it is; `resume` goes on from there. Neither does
+  // anything to a player that is not playing (or paused), nor without a device.
+  void pause();
+  void resume();
+  bool is_paused() const;
   // Order of the last `play` among all players of the process (0: never).
   uint64_t play_serial() const { return _play_serial; }
 
@@ -57,6 +62,15 @@ class AudioPlayer : public AudioSource {
   float max_distance() const { return _max_distance; }
   // Distance gain applied now (1 for flat players).
   float distance_gain() const { return _distance_gain; }
+  // Distance low-pass (positional players, where the mixer has its filter
+  // extension): `cutoff_hz` > 0 turns it on, 0 off. Inside the unit distance
+  // the high band is whole; beyond it the high band's gain falls linearly to
+  // cutoff_hz / 20000 at the maximum distance, so farther sounds are duller.
+  void set_lowpass(float cutoff_hz);
+  float lowpass() const { return _lowpass_hz; }
+  // The high-band gain applied now (1 without the filter).
+  float lowpass_gain() const { return _lowpass_gain; }
+  static float lowpass_gain_at(float distance, float unit, float max_dist, float cutoff_hz);
 
   // The attenuation law above.
   static float attenuation(float distance, float unit, float max_dist);
@@ -67,6 +81,7 @@ class AudioPlayer : public AudioSource {
 
  private:
   void update_spatial();
+  void apply_lowpass();
 
   std::shared_ptr<const SoundBuffer> _buffer;
   bool _positional = false;
@@ -76,6 +91,9 @@ class AudioPlayer : public AudioSource {
   Vec3 _position{0.0f};
   float _unit_distance = DEFAULT_UNIT_DISTANCE;
   float _max_distance = DEFAULT_MAX_DISTANCE;
+  float _lowpass_hz = 0.0f;
+  float _lowpass_gain = 1.0f;
+  unsigned int _filter = 0;
 };
 
 }  // namespace quorl

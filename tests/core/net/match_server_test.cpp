@@ -368,5 +368,45 @@ TEST_F(MatchServer, VoiceReachesTeamMatesOnly) {
   EXPECT_EQ(heard(c), 1);
 }
 
+// One speaker's packets are passed on at a steady rate with a short burst:
+// a flood is cut down, an honest talker (25 a second) passes whole.
+TEST_F(MatchServer, VoiceRelayIsRateLimitedPerSpeaker) {
+  struct Case {
+    const char* name;
+    int per_step_num;  // packets sent over every `per_step_den` steps
+    int per_step_den;
+    int min_heard, max_heard;  // over 2 s
+  };
+  // 2 s at 30 a second after a burst of 10: 70.
+  const Case cases[] = {{"flood", 100, 1, 69, 71}, {"honest", 25, 60, 50, 50}};
+  serve(Value::map({{"mode", "tdm"}, {"fill_bots", false}}));
+  Client& a = join("A");
+  join("B");
+  Client& c = join("C");
+  ASSERT_EQ(actor_of(a)->team, actor_of(c)->team);
+  VoicePacket v;
+  v.rate = 11025;
+  v.samples.assign(480, 128);
+  const Bytes packet = v.encode_client();
+  const auto heard = [](const Client& cl) {
+    return std::count_if(cl.got.begin(), cl.got.end(), [](const Bytes& x) { return !x.empty() && x[0] == NetLink::S_VOICE; });
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    step(120);  // a quiet while refills the credit
+    c.got.clear();
+    int sent = 0;
+    for (int i = 1; i <= 120; ++i) {
+      const int due = i * k.per_step_num / k.per_step_den;
+      for (; sent < due; ++sent) a.link->send(NetLink::SERVER_PEER, packet, false);
+      step();
+    }
+    step(2);
+    const auto got = heard(c);
+    EXPECT_GE(got, k.min_heard) << "sent " << sent;
+    EXPECT_LE(got, k.max_heard) << "sent " << sent;
+  }
+}
+
 }  // namespace
 }  // namespace quorl::test
