@@ -162,15 +162,7 @@ bool ClientApp::start() {
   // failure); slot 0's view moves its listener.
   Sfx* sfx = Sfx::install_client(*_tree->root(), hooks);
   _listener = sfx->server().add_listener();
-  hooks.arenas.make = [](const std::string& id) -> std::unique_ptr<Node3D> { return std::make_unique<ArenaMap>(id); };
-  hooks.arenas.width_x = [](const Node3D& n) {
-    const auto* a = dynamic_cast<const ArenaMap*>(&n);
-    return a ? a->bounds.size.x : 64.0f;
-  };
-  hooks.arenas.describe = [](const Node3D& n) {
-    const auto* a = dynamic_cast<const ArenaMap*>(&n);
-    return a ? a->api() : ArenaApi{};
-  };
+  hooks.arenas = ArenaMap::factory();
   hooks.make_camera = []() -> std::unique_ptr<Node3D> {
     auto cam = std::make_unique<Camera3D>("MenuCam");
     cam->edit().fov = Main::MENU_CAM_FOV;
