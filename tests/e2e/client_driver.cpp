@@ -14,6 +14,7 @@
 #include "core/match/match.h"
 #include "core/shell/main.h"
 #include "engine/input/input_server.h"
+#include "engine/render/render_target.h"
 #include "engine/render/window.h"
 #include "engine/scene/camera_3d.h"
 #include "frontend/client_app.h"
@@ -101,8 +102,10 @@ int run_single(ClientApp& app) {
   g_run = "kbm";
   steps(app, 90);
   shot(app, "menu_backdrop");
+  check(app.own_target()->visible, "the menu camera's view shows the backdrop");
   Match* m = start(app, 1);
   check(m && m->state == "play", "match started");
+  check(!app.own_target()->visible, "the menu camera's view is hidden during the match");
   if (!m) return 1;
   PlayerView* v = view_of(*m, 0);
   Actor* me = actor_of(v);

@@ -14,6 +14,7 @@
 #include "engine/scene/scene_tree.h"
 #include "engine/scene/world3d.h"
 #include "frontend/hud/hud.h"
+#include "frontend/sound/sfx.h"
 #include "frontend/touch/touch_controls.h"
 
 #include <algorithm>
@@ -129,6 +130,8 @@ void PlayerView::_enter_tree() {
     touch->set_visible(G::mobile);
     input->set_touch(touch);
   }
+  // The arena door's hum, silent and stopped until the door is near.
+  if (Sfx* sfx = Sfx::get()) hum = static_cast<SoundLoop*>(add_child(sfx->make_loop("hum", -80.0f)));
 }
 
 void PlayerView::_ready() { apply_graphics(); }

@@ -35,6 +35,7 @@ class Main;
 class Match;
 class Node3D;
 class OmniLight3D;
+class SoundLoop;
 class TouchControls;
 class World3D;
 
@@ -116,6 +117,7 @@ class PlayerView : public Node, public PlayerViewApi {
   Hud* hud = nullptr;
   InputSource* input = nullptr;
   TouchControls* touch = nullptr;
+  SoundLoop* hum = nullptr;  // none without the sound service
 
   // --- view state
   float cam_eye = 1.62f;
