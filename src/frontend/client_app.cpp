@@ -19,6 +19,10 @@
 #include "engine/scene/connection.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/scene/world3d.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/font_set.h"
+#include "engine/ui/gl_canvas_backend.h"
+#include "frontend/overlay_item.h"
 #include "frontend/sound/sfx.h"
 #include "frontend/view/player_view.h"
 #include "models/equipment_models.h"
@@ -83,6 +87,14 @@ ClientApp::~ClientApp() {
   InputSource::set_devices(nullptr);
   Gfx::set_global_sink(nullptr);
   _own.reset();
+  // The canvas's GL objects go while the context still exists.
+  if (_renderer) _renderer->set_overlay_callback(nullptr);
+  _canvas.reset();
+  if (_canvas_backend) {
+    _window->make_current();
+    _canvas_backend->release_gl();
+  }
+  _canvas_backend.reset();
   if (_input) _input->stop();
   _input.reset();
   _renderer.reset();
@@ -134,6 +146,12 @@ bool ClientApp::start() {
     _window.reset();
     return false;
   }
+  // The 2D overlay over every view: HUDs and controls, then the menu.
+  _canvas_backend = std::make_unique<GlCanvasBackend>(FontSet::default_set());
+  _canvas = std::make_unique<Canvas>(*_canvas_backend);
+  _renderer->set_overlay_callback([this](int w, int h) {
+    if (_tree) OverlayItem::draw_all(*_tree, *_canvas, Vec2(static_cast<float>(w), static_cast<float>(h)));
+  });
   // A missing or broken shader falls back inside the renderer; say so once.
   for (const std::string& e : _renderer->shader_errors()) Console::stdout_console().line("QUORL: " + e);
 

@@ -19,6 +19,8 @@
 
 namespace quorl {
 
+class Canvas;
+class GlCanvasBackend;
 class InputServer;
 class Main;
 class Renderer;
@@ -83,6 +85,8 @@ class ClientApp {
   std::shared_ptr<InputServer> _input;
   std::unique_ptr<SceneTree> _tree;
   std::shared_ptr<RenderTarget> _own;
+  std::unique_ptr<GlCanvasBackend> _canvas_backend;
+  std::unique_ptr<Canvas> _canvas;
   std::shared_ptr<bool> _grant;  // the offscreen capture answer, shared with the devices
   int _listener = -1;
   bool _quit_asked = false;

@@ -12,4 +12,6 @@ void Hud::setup(PlayerView* v, Match* m) {
 
 void Hud::redraw() { ++_redraws; }
 
+void Hud::draw(Canvas&, const Rect2&) {}
+
 }  // namespace quorl

@@ -5,9 +5,11 @@
 
 #include "engine/scene/node.h"
 #include "engine/scene/node_ref.h"
+#include "engine/ui/rect2.h"
 
 namespace quorl {
 
+class Canvas;
 class Match;
 class PlayerView;
 
@@ -18,8 +20,10 @@ class Hud : public Node {
   // set-up
   void setup(PlayerView* view, Match* match);
 
-  // per rendered frame
+  // per rendered frame: the view asks for it, the overlay draws it in the
+  // view's part of the window (pixels)
   void redraw();
+  void draw(Canvas& c, const Rect2& area);
   int redraws() const { return _redraws; }
 
   NodeRef<Node> view;
