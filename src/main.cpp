@@ -1,6 +1,5 @@
 // quorl: the game, or with --server a headless dedicated match server.
 #include "arena/arena_map.h"
-#include "arena/fx.h"
 #include "core/actor/actor.h"
 #include "core/config/g.h"
 #include "core/shell/main.h"
@@ -10,9 +9,7 @@
 #include "engine/os/os.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/scene/world3d.h"
-#include "frontend/sound/sfx.h"
-#include "models/equipment_models.h"
-#include "models/human_model.h"
+#include "frontend/client_app.h"
 
 #include <atomic>
 #include <chrono>
@@ -26,10 +23,8 @@ std::atomic<int> g_frame_cap{0};
 
 void on_signal(int) { g_stop = true; }
 
-// Without a window nothing paces the frames; this keeps a headless run from
-// spinning a core. A dedicated server draws nothing between its 60 Hz steps,
-// so it wakes once per step.
-constexpr int HEADLESS_FPS = 250;
+// A dedicated server draws nothing between its 60 Hz steps, so it wakes
+// once per step.
 constexpr int SERVER_FPS = 60;
 
 }  // namespace
@@ -44,32 +39,20 @@ int main(int argc, char** argv) {
   G::hooks.set_frame_cap = [](int cap) { g_frame_cap = cap < 0 ? 0 : cap; };
   G::start(OS::cmdline_args());
 
+  if (!G::server_mode) {
+    ClientApp app(ClientApp::Options{});
+    if (!app.start()) {
+      Console::stdout_console().line(ClientApp::no_window_line(app.error()));
+      return 1;
+    }
+    return app.run(&g_stop);
+  }
+
   SceneTree tree;
   tree.root()->make_child<Net>();
 
-  if (!G::server_mode)
-    Console::stdout_console().line("QUORL: the game window is not built yet; the shell runs headless (Ctrl+C ends it)");
-
-  MainHooks hooks;  // menu, runner and sound plug in here as they land
-  // The client's sound service; a dedicated server stays silent and
-  // synthesises nothing.
-  if (!G::server_mode) Sfx::install_client(*tree.root(), hooks);
-  hooks.arenas.make = [](const std::string& id) -> std::unique_ptr<Node3D> { return std::make_unique<ArenaMap>(id); };
-  hooks.arenas.width_x = [](const Node3D& n) {
-    const auto* a = dynamic_cast<const ArenaMap*>(&n);
-    return a ? a->bounds.size.x : 64.0f;
-  };
-  hooks.arenas.describe = [](const Node3D& n) {
-    const auto* a = dynamic_cast<const ArenaMap*>(&n);
-    return a ? a->api() : ArenaApi{};
-  };
-  // Actors draw themselves as soldiers and equipment has its models; a
-  // dedicated server draws nothing.
-  if (!G::server_mode) Actor::soldier_factory = [] { return std::make_unique<HumanModel>(); };
-  if (!G::server_mode) Match::hooks.make_equipment = EquipmentModels::make;
-  // Combat effects: pooled per match; a hosted server's match gets an inert one.
-  if (!G::server_mode)
-    Match::hooks.make_fx = [](Match& m) -> std::unique_ptr<Node> { return std::make_unique<Fx>(Fx::options_now(m.is_server())); };
+  MainHooks hooks;
+  hooks.arenas = ArenaMap::factory();
   // The shell, its backdrop arena and its matches share one 3D world; a
   // hosted server builds its own inside it.
   auto* world = tree.root()->make_child<World3D>("World");
@@ -79,8 +62,7 @@ int main(int argc, char** argv) {
   auto last = clock::now();
   while (!tree.should_quit() && !g_stop) {
     int cap = g_frame_cap.load();
-    const int most = G::server_mode ? SERVER_FPS : HEADLESS_FPS;
-    int fps = (cap > 0 && cap < most) ? cap : most;
+    int fps = (cap > 0 && cap < SERVER_FPS) ? cap : SERVER_FPS;
     auto frame_end = last + std::chrono::microseconds(1000000 / fps);
     std::this_thread::sleep_until(frame_end);
     auto now = clock::now();

@@ -20,7 +20,7 @@ Camera3D* RenderTarget::camera_override() const {
   return _camera == NO_NODE ? nullptr : dynamic_cast<Camera3D*>(Node::from_id(_camera));
 }
 
-ViewRect RenderTarget::split_rect(int index, int count) {
+TargetRect RenderTarget::split_rect(int index, int count) {
   count = std::clamp(count, 1, 4);
   index = std::clamp(index, 0, count - 1);
   if (count == 1) return {};

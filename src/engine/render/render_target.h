@@ -19,10 +19,10 @@ namespace quorl {
 class Camera3D;
 class World3D;
 
-struct ViewRect {
+struct TargetRect {
   // Fractions of the window (0 .. 1 from the top-left corner).
   float x = 0.0f, y = 0.0f, w = 1.0f, h = 1.0f;
-  bool operator==(const ViewRect&) const = default;
+  bool operator==(const TargetRect&) const = default;
 };
 
 class RenderTarget {
@@ -37,11 +37,11 @@ class RenderTarget {
   Camera3D* camera_override() const;
 
   // place on the window; `visible` false skips drawing and composing
-  ViewRect rect;
+  TargetRect rect;
   bool visible = true;
   // Split-screen layout for player `index` of `count` (1 to 4): one full
   // view, two side by side halves, or quarters (three use three quarters).
-  static ViewRect split_rect(int index, int count);
+  static TargetRect split_rect(int index, int count);
 
   ViewportSettings& settings() { return _settings; }
   const ViewportSettings& settings() const { return _settings; }

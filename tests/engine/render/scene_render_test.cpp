@@ -164,7 +164,7 @@ TEST_F(SceneRender, TwoSplitScreenTargetsShowTwoCameras) {
   EXPECT_EQ(renderer->capture_target(*right).width(), W / 4);
 
   // The four-player layout uses quarters.
-  ViewRect q = RenderTarget::split_rect(3, 4);
+  TargetRect q = RenderTarget::split_rect(3, 4);
   EXPECT_FLOAT_EQ(q.x, 0.5f);
   EXPECT_FLOAT_EQ(q.y, 0.5f);
   EXPECT_FLOAT_EQ(q.w, 0.5f);

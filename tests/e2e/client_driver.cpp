@@ -1,0 +1,248 @@
+// The game client driven end to end: the same start-up as the program, input
+// injected through the input server (the path real devices take), PNGs of
+// the window saved at fixed points. Stepped in lockstep, so every run is the
+// same. Prints one line per step and ends with 0 when every check held.
+//
+//   client_driver --out=DIR [--split]
+//
+// The default run starts an offline freight match against bots from the
+// menu backdrop and plays it with keyboard and mouse, then with a virtual
+// pad; `--split` plays two local players on two pads.
+#include "core/actor/actor.h"
+#include "core/actor/input_source.h"
+#include "core/config/g.h"
+#include "core/match/match.h"
+#include "core/shell/main.h"
+#include "engine/input/input_server.h"
+#include "engine/render/render_target.h"
+#include "engine/render/window.h"
+#include "engine/scene/camera_3d.h"
+#include "engine/scene/scene_tree.h"
+#include "frontend/client_app.h"
+#include "frontend/view/player_view.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+using namespace quorl;
+
+namespace {
+
+std::filesystem::path g_out;
+std::string g_run;
+int g_failed = 0;
+
+void check(bool ok, const std::string& what) {
+  static const auto t0 = std::chrono::steady_clock::now();
+  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  std::printf("E2E %s %s: %s (%.1f s)\n", g_run.c_str(), what.c_str(), ok ? "ok" : "FAILED", s);
+  std::fflush(stdout);
+  if (!ok) ++g_failed;
+}
+
+// Software GL under the sanitizers is slow: the steps between pictures are
+// drawn once in a while only.
+// Pictures are drawn again by `shot`, so the count runs over all steps.
+void steps(ClientApp& app, int n) {
+  static int count = 0;
+  for (int i = 0; i < n; ++i) app.step_lockstep(++count % 15 == 0);
+}
+
+// A picture that is one flat colour shows nothing of the world.
+bool varied(const Image& img) {
+  if (img.is_empty()) return false;
+  float lo = 1.0f, hi = 0.0f;
+  for (int y = 0; y < img.height(); y += 7)
+    for (int x = 0; x < img.width(); x += 11) {
+      const Vec4 c = img.get_pixel(x, y);
+      const float l = (c.r + c.g + c.b) / 3.0f;
+      lo = std::min(lo, l);
+      hi = std::max(hi, l);
+    }
+  return hi - lo > 0.15f;
+}
+
+void shot(ClientApp& app, const std::string& step) {
+  const Image img = app.capture();
+  const auto path = g_out / ("client_driver_" + g_run + "_" + step + ".png");
+  check(img.save_png(path).is_ok() && varied(img), "png " + step);
+}
+
+PlayerView* view_of(Match& m, int slot) {
+  if (slot >= static_cast<int>(m.views.size())) return nullptr;
+  return dynamic_cast<PlayerView*>(m.views[static_cast<size_t>(slot)].get());
+}
+
+Actor* actor_of(PlayerView* v) { return v ? v->viewed() : nullptr; }
+
+Match* start(ClientApp& app, int local_players) {
+  Main* main = app.main();
+  if (!main) return nullptr;
+  main->start_match(Value::map(
+      {{"mode", "tdm"}, {"map", "freight"}, {"bots", 3}, {"local_players", local_players}, {"net", "off"}}));
+  for (int i = 0; i < 10 && !main->game.get(); ++i) steps(app, 1);
+  Match* m = main->game.get();
+  if (!m) return nullptr;
+  // Warm-up: moving and aiming only.
+  for (int i = 0; i < 400 && m->state != "play"; ++i) steps(app, 1);
+  return m;
+}
+
+void hold_key(ClientApp& app, Key k, int n) {
+  app.input().inject_key(k, true);
+  steps(app, n);
+  app.input().inject_key(k, false);
+  steps(app, 2);
+}
+
+int run_single(ClientApp& app) {
+  g_run = "kbm";
+  steps(app, 90);
+  shot(app, "menu_backdrop");
+  check(app.own_target()->visible, "the menu camera's view shows the backdrop");
+  Match* m = start(app, 1);
+  check(m && m->state == "play", "match started");
+  check(!app.own_target()->visible, "the menu camera's view is hidden during the match");
+  if (!m) return 1;
+  PlayerView* v = view_of(*m, 0);
+  Actor* me = actor_of(v);
+  check(me && me->alive, "own actor alive");
+  if (!me) return 1;
+  me->spawn_protect = 1e6f;  // the bots must not end the course early
+  app.input().set_mouse_captured(true);
+  steps(app, 5);
+  shot(app, "spawn");
+
+  const float yaw0 = me->yaw;
+  for (int i = 0; i < 10; ++i) {
+    app.input().inject_mouse_motion(Vec2(30.0f, 0.0f));
+    steps(app, 1);
+  }
+  check(std::abs(wrap_angle(me->yaw - yaw0)) > 0.1f, "mouse looks");
+  shot(app, "look");
+
+  const Vec3 p0 = me->feet();
+  hold_key(app, Key::W, 40);
+  check(glm::length(me->feet() - p0) > 1.0f, "keys walk");
+  shot(app, "move");
+
+  const int64_t shots0 = me->shot_seq;
+  app.input().inject_mouse_button(MouseButton::LEFT, true);
+  steps(app, 3);
+  const bool kicked = v->vm_kick > 0.0f && v->shake > 0.0f;
+  shot(app, "fire");
+  steps(app, 10);
+  app.input().inject_mouse_button(MouseButton::LEFT, false);
+  steps(app, 2);
+  check(me->shot_seq > shots0 && kicked, "fires with kick");
+
+  hold_key(app, Key::R, 1);
+  check(me->reloading, "reloads");
+  shot(app, "reload");
+  steps(app, 150);
+
+  me->spawn_protect = 0.0f;
+  m->apply_damage(*me, nullptr, 1000.0f, 1, Match::W_ARTY, me->feet() + Vec3(3.0f, 1.0f, 0.0f));
+  steps(app, 60);
+  check(!me->alive, "dies");
+  const Vec3 cam = v->cam->global_position();
+  check(cam.y > me->feet().y + 1.0f, "death camera above the body");
+  shot(app, "death_camera");
+
+  for (int i = 0; i < 400 && !me->alive; ++i) steps(app, 1);
+  check(me->alive, "respawns");
+  me->spawn_protect = 1e6f;
+  steps(app, 5);
+  shot(app, "respawn");
+
+  const int pad = app.input().attach_virtual_pad();
+  steps(app, 3);
+  check(pad >= 0, "pad attached");
+  const Vec3 q0 = me->feet();
+  app.input().set_virtual_pad_axis(pad, PadAxis::LEFT_Y, -1.0f);
+  steps(app, 40);
+  app.input().set_virtual_pad_axis(pad, PadAxis::LEFT_Y, 0.0f);
+  steps(app, 2);
+  check(glm::length(me->feet() - q0) > 1.0f && v->input->last_device == "pad", "pad walks");
+  shot(app, "pad_move");
+
+  // Closing the window ends the program, with code 0.
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  steps(app, 1);
+  check(app.tree().should_quit() && app.tree().exit_code() == 0, "closing the window quits");
+  return 0;
+}
+
+int run_split(ClientApp& app) {
+  g_run = "split";
+  steps(app, 30);
+  const int p0 = app.input().attach_virtual_pad();
+  const int p1 = app.input().attach_virtual_pad();
+  steps(app, 3);
+  check(p0 >= 0 && p1 >= 0, "two pads attached");
+  Match* m = start(app, 2);
+  check(m && m->views.size() == 2, "two views");
+  if (!m || m->views.size() != 2) return 1;
+  Actor* a0 = actor_of(view_of(*m, 0));
+  Actor* a1 = actor_of(view_of(*m, 1));
+  if (!a0 || !a1) return 1;
+  a0->spawn_protect = a1->spawn_protect = 1e6f;
+  steps(app, 5);
+  shot(app, "spawn");
+  // Each pad moves its own actor only.
+  for (int who = 0; who < 2; ++who) {
+    Actor* mover = who == 0 ? a0 : a1;
+    Actor* other = who == 0 ? a1 : a0;
+    const int pad = who == 0 ? p0 : p1;
+    const Vec3 m0 = mover->feet(), o0 = other->feet();
+    app.input().set_virtual_pad_axis(pad, PadAxis::LEFT_Y, -1.0f);
+    steps(app, 40);
+    app.input().set_virtual_pad_axis(pad, PadAxis::LEFT_Y, 0.0f);
+    steps(app, 20);
+    check(glm::length(mover->feet() - m0) > 1.0f && glm::length(other->feet() - o0) < 0.05f,
+          "pad " + std::to_string(who) + " moves its own actor");
+  }
+  shot(app, "after_moves");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool split = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a.rfind("--out=", 0) == 0) g_out = a.substr(6);
+    if (a == "--split") split = true;
+  }
+  if (g_out.empty()) g_out = std::filesystem::temp_directory_path() / "quorl_e2e";
+  std::filesystem::create_directories(g_out);
+  Window::hold_video();
+  G::reset();
+  G::start({"--map=freight"});
+  G::settings.set("fullscreen", false);
+  G::settings.set("quality", 1);
+  G::rng.set_seed(2027);
+
+  ClientApp::Options o;
+  o.width = 640;
+  o.height = 360;
+  o.windowed = true;
+  o.grant_capture = true;
+  ClientApp app(o);
+  if (!app.start()) {
+    std::printf("%s\n", ClientApp::no_window_line(app.error()).c_str());
+    return 1;
+  }
+  const int r = split ? run_split(app) : run_single(app);
+  std::printf("E2E %s done: %d failed\n", g_run.c_str(), g_failed);
+  return r != 0 || g_failed != 0 ? 1 : 0;
+}
