@@ -166,7 +166,7 @@ void BrBuild::_exit_visual(const Vec3& o, const Vec3& n, const BrExitDef& e) {
   } else if (kind == "window") {
     lbox("metal", o, n, {0.0f, 1.5f, 0.03f}, {1.9f, 1.2f, 0.06f}, false, GREY);
     lbox("glow", o, n, {0.0f, 1.5f, 0.07f}, {1.75f, 1.05f, 0.02f}, false, {1.0f, 0.97f, 0.85f});
-    lights.emplace_back(o + n * 0.6f + Vec3(0.0f, 1.5f, 0.0f), Vec3(1.0f, 0.95f, 0.8f) * 4.0f);
+    lights.emplace_back(o + n * 0.6f + Vec3(0.0f, 1.5f, 0.0f), Vec4(1.0f, 0.95f, 0.8f, 1.0f) * 4.0f);
   } else if (kind == "bookshelf") {
     lbox("wood", o, n, {0.0f, 1.05f, 0.18f}, {1.5f, 2.1f, 0.36f}, true, {0.45f, 0.3f, 0.18f});
     for (float y : {0.42f, 0.88f, 1.34f, 1.80f}) ldecal("books", o, n, {0.0f, y, 0.37f}, 1.36f, 0.36f);
