@@ -108,10 +108,12 @@ class BrBuild {
   BrChunkData gen(BrKey k);
   double chunk_size() const;
   // Baked light at p for the normal n: ambient, then the explicit lights
-  // added so far, then the visible lamps of nearby cells.
-  virtual Vec3 irr(const Vec3& p, const Vec3& n);
+  // added so far, then the visible lamps of nearby cells. Alpha is summed
+  // like the other channels (each source's colour has alpha 1 before its
+  // scale); only decals keep it, the other emitters store alpha 1.
+  virtual Vec4 irr(const Vec3& p, const Vec3& n);
 
-  // emitters (colours are RGB tints; white leaves the baked light as it is)
+  // emitters (tints are RGB with alpha 1; white leaves the baked light as it is)
   void grid(const std::string& mat, const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& p3, int nu, int nv,
             const Vec4& ao = Vec4(1.0f), const Vec3& tint = Vec3(1.0f));
   void face(const std::string& mat, const Vec3& n, const Vec3& mid, float length, float y0, float y1, int nu, int nv,
@@ -168,9 +170,9 @@ class BrBuild {
 
   // the output of the chunk being built
   BrChunkData out;
-  // Explicit point lights [position, colour]: each lights only what is
-  // emitted after it. Not part of the output.
-  std::vector<std::pair<Vec3, Vec3>> lights;
+  // Explicit point lights [position, colour with alpha]: each lights only
+  // what is emitted after it. Not part of the output.
+  std::vector<std::pair<Vec3, Vec4>> lights;
 
  protected:
   virtual void _gen(BrKey k);

@@ -135,9 +135,10 @@ void BrBuild::_exit_visual(const Vec3& o, const Vec3& n, const BrExitDef& e) {
     const float xs[3] = {-0.6f, -0.3f, 0.0f};
     for (int q = 0; q < 3; ++q)
       box("plain", o + Vec3(xs[q], 0.025f, 0.0f), {0.28f, 0.01f, 1.6f}, false, 1, Vec3(0.3f - 0.1f * float(q)));
+    // Rails 0.5 m high from post to post.
     for (float z : {-0.95f, 0.95f}) {
-      box("metal", o + Vec3(0.0f, 0.5f, z), {1.84f, 0.04f, 0.04f}, false, 1, GREY);
-      for (float x : {-0.9f, 0.9f}) box("metal", o + Vec3(x, 0.25f, z), {0.04f, 0.5f, 0.04f}, false, 1, GREY);
+      box("metal", o + Vec3(0.0f, 0.48f, z), {1.8f, 0.04f, 0.04f}, false, 1, GREY);
+      for (float x : {-0.9f, 0.9f}) box("metal", o + Vec3(x, 0.24f, z), {0.04f, 0.48f, 0.04f}, false, 1, GREY);
     }
   } else if (kind == "noclip") {
     lbox("glitch", o, n, {0.0f, 1.1f, 0.02f}, {1.2f, 2.2f, 0.03f});
@@ -155,8 +156,9 @@ void BrBuild::_exit_visual(const Vec3& o, const Vec3& n, const BrExitDef& e) {
         const float x = -0.6f + 0.2f * float(q);
         cyl("pipe:metal", at(x, 0.0f, 0.1f), at(x, 2.1f, 0.1f), 0.012f, bar);
       }
+      // The bars span the grille's 1.2 x 2.1 m edge to edge, both ways.
       for (int q = 0; q < 4; ++q) {
-        const float y = 0.3f + 0.5f * float(q);
+        const float y = 0.7f * float(q);
         cyl("pipe:metal", at(-0.6f, y, 0.1f), at(0.6f, y, 0.1f), 0.012f, bar);
       }
     }
@@ -166,16 +168,17 @@ void BrBuild::_exit_visual(const Vec3& o, const Vec3& n, const BrExitDef& e) {
   } else if (kind == "window") {
     lbox("metal", o, n, {0.0f, 1.5f, 0.03f}, {1.9f, 1.2f, 0.06f}, false, GREY);
     lbox("glow", o, n, {0.0f, 1.5f, 0.07f}, {1.75f, 1.05f, 0.02f}, false, {1.0f, 0.97f, 0.85f});
-    lights.emplace_back(o + n * 0.6f + Vec3(0.0f, 1.5f, 0.0f), Vec3(1.0f, 0.95f, 0.8f) * 4.0f);
+    lights.emplace_back(o + n * 0.6f + Vec3(0.0f, 1.5f, 0.0f), Vec4(1.0f, 0.95f, 0.8f, 1.0f) * 4.0f);
   } else if (kind == "bookshelf") {
     lbox("wood", o, n, {0.0f, 1.05f, 0.18f}, {1.5f, 2.1f, 0.36f}, true, {0.45f, 0.3f, 0.18f});
     for (float y : {0.42f, 0.88f, 1.34f, 1.80f}) ldecal("books", o, n, {0.0f, y, 0.37f}, 1.36f, 0.36f);
   } else if (kind == "party") {
     _door(o, n, {0.75f, 0.65f, 0.3f}, {0.5f, 0.42f, 0.2f});
     ldecal("smiley", o, n, {-1.1f, 1.5f, 0.02f}, 0.6f, 0.6f);
-    const Vec3 bp = o + n * 0.35f + r * 0.75f + Vec3(0.0f, 2.1f, 0.0f);
+    // Tied to the floor, the string reaches up to the balloon's bottom.
+    const Vec3 foot = o + n * 0.35f + r * 0.75f, bp = foot + Vec3(0.0f, 2.1f, 0.0f);
     ball("ball:balloon", bp, {0.3f, 0.36f, 0.3f}, {0.9f, 0.05f, 0.05f});
-    cyl("pipe:plain", bp - Vec3(0.0f, 1.2f, 0.0f), bp - Vec3(0.0f, 0.18f, 0.0f), 0.004f);
+    cyl("pipe:plain", foot, bp - Vec3(0.0f, 0.18f, 0.0f), 0.004f);
   } else if (kind == "fire") {
     _door(o, n, {0.55f, 0.6f, 0.58f}, {0.4f, 0.4f, 0.4f});
     lbox("metal", o, n, {0.0f, 1.0f, 0.1f}, {0.8f, 0.07f, 0.05f});

@@ -293,7 +293,7 @@ void BrBuild::_d_boiler(int gi, int gj, float x0, float z0, BrZone) {
       const float x = -0.6f + 0.15f * float(q);
       cyl("pipe:metal", at(*s, x, 0.45f, 1.12f), at(*s, x, 1.05f, 1.12f), 0.012f, {0.12f, 0.11f, 0.1f});
     }
-    lights.emplace_back(o + n * 1.4f + Vec3(0.0f, 1.0f, 0.0f), Vec3(1.0f, 0.35f, 0.08f) * 3.0f);
+    lights.emplace_back(o + n * 1.4f + Vec3(0.0f, 1.0f, 0.0f), Vec4(1.0f, 0.35f, 0.08f, 1.0f) * 3.0f);
     pt("furnace", o + n * 1.5f);
   }
 }

@@ -38,8 +38,8 @@ double BrBuild::chunk_size() const {
   return _level->chunk;
 }
 
-Vec3 BrBuild::irr(const Vec3& p, const Vec3& n) {
-  Vec3 e = amb;
+Vec4 BrBuild::irr(const Vec3& p, const Vec3& n) {
+  Vec4 e(amb, 1.0f);
   for (const auto& [q, col] : lights) {
     const Vec3 dv = q - p;
     const float dd = glm::dot(dv, dv);
@@ -52,7 +52,7 @@ Vec3 BrBuild::irr(const Vec3& p, const Vec3& n) {
   if (layout == Layout::OUT || !has_lights) return e;
   const int ci = int(std::floor(p.x / cell)), cj = int(std::floor(p.z / cell));
   const int r = std::max(0, _level->lrad);
-  Vec3 sum(0.0f);
+  Vec4 sum(0.0f);
   for (int di = -r; di <= r; ++di)
     for (int dj = -r; dj <= r; ++dj) {
       const BrCellLight l = cell_light(ci + di, cj + dj);
@@ -64,7 +64,7 @@ Vec3 BrBuild::irr(const Vec3& p, const Vec3& n) {
       const float dl = std::sqrt(d2) + 0.0001f;
       float direct = std::max(0.0f, glm::dot(n, d) / dl);
       if (l.down > 0.5f) direct *= std::max(0.0f, d.y / dl);
-      sum += l.col * ((direct + 0.17f) / (d2 + 0.7f));
+      sum += Vec4(l.col, 1.0f) * ((direct + 0.17f) / (d2 + 0.7f));
     }
   return e + sum * float(bake);
 }
@@ -98,7 +98,7 @@ void BrBuild::grid(const std::string& mat, const Vec3& p0, const Vec3& p1, const
       if (i == nu) k *= ao[1];
       if (j == 0) k *= ao[2];
       if (j == nv) k *= ao[3];
-      const Vec3 light = white ? Vec3(1.0f) : irr(p + (centre - p) * 0.06f + n * 0.08f, n);
+      const Vec3 light = white ? Vec3(1.0f) : Vec3(irr(p + (centre - p) * 0.06f + n * 0.08f, n));
       b.c.emplace_back(light * k * tint, 1.0f);
       pos.push_back(displace ? _disp(p, n) : p);
     }
@@ -160,12 +160,13 @@ void BrBuild::decal(std::string_view pic, const Vec3& p0, const Vec3& p1, const 
   const float ua = (float(t->col) + 0.02f) / 8.0f, va = (float(t->row) + 0.02f) / 8.0f;
   const float ub = (float(t->col + t->w) - 0.02f) / 8.0f, vb = (float(t->row + t->h) - 0.02f) / 8.0f;
   const Vec3 n = safe_normalize(glm::cross(p1 - p0, p3 - p0));
-  const Vec3 col = glow ? tint : irr((p0 + p2) * 0.5f + n * 0.1f, n) * tint;
+  // The tint's alpha is 1, so the colour's alpha is the baked light's.
+  const Vec4 col = glow ? Vec4(tint, 1.0f) : irr((p0 + p2) * 0.5f + n * 0.1f, n) * Vec4(tint, 1.0f);
   BrSurfBuffer& b = _buf(glow ? "decalg" : "decal");
   const uint32_t v = uint32_t(b.v.size());
   b.v.insert(b.v.end(), {p0, p1, p2, p3});
   b.n.insert(b.n.end(), 4, n);
-  b.c.insert(b.c.end(), 4, Vec4(col, 1.0f));
+  b.c.insert(b.c.end(), 4, col);
   b.uv.insert(b.uv.end(), {{ua, vb}, {ub, vb}, {ub, va}, {ua, va}});
   b.i.insert(b.i.end(), {v, v + 1, v + 2, v, v + 2, v + 3});
 }
@@ -188,13 +189,13 @@ void BrBuild::cyl(const std::string& key, const Vec3& a, const Vec3& b, float r,
   const float s = r / 0.08f;
   const Vec3 mid = (a + b) * 0.5f;
   Vec3 c = col;
-  if (lit) c *= irr(mid + x * 0.1f, Vec3(0.0f, -0.5f, 0.0f) + x * 0.5f);
+  if (lit) c *= Vec3(irr(mid + x * 0.1f, Vec3(0.0f, -0.5f, 0.0f) + x * 0.5f));
   out.inst[key].push_back({Transform(Basis(x * s, y * len, z * s), mid), Vec4(c, 1.0f)});
 }
 
 void BrBuild::ball(const std::string& key, const Vec3& c, const Vec3& s, const Vec3& col, bool lit) {
   Vec3 k = col;
-  if (lit) k *= irr(c + Vec3(0.0f, 0.1f, 0.0f), UP);
+  if (lit) k *= Vec3(irr(c + Vec3(0.0f, 0.1f, 0.0f), UP));
   out.inst[key].push_back({Transform(Basis::from_scale(s), c), Vec4(k, 1.0f)});
 }
 

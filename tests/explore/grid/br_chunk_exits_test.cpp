@@ -206,3 +206,90 @@ TEST(BrExits, EveryKindDrawsItsPicture) {
     EXPECT_EQ(b.out.shapes.size(), std::string(c.kind) == "bookshelf" ? 1u : 0u) << c.kind;
   }
 }
+
+namespace {
+
+struct Bounds {
+  Vec3 lo{1e9f}, hi{-1e9f};
+  void add(const Vec3& p) {
+    lo = glm::min(lo, p);
+    hi = glm::max(hi, p);
+  }
+};
+
+Bounds of_buffer(const BrSurfBuffer& s) {
+  Bounds b;
+  for (const Vec3& v : s.v) b.add(v);
+  return b;
+}
+
+// The two ends of every pipe of a list.
+Bounds of_pipes(const std::vector<BrInstance>& list) {
+  Bounds b;
+  for (const BrInstance& i : list) {
+    b.add(i.xf.xform({0, -0.5f, 0}));
+    b.add(i.xf.xform({0, 0.5f, 0}));
+  }
+  return b;
+}
+
+void expect_near(const Vec3& a, const Vec3& b, const char* what) {
+  EXPECT_NEAR(a.x, b.x, 1e-4f) << what;
+  EXPECT_NEAR(a.y, b.y, 1e-4f) << what;
+  EXPECT_NEAR(a.z, b.z, 1e-4f) << what;
+}
+
+BrChunkData picture(const char* kind, const Vec3& o, const Vec3& n) {
+  BrBuild b(rooms({}), nullptr);
+  BrExitDef e;
+  e.kind = kind;
+  e.cage = true;
+  b._exit_visual(o, n, e);
+  return std::move(b.out);
+}
+
+}  // namespace
+
+TEST(BrExits, ExitPicturesKeepTheirMeasures) {
+  const Vec3 o(5, B, 7);
+  // A floor opening: the railing's rails at z +-0.95, 0.5 m high, from post to
+  // post at x +-0.9, whatever the facing.
+  for (const char* kind : {"hole", "stairs"}) {
+    const BrChunkData d = picture(kind, o, {1, 0, 0});
+    const Bounds rail = of_buffer(d.surf.at("metal"));
+    EXPECT_NEAR(rail.hi.y, o.y + 0.5f, 1e-4f) << kind;
+    EXPECT_NEAR(rail.lo.y, o.y, 1e-4f) << kind;
+    EXPECT_NEAR(rail.lo.x, o.x - 0.92f, 1e-4f) << kind;  // the posts are 0.04 thick
+    EXPECT_NEAR(rail.hi.x, o.x + 0.92f, 1e-4f) << kind;
+    EXPECT_NEAR(rail.lo.z, o.z - 0.97f, 1e-4f) << kind;
+    EXPECT_NEAR(rail.hi.z, o.z + 0.97f, 1e-4f) << kind;
+    const Bounds floor = of_buffer(d.surf.at("plain"));
+    EXPECT_NEAR(floor.hi.x - floor.lo.x, 1.8f, 1e-4f) << kind;
+    EXPECT_NEAR(floor.hi.z - floor.lo.z, 1.8f, 1e-4f) << kind;
+  }
+  // The elevator's cage: 1.2 x 2.1 m of bars 0.1 m in front of the wall,
+  // seven standing, four lying, facing +x (along the wall is -z).
+  {
+    const BrChunkData d = picture("elevator", o, {1, 0, 0});
+    const std::vector<BrInstance>& bars = d.inst.at("pipe:metal");
+    ASSERT_EQ(bars.size(), 11u);
+    const Bounds g = of_pipes(bars);
+    expect_near(g.lo, o + Vec3(0.1f, 0.0f, -0.6f), "elevator grille low corner");
+    expect_near(g.hi, o + Vec3(0.1f, 2.1f, 0.6f), "elevator grille high corner");
+    int lying = 0;
+    for (const BrInstance& i : bars) lying += std::abs(glm::normalize(i.xf.basis.y()).y) < 0.01f;
+    EXPECT_EQ(lying, 4);
+  }
+  // The party door's balloon: 2.1 m up over the floor point 0.35 m out and
+  // 0.75 m along the wall, on a string from that point to its bottom.
+  {
+    const Vec3 n(0, 0, 1), r = glm::cross(Vec3(0, 1, 0), n);
+    const BrChunkData d = picture("party", o, n);
+    const Vec3 foot = o + n * 0.35f + r * 0.75f;
+    ASSERT_EQ(d.inst.at("ball:balloon").size(), 1u);
+    expect_near(d.inst.at("ball:balloon")[0].xf.origin, foot + Vec3(0, 2.1f, 0), "balloon");
+    const Bounds s = of_pipes(d.inst.at("pipe:plain"));
+    expect_near(s.lo, foot, "string foot");
+    expect_near(s.hi, foot + Vec3(0, 2.1f - 0.18f, 0), "string top");
+  }
+}

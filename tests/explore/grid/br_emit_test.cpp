@@ -85,7 +85,7 @@ TEST(BrEmit, FloorCornersBetweenTwoWallsTakeBothShades) {
 
 TEST(BrEmit, GlowAndGlassStayWhiteWhateverTheLight) {
   BrBuild b(rooms(0.0), lamps({{0, 0}, {1, 0}}));
-  b.lights.emplace_back(Vec3(1, B + 1, 1), Vec3(50.0f));
+  b.lights.emplace_back(Vec3(1, B + 1, 1), Vec4(50.0f));
   for (const char* m : {"glow", "glass"}) {
     b.grid(m, {0, B + 1, 0}, {0, B + 1, 2}, {2, B + 1, 2}, {2, B + 1, 0}, 2, 2);
     for (const Vec4& c : b.out.surf[m].c) EXPECT_EQ(c, Vec4(1.0f)) << m;
@@ -127,25 +127,65 @@ TEST(BrEmit, DecalTilesAndUnknownNames) {
   expect_vec(gl.n[0], {1, 0, 0});
 }
 
+TEST(BrEmit, DecalAlphaCarriesTheBakedLightsAlpha) {
+  // Alpha sums like the colour channels: 1 from the ambient, plus each
+  // light's alpha times its weight. Floors and glowing decals keep 1.
+  struct Case {
+    const char* what;
+    float light;   // explicit light colour and alpha at 1 m in front; 0 for none
+    bool lamp;     // cell lamps on
+    bool glow;
+  };
+  const Case cases[] = {{"dark", 0.0f, false, false},
+                        {"explicit light", 3.0f, false, false},
+                        {"cell lamp", 0.0f, true, false},
+                        {"glowing", 3.0f, true, true}};
+  for (const Case& c : cases) {
+    BrBuild b(rooms(0.0), c.lamp ? lamps({{0, 0}, {1, 0}, {0, 1}, {1, 1}}) : std::make_shared<BrLightMap>());
+    const Vec3 mid(1.6f, B + 1.0f, 1.6f), n(0, 0, 1);
+    if (c.light > 0.0f) b.lights.emplace_back(mid + n * 1.1f, Vec4(c.light));
+    b.ldecal("exit", mid, n, Vec3(0.0f), 0.6f, 0.3f, c.glow);
+    b.grid("plain", mid + Vec3(-1, -1, 0), mid + Vec3(1, -1, 0), mid + Vec3(1, 1, 0), mid + Vec3(-1, 1, 0), 1, 1);
+    const BrSurfBuffer& d = b.out.surf[c.glow ? "decalg" : "decal"];
+    ASSERT_EQ(d.c.size(), 4u) << c.what;
+    const Vec4 baked = b.irr(mid + n * 0.1f, n);
+    float want = 1.0f;  // dark or glowing
+    if (!c.glow && c.light > 0.0f) want = 1.0f + c.light / (1.0f + 2.0f);
+    if (!c.glow && c.lamp) want = baked.a;
+    for (const Vec4& v : d.c) EXPECT_NEAR(v.a, want, 1e-4f) << c.what;
+    if (c.lamp && !c.glow) {
+      EXPECT_GT(d.c[0].a, 1.01f) << c.what;
+    }
+    if (!c.glow) {
+      EXPECT_NEAR(d.c[0].r, baked.r, 1e-5f) << c.what;
+    }
+    for (const Vec4& v : b.out.surf["plain"].c) EXPECT_EQ(v.a, 1.0f) << c.what;
+  }
+}
+
 TEST(BrEmit, OutdoorLightSeesOnlyAmbientAndExplicitLights) {
   // Every cell lit, walls everywhere: the grid light would count.
   BrBuild b(rooms(0.0), lamps({{0, 0}, {1, 0}, {0, 1}, {1, 1}}));
   const Vec3 p(1.6f, B + 1.0f, 1.6f), up(0, 1, 0), amb(0.1f, 0.2f, 0.3f);
   EXPECT_GT(b.irr(p, up).r, amb.r + 0.01f);
   b.layout = BrBuild::Layout::OUT;
-  expect_vec(b.irr(p, up), amb, 1e-6f);
+  expect_vec(Vec3(b.irr(p, up)), amb, 1e-6f);
+  EXPECT_NEAR(b.irr(p, up).a, 1.0f, 1e-6f);
   // Explicit lights: 30 m and more count for nothing; nearer ones do.
-  b.lights.emplace_back(p + Vec3(30.0f, 0, 0), Vec3(100.0f));
-  expect_vec(b.irr(p, up), amb, 1e-6f);
-  b.lights.emplace_back(p + Vec3(0, 29.0f, 0), Vec3(100.0f));
-  expect_vec(b.irr(p, up), amb + Vec3(100.0f) * (1.0f / (29.0f * 29.0f + 2.0f)), 1e-4f);
+  b.lights.emplace_back(p + Vec3(30.0f, 0, 0), Vec4(100.0f));
+  expect_vec(Vec3(b.irr(p, up)), amb, 1e-6f);
+  b.lights.emplace_back(p + Vec3(0, 29.0f, 0), Vec4(100.0f));
+  const float w = 1.0f / (29.0f * 29.0f + 2.0f);
+  expect_vec(Vec3(b.irr(p, up)), amb + Vec3(100.0f) * w, 1e-4f);
+  EXPECT_NEAR(b.irr(p, up).a, 1.0f + 100.0f * w, 1e-4f);
   // A sample on a light itself stays finite and counts as facing it.
   BrBuild s(rooms(0.0), nullptr);
   s.layout = BrBuild::Layout::OUT;
-  s.lights.emplace_back(p, Vec3(2.0f));
-  const Vec3 at = s.irr(p, up);
+  s.lights.emplace_back(p, Vec4(2.0f));
+  const Vec4 at = s.irr(p, up);
   EXPECT_TRUE(std::isfinite(at.r));
-  expect_vec(at, amb + Vec3(1.0f), 1e-5f);
+  expect_vec(Vec3(at), amb + Vec3(1.0f), 1e-5f);
+  EXPECT_NEAR(at.a, 2.0f, 1e-5f);
 }
 
 TEST(BrEmit, CellLampsReachOnlyNearAndVisiblePoints) {

@@ -6,8 +6,11 @@
 #include "explore/levels/br_catalogue.h"
 #include "explore/levels/br_grid_math.h"
 #include "explore/outdoor/br_out.h"
+#include "support/test_output.h"
 
-#include <filesystem>
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 namespace quorl::test {
 namespace {
@@ -46,11 +49,9 @@ class BrChunkRender : public RenderFixture {
     c->edit().near = 0.05f;
     return c;
   }
-  Image shot(const std::string& name) {
+  Image shot(const std::string& step) {
     Image img = frame();
-    const auto dir = std::filesystem::current_path() / "test_output";
-    std::filesystem::create_directories(dir);
-    EXPECT_TRUE(img.save_png(dir / ("br_chunk_render_" + name + ".png")).is_ok());
+    save_step(img, step);
     return img;
   }
   static float mean(const Image& img, int y0, int y1) {
@@ -64,40 +65,89 @@ class BrChunkRender : public RenderFixture {
   }
 };
 
-TEST_F(BrChunkRender, LobbyFloorsAreLitWhereLampsHangAndDarkInADeadBlock) {
+// A used cell deep in a block of the light map that the level leaves dark:
+// no lamp in its block, and none within the lamp reach of its neighbours.
+struct DeadCell {
+  int gi = 0, gj = 0;
+  BrKey k{0, 0};
+};
+
+std::optional<DeadCell> find_dead_cell(BrBuild& probe) {
+  const int lt = BrBuild::LT;
+  auto dead_block = [&](int gi, int gj) {
+    const int bi = int(mod(gi, lt)) / 4 * 4, bj = int(mod(gj, lt)) / 4 * 4;
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j)
+        if (probe.lit(bi + i, bj + j) != 0) return false;
+    return true;
+  };
+  std::vector<BrKey> keys;
+  for (int kx = -4; kx <= 4; ++kx)
+    for (int ky = -4; ky <= 4; ++ky) keys.push_back({kx, ky});
+  std::stable_sort(keys.begin(), keys.end(), [](const BrKey& a, const BrKey& b) {
+    return std::abs(a.first) + std::abs(a.second) < std::abs(b.first) + std::abs(b.second);
+  });
+  const int reach = std::max(1, probe.L().lrad);
+  for (const BrKey& k : keys)
+    for (int i = 0; i < BrBuild::CH; ++i)
+      for (int j = 0; j < BrBuild::CH; ++j) {
+        const int gi = k.first * BrBuild::CH + i, gj = k.second * BrBuild::CH + j;
+        if (!probe.used(gi, gj) || probe.zone(gi, gj) != Z_NONE || !dead_block(gi, gj)) continue;
+        bool dark = true;
+        for (int di = -reach; di <= reach && dark; ++di)
+          for (int dj = -reach; dj <= reach && dark; ++dj) dark = !probe.cell_light(gi + di, gj + dj).on;
+        if (dark) return DeadCell{gi, gj, k};
+      }
+  return std::nullopt;
+}
+
+TEST_F(BrChunkRender, LobbyFloorsUnderLampsAreBrighterThanADeadBlocks) {
   const BrCatalogue cat;
   auto l = std::make_shared<const BrLevel>(*cat.find("0"));
   auto lmap = BrLightMap::make(*l, cat.index_of("0"), 1);
-  BrOut o(l, lmap);
-  const BrChunkData d = o.gen({0, 0});
-  // The brightest floor cell and a dark one, by the baked colours.
   BrBuild probe(l, lmap);
   const float c = float(probe.cell);
-  int bi = 0, bj = 0, di = -1, dj = -1;
-  float best = -1.0f, worst = 1e9f;
-  for (int gi = 1; gi < 7; ++gi)
-    for (int gj = 1; gj < 7; ++gj) {
-      const Vec3 p((gi + 0.5f) * c, B + 0.1f, (gj + 0.5f) * c);
-      const float e = probe.irr(p, {0, 1, 0}).r;
+  // The cell of chunk (0, 0) whose floor is lit most, under its own lamp.
+  int bi = -1, bj = -1;
+  float best = -1.0f;
+  for (int gi = 0; gi < BrBuild::CH; ++gi)
+    for (int gj = 0; gj < BrBuild::CH; ++gj) {
+      if (!probe.used(gi, gj) || probe.lit(gi, gj) != BrLightMap::LIT) continue;
+      const float e = probe.irr({(gi + 0.5f) * c, B + 0.1f, (gj + 0.5f) * c}, {0, 1, 0}).r;
       if (e > best) best = e, bi = gi, bj = gj;
-      if (e < worst) worst = e, di = gi, dj = gj;
     }
-  ASSERT_GT(best, worst * 3.0f) << "chunk (0, 0) of Level 0 has lit and dark cells";
-  add_chunk(d);
+  ASSERT_GE(bi, 0) << "chunk (0, 0) of Level 0 has a lamp";
+  const std::optional<DeadCell> dead = find_dead_cell(probe);
+  ASSERT_TRUE(dead) << "Level 0 leaves a block dark near the origin";
+  std::printf("lit cell (%d, %d); dead block cell (%d, %d) in chunk (%d, %d)\n", bi, bj, dead->gi, dead->gj,
+              dead->k.first, dead->k.second);
+
+  add_chunk(BrOut(l, lmap).gen({0, 0}));
+  if (dead->k != BrKey{0, 0}) add_chunk(BrOut(l, lmap).gen(dead->k));
   renderer->add_target(world);
   flat_env(world, Vec3(0.0f));
-  // Eye height, looking down at the floor in front.
-  Camera3D* cam = look({(bi + 0.5f) * c, B + 1.6f, (bj + 0.1f) * c}, {(bi + 0.5f) * c, B, (bj + 0.7f) * c});
-  const Image lit = shot("lobby_lit");
-  cam->set_transform(Transform(Basis::looking_at(glm::normalize(Vec3(0, -1.6f, 0.6f * c))),
-                               {(di + 0.5f) * c, B + 1.6f, (dj + 0.1f) * c}));
-  const Image dark = shot("lobby_dark");
-  // A view along the lobby at eye height, for the reader.
+  // From eye height over each cell's middle, looking down at its floor.
+  auto over = [&](int gi, int gj) {
+    const Vec3 eye((gi + 0.5f) * c, B + 1.6f, (gj + 0.5f) * c - 0.5f);
+    return Transform(Basis::looking_at(glm::normalize(Vec3(0, -1.6f, 1.0f))), eye);
+  };
+  Camera3D* cam = look({0, 0, 0}, {0, 0, 1});
+  cam->set_transform(over(bi, bj));
+  const Image lit = shot("lit_floor");
+  cam->set_transform(over(dead->gi, dead->gj));
+  const Image dark = shot("dead_block_floor");
+  // Along the lobby from the entry at eye height, for the reader.
   cam->set_transform(Transform(Basis::looking_at(glm::normalize(Vec3(1.0f, -0.1f, 0.6f))),
                                {(l->entry.i + 0.5f) * c, B + 1.6f, (l->entry.j + 0.5f) * c}));
-  const Image view = shot("lobby_view");
-  EXPECT_GT(mean(lit, H / 2, H), mean(dark, H / 2, H) * 1.5f);
-  EXPECT_GT(mean(lit, H / 2, H), 0.05f);
+  const Image view = shot("view");
+  const float m_lit = mean(lit, H / 2, H), m_dark = mean(dark, H / 2, H);
+  EXPECT_GT(m_lit, m_dark * 3.0f);
+  EXPECT_GT(m_lit, 0.1f);
+  // A dead block's floor keeps only the ambient light (0.05, 0.05, 0.02 in
+  // linear terms, about 0.21 once written out as sRGB).
+  const Vec4 baked = probe.irr({(dead->gi + 0.5f) * c, B + 0.1f, (dead->gj + 0.5f) * c}, {0, 1, 0});
+  EXPECT_NEAR(baked.r, probe.amb.r, 1e-5f);
+  EXPECT_LT(m_dark, 0.3f);
   EXPECT_GT(mean(view, 0, H), 0.02f) << "not a black picture";
 }
 
