@@ -32,7 +32,7 @@ BotBrain::BotBrain(Actor& a, Match& game, int64_t sk) : Node("BotBrain"), _game(
   want_yaw = a.yaw;
 }
 
-Match* BotBrain::game() const { return dynamic_cast<Match*>(_game.get()); }
+Match* BotBrain::game() const { return _game.get(); }
 
 Actor* BotBrain::a() const {
   Match* m = game();

@@ -144,7 +144,7 @@ class BotBrain : public Node {
   void _face(const Actor& me, const Vec3& point);
   void _clean(Actor& me);
 
-  NodeRef<Node> _game;
+  NodeRef<Match> _game;
 };
 
 }  // namespace quorl

@@ -18,6 +18,7 @@
 
 namespace quorl {
 
+class Node3D;
 class SceneTree;
 class World3D;
 
@@ -107,6 +108,8 @@ class Node {
 
  private:
   friend class SceneTree;
+  friend class Node3D;
+  friend class World3D;
 
   void _propagate_enter(SceneTree* tree);
   void _propagate_ready();
@@ -120,6 +123,10 @@ class Node {
   Node* _parent = nullptr;
   std::vector<std::unique_ptr<Node>> _children;
   std::vector<std::string> _groups;
+  // Set by the Node3D and World3D parts while they exist: walks up the tree
+  // test these instead of casting every ancestor.
+  Node3D* _as_node3d = nullptr;
+  World3D* _as_world = nullptr;
 
   SceneTree* _tree = nullptr;
   uint64_t _join = 0;

@@ -150,7 +150,7 @@ void SceneTree::_node_entered(Node* node) {
   node->_last_pass = 0;
   _order.emplace(StepKey{node->_priority, node->_join}, node);
   for (const std::string& g : node->_groups) _groups[g].emplace(node->_join, node);
-  if (auto* n3 = dynamic_cast<Node3D*>(node); n3 && n3->_interpolated) _set_interpolated(n3, true);
+  if (Node3D* n3 = node->_as_node3d; n3 && n3->_interpolated) _set_interpolated(n3, true);
   if (node->_queued_free && node != _root.get()) _queue_free(node);
 }
 
