@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <limits>
 
 namespace quorl {
@@ -28,6 +29,11 @@ bool finite_transform(const Transform& t) {
 
 // Rigid Bullet transform: the basis is made orthonormal (scale dropped).
 btTransform to_bt(const Transform& t) {
+  // Most placements (characters, queries) are unturned; the identity comes
+  // out of the orthonormalising unchanged, bit for bit.
+  static const Basis identity;
+  if (std::memcmp(&t.basis.m, &identity.m, sizeof identity.m) == 0)
+    return btTransform(btMatrix3x3::getIdentity(), to_bt(t.origin));
   Basis b = t.basis.orthonormalized();
   const Mat3& m = b.m;
   btMatrix3x3 r(m[0][0], m[1][0], m[2][0], m[0][1], m[1][1], m[2][1], m[0][2], m[1][2], m[2][2]);
@@ -74,6 +80,7 @@ struct PhysicsWorld::Bullet {
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btCollisionWorld world{&dispatcher, &broadphase, &config};
+  std::vector<int> children;  // scratch: the boxes one query reaches
 };
 
 struct PhysicsWorld::Body {
@@ -115,7 +122,9 @@ BodyId PhysicsWorld::_insert(std::unique_ptr<Body> body) {
   body->id = _next_id++;
   body->object.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
   body->update_bounds();
-  // The Bullet world's own filtering is not used: queries test layers themselves.
+  // The Bullet world's own filtering is not used: queries test layers
+  // themselves. Nor is its broadphase (queries walk the body table with the
+  // bounds kept here), so a moved body does not update it.
   _bt->world.addCollisionObject(&body->object, 1, -1);
   BodyId id = body->id;
   _bodies.emplace(id, std::move(body));
@@ -207,7 +216,6 @@ bool PhysicsWorld::set_body_transform(BodyId id, const Transform& at) {
   if (b.kind == Body::Kind::HEIGHT_FIELD) return false;  // height fields stay where they were made
   b.object.setWorldTransform(to_bt(at));
   b.update_bounds();
-  _bt->world.updateSingleAabb(&b.object);
   return true;
 }
 
@@ -225,7 +233,6 @@ bool PhysicsWorld::set_body_shape(BodyId id, const ConvexShape& shape) {
   b.convex = shape;
   b.object.setCollisionShape(const_cast<btConvexShape*>(shape.bt()));
   b.update_bounds();
-  _bt->world.updateSingleAabb(&b.object);
   return true;
 }
 
@@ -416,6 +423,40 @@ struct ContactCollect : btCollisionWorld::ContactResultCallback {
   }
 };
 
+// A contact of the query with one box of a compound. The pair is tested box
+// first, query second, as Bullet's compound test does it, and the point is
+// reported the way that test reports it: on the box, with the normal
+// turned toward the query.
+struct BoxContact : btManifoldResult {
+  BodyId body = NO_BODY;
+  NodeId owner = NO_NODE;
+  int child = -1;
+  std::vector<ShapeContact>* out = nullptr;
+
+  BoxContact(const btCollisionObjectWrapper* query, const btCollisionObjectWrapper* box)
+      : btManifoldResult(query, box) {}
+
+  void addContactPoint(const btVector3& normal_on_b, const btVector3& point_on_b, btScalar depth) override {
+    if (!(depth < 0.0f)) return;
+    btVector3 n = -normal_on_b;
+    btVector3 p = point_on_b + normal_on_b * depth;
+    if (!std::isfinite(n.length2()) || !std::isfinite(p.length2())) return;
+    ShapeContact c;
+    c.point = from_bt(p);
+    c.normal = from_bt(unit_or(n, btVector3(0, 1, 0)));
+    c.depth = -depth;
+    c.body = body;
+    c.child = child;
+    c.owner = owner;
+    out->push_back(c);
+  }
+};
+
+struct LeafList : btDbvt::ICollide {
+  std::vector<int>* out = nullptr;
+  void Process(const btDbvtNode* leaf) override { out->push_back(leaf->dataAsInt); }
+};
+
 bool contact_before(const ShapeContact& a, const ShapeContact& b) {
   if (a.depth != b.depth) return a.depth > b.depth;
   if (a.body != b.body) return a.body < b.body;
@@ -436,7 +477,13 @@ std::vector<ShapeContact> PhysicsWorld::intersect_shape(const ConvexShape& shape
   query.setWorldTransform(to_bt(at));
   btVector3 lo, hi;
   shape.bt()->getAabb(query.getWorldTransform(), lo, hi);
+  const btCollisionObjectWrapper query_wrap(nullptr, query.getCollisionShape(), &query, query.getWorldTransform(), -1,
+                                            -1);
   _each_candidate(from_bt(lo), from_bt(hi), mask, exclude, [&](const Body& b) {
+    if (b.kind == Body::Kind::BOXES) {
+      _contact_boxes(b, query_wrap, lo, hi, out);
+      return;
+    }
     ContactCollect cb;
     cb.query = &query;
     cb.compound = b.kind == Body::Kind::BOXES;
@@ -448,6 +495,53 @@ std::vector<ShapeContact> PhysicsWorld::intersect_shape(const ConvexShape& shape
   std::sort(out.begin(), out.end(), contact_before);
   if (out.size() > max_results) out.resize(max_results);
   return out;
+}
+
+// What Bullet's compound test does for the query against a compound body,
+// step for step, so the answers stay the same to the bit: the compound's
+// tree picks the boxes the query's bounds reach in the compound's frame,
+// each box passes a world bounds test and then gets a fresh pair test of its
+// own. Bullet's own test also builds, scans and frees a table of every box
+// of the compound per call, which for an arena of many boxes cost more than
+// the pair tests.
+void PhysicsWorld::_contact_boxes(const Body& b, const btCollisionObjectWrapper& query, const btVector3& query_lo,
+                                  const btVector3& query_hi, std::vector<ShapeContact>& out) const {
+  const btCompoundShape& compound = *b.compound;
+  const btTransform& xf = b.object.getWorldTransform();
+  std::vector<int>& children = _bt->children;
+  children.clear();
+  if (const btDbvt* tree = compound.getDynamicAabbTree(); tree && tree->m_root) {
+    const btTransform in_compound = xf.inverse() * query.getWorldTransform();
+    btVector3 lo, hi;
+    query.getCollisionShape()->getAabb(in_compound, lo, hi);
+    const btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
+    LeafList leaves;
+    leaves.out = &children;
+    tree->collideTV(tree->m_root, bounds, leaves);
+  } else {
+    for (int i = 0; i < compound.getNumChildShapes(); ++i) children.push_back(i);
+  }
+  const btCollisionObjectWrapper body_wrap(nullptr, &compound, &b.object, xf, -1, -1);
+  for (int i : children) {
+    const btCollisionShape* shape = compound.getChildShape(i);
+    const btTransform& child_xf = compound.getChildTransform(i);
+    const btTransform world_xf = xf * child_xf;
+    btVector3 lo, hi;
+    shape->getAabb(world_xf, lo, hi);
+    if (!TestAabbAgainstAabb2(lo, hi, query_lo, query_hi)) continue;
+    const btCollisionObjectWrapper box(&body_wrap, shape, &b.object, world_xf, child_xf, -1, i);
+    btCollisionAlgorithm* algo = _bt->dispatcher.findAlgorithm(&box, &query, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+    if (!algo) continue;
+    BoxContact result(&query, &box);
+    result.setShapeIdentifiersB(-1, i);
+    result.body = b.id;
+    result.owner = b.owner;
+    result.child = i;
+    result.out = &out;
+    algo->processCollision(&box, &query, _bt->world.getDispatchInfo(), &result);
+    algo->~btCollisionAlgorithm();
+    _bt->dispatcher.freeCollisionAlgorithm(algo);
+  }
 }
 
 bool PhysicsWorld::overlaps(const ConvexShape& shape, const Transform& at, uint32_t mask,

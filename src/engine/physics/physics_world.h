@@ -17,6 +17,9 @@
 #include <optional>
 #include <span>
 
+struct btCollisionObjectWrapper;
+class btVector3;
+
 namespace quorl {
 
 class World3D;
@@ -78,6 +81,8 @@ class PhysicsWorld : public std::enable_shared_from_this<PhysicsWorld> {
   struct Bullet;
 
   BodyId _insert(std::unique_ptr<Body> body);
+  void _contact_boxes(const Body& b, const btCollisionObjectWrapper& query, const btVector3& query_lo,
+                      const btVector3& query_hi, std::vector<ShapeContact>& out) const;
   template <class F>
   void _each_candidate(const Vec3& lo, const Vec3& hi, uint32_t mask, std::span<const BodyId> exclude, F&& f) const;
 
