@@ -69,18 +69,23 @@ template <class Fn>
 void SceneTree::_visit_in_order(Fn&& fn) {
   const uint64_t join_limit = _next_join;
   const uint64_t serial = ++_pass_serial;
-  bool first = true;
-  StepKey last{INT_MIN, 0};
-  for (;;) {
-    auto it = first ? _order.begin() : _order.upper_bound(last);
-    if (it == _order.end()) break;
-    first = false;
-    last = it->first;
+  auto it = _order.begin();
+  uint64_t seen = _order_changes;
+  while (it != _order.end()) {
+    const StepKey last = it->first;
     Node* n = it->second;
-    if (n->_join >= join_limit || n->_last_pass == serial) continue;
-    n->_last_pass = serial;
-    if (!n->can_process()) continue;
-    fn(n);
+    if (n->_join < join_limit && n->_last_pass != serial) {
+      n->_last_pass = serial;
+      if (n->can_process()) fn(n);
+    }
+    // An unchanged table keeps the iterator good; a changed one is searched
+    // again from the last key.
+    if (_order_changes == seen) {
+      ++it;
+    } else {
+      seen = _order_changes;
+      it = _order.upper_bound(last);
+    }
   }
 }
 
@@ -149,6 +154,7 @@ void SceneTree::_node_entered(Node* node) {
   node->_join = _next_join++;
   node->_last_pass = 0;
   _order.emplace(StepKey{node->_priority, node->_join}, node);
+  ++_order_changes;
   for (const std::string& g : node->_groups) _groups[g].emplace(node->_join, node);
   if (Node3D* n3 = node->_as_node3d; n3 && n3->_interpolated) _set_interpolated(n3, true);
   if (node->_queued_free && node != _root.get()) _queue_free(node);
@@ -156,6 +162,7 @@ void SceneTree::_node_entered(Node* node) {
 
 void SceneTree::_node_exiting(Node* node) {
   _order.erase(StepKey{node->_priority, node->_join});
+  ++_order_changes;
   for (const std::string& g : node->_groups) _group_removed(node, g);
   _interpolated.erase(node->_join);
 }
@@ -163,6 +170,7 @@ void SceneTree::_node_exiting(Node* node) {
 void SceneTree::_priority_changed(Node* node, int old_priority) {
   _order.erase(StepKey{old_priority, node->_join});
   _order.emplace(StepKey{node->_priority, node->_join}, node);
+  ++_order_changes;
 }
 
 void SceneTree::_group_added(Node* node, const std::string& group) { _groups[group].emplace(node->_join, node); }

@@ -110,6 +110,7 @@ class SceneTree {
 
   uint64_t _next_join = 1;
   uint64_t _pass_serial = 0;
+  uint64_t _order_changes = 0;  // bumped on every change to _order
   double _accumulator = 0.0;
   uint64_t _tick = 0;
   uint64_t _frame = 0;
