@@ -134,21 +134,23 @@ void AStar::_pack() const {
   _packed_ok = true;
 }
 
-std::vector<int64_t> AStar::get_id_path(int64_t from, int64_t to) const {
-  auto start = _points.find(from), goal = _points.find(to);
-  if (start == _points.end() || goal == _points.end()) return {};
-  if (from == to) return {from};
+uint32_t AStar::_search(int64_t from, int64_t to) const {
   if (!_packed_ok) _pack();
+  const auto index_of = [&](int64_t id) {
+    const auto it = std::lower_bound(_ids.begin(), _ids.end(), id);
+    return it != _ids.end() && *it == id ? static_cast<uint32_t>(it - _ids.begin()) : NONE;
+  };
+  const uint32_t s = index_of(from), t = index_of(to);
+  if (s == NONE || t == NONE) return NONE;
+  if (s == t) {
+    _came_from[t] = NONE;
+    return t;
+  }
   if (++_serial == 0) {  // wrapped: no stamp may look current
     std::fill(_stamp.begin(), _stamp.end(), 0u);
     _serial = 1;
   }
   const uint32_t serial = _serial;
-  constexpr uint32_t NONE = UINT32_MAX;
-  const auto index_of = [&](int64_t id) {
-    return static_cast<uint32_t>(std::lower_bound(_ids.begin(), _ids.end(), id) - _ids.begin());
-  };
-  const uint32_t s = index_of(from), t = index_of(to);
   const Vec3 goal_pos = _pos[t];
   _open.clear();
   _stamp[s] = serial;
@@ -182,19 +184,21 @@ std::vector<int64_t> AStar::get_id_path(int64_t from, int64_t to) const {
       std::push_heap(_open.begin(), _open.end(), std::greater<Open>());
     }
   }
-  if (_stamp[t] != serial || !_closed[t]) return {};
+  return _stamp[t] == serial && _closed[t] ? t : NONE;
+}
+
+std::vector<int64_t> AStar::get_id_path(int64_t from, int64_t to) const {
   std::vector<int64_t> path;
-  for (uint32_t i = t; i != NONE; i = _came_from[i]) path.push_back(_ids[i]);
+  for (uint32_t i = _search(from, to); i != NONE; i = _came_from[i]) path.push_back(_ids[i]);
   std::reverse(path.begin(), path.end());
   return path;
 }
 
 std::vector<Vec3> AStar::get_point_path(int64_t from, int64_t to) const {
-  std::vector<Vec3> out;
-  const std::vector<int64_t> ids = get_id_path(from, to);
-  out.reserve(ids.size());
-  for (int64_t id : ids) out.push_back(_points.at(id).pos);
-  return out;
+  std::vector<Vec3> path;
+  for (uint32_t i = _search(from, to); i != NONE; i = _came_from[i]) path.push_back(_pos[i]);
+  std::reverse(path.begin(), path.end());
+  return path;
 }
 
 }  // namespace quorl

@@ -62,6 +62,10 @@ class AStar {
   // per-point search state; a point's state counts only when its stamp is
   // the current search's.
   void _pack() const;
+  // Searches from `from` to `to`: the index of `to`, its way back to `from`
+  // in _came_from, or NONE when there is no path (or no such point).
+  static constexpr uint32_t NONE = UINT32_MAX;
+  uint32_t _search(int64_t from, int64_t to) const;
   mutable bool _packed_ok = false;
   mutable std::vector<int64_t> _ids;
   mutable std::vector<Vec3> _pos;
