@@ -103,8 +103,11 @@ class Node {
   virtual void _enter_tree() {}                 // parents before children
   virtual void _ready() {}                      // once, after all children
   virtual void _exit_tree() {}                  // children before parents
-  virtual void _physics_process(double /*dt*/) {}
-  virtual void _process(double /*dt*/) {}
+  // The base steps do nothing but note that they ran, and the tree leaves a
+  // node whose step is the base one out of later passes of that kind; an
+  // override does not call them.
+  virtual void _physics_process(double /*dt*/) { _base_physics_process = true; }
+  virtual void _process(double /*dt*/) { _base_process = true; }
 
  private:
   friend class SceneTree;
@@ -136,6 +139,8 @@ class Node {
   bool _paused_subtree = false;
   bool _queued_free = false;
   bool _ready_done = false;
+  bool _base_physics_process = false;
+  bool _base_process = false;
 };
 
 }  // namespace quorl
