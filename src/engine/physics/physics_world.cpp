@@ -127,8 +127,18 @@ BodyId PhysicsWorld::_insert(std::unique_ptr<Body> body) {
   // bounds kept here), so a moved body does not update it.
   _bt->world.addCollisionObject(&body->object, 1, -1);
   BodyId id = body->id;
+  // ids only grow, so the slots stay in id order
+  _slots.push_back({id, body->layer, from_bt(body->lo), from_bt(body->hi), body.get()});
   _bodies.emplace(id, std::move(body));
   return id;
+}
+
+void PhysicsWorld::_sync_slot(const Body& b) {
+  auto it = std::lower_bound(_slots.begin(), _slots.end(), b.id, [](const Slot& s, BodyId id) { return s.id < id; });
+  if (it == _slots.end() || it->id != b.id) return;
+  it->layer = b.layer;
+  it->lo = from_bt(b.lo);
+  it->hi = from_bt(b.hi);
 }
 
 BodyId PhysicsWorld::add_boxes(std::span<const BoxPart> boxes, const Transform& at, uint32_t layer, NodeId owner) {
@@ -205,6 +215,7 @@ bool PhysicsWorld::remove_body(BodyId id) {
   auto it = _bodies.find(id);
   if (it == _bodies.end()) return false;
   _bt->world.removeCollisionObject(&it->second->object);
+  _slots.erase(std::remove_if(_slots.begin(), _slots.end(), [id](const Slot& s) { return s.id == id; }), _slots.end());
   _bodies.erase(it);
   return true;
 }
@@ -216,6 +227,7 @@ bool PhysicsWorld::set_body_transform(BodyId id, const Transform& at) {
   if (b.kind == Body::Kind::HEIGHT_FIELD) return false;  // height fields stay where they were made
   b.object.setWorldTransform(to_bt(at));
   b.update_bounds();
+  _sync_slot(b);
   return true;
 }
 
@@ -223,6 +235,7 @@ bool PhysicsWorld::set_body_layer(BodyId id, uint32_t layer) {
   auto it = _bodies.find(id);
   if (it == _bodies.end()) return false;
   it->second->layer = layer;
+  _sync_slot(*it->second);
   return true;
 }
 
@@ -233,6 +246,7 @@ bool PhysicsWorld::set_body_shape(BodyId id, const ConvexShape& shape) {
   b.convex = shape;
   b.object.setCollisionShape(const_cast<btConvexShape*>(shape.bt()));
   b.update_bounds();
+  _sync_slot(b);
   return true;
 }
 
@@ -256,12 +270,10 @@ int PhysicsWorld::body_shape_count(BodyId id) const {
 template <class F>
 void PhysicsWorld::_each_candidate(const Vec3& lo, const Vec3& hi, uint32_t mask, std::span<const BodyId> exclude,
                                    F&& f) const {
-  for (const auto& [id, body] : _bodies) {
-    if ((body->layer & mask) == 0 || excluded(exclude, id)) continue;
-    if (lo.x > body->hi.x() || hi.x < body->lo.x() || lo.y > body->hi.y() || hi.y < body->lo.y() ||
-        lo.z > body->hi.z() || hi.z < body->lo.z())
-      continue;
-    f(*body);
+  for (const Slot& s : _slots) {
+    if ((s.layer & mask) == 0 || excluded(exclude, s.id)) continue;
+    if (lo.x > s.hi.x || hi.x < s.lo.x || lo.y > s.hi.y || hi.y < s.lo.y || lo.z > s.hi.z || hi.z < s.lo.z) continue;
+    f(*s.body);
   }
 }
 

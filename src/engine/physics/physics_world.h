@@ -88,6 +88,16 @@ class PhysicsWorld : public std::enable_shared_from_this<PhysicsWorld> {
 
   std::unique_ptr<Bullet> _bt;
   std::map<BodyId, std::unique_ptr<Body>> _bodies;
+  // Per body in id order, what the first test of every query reads: packed,
+  // so a query does not visit each body to learn that it is out of reach.
+  struct Slot {
+    BodyId id;
+    uint32_t layer;
+    Vec3 lo, hi;  // world bounds
+    const Body* body;
+  };
+  std::vector<Slot> _slots;
+  void _sync_slot(const Body& b);
   BodyId _next_id = 1;
 };
 
