@@ -1,7 +1,8 @@
 // What a dedicated server costs: `quorl --server --min-players=0` runs a
 // bot-filled match at real time inside a private network namespace, and
 // the share of one core it used over the run (start-up included) is the
-// figure. QUORL_SERVER_BENCH_SECONDS sets the length (default 120 s).
+// figure, with its peak resident memory. QUORL_SERVER_BENCH_SECONDS sets the
+// length (default 120 s).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -66,10 +67,15 @@ void BM_DedicatedServerCpuShare(benchmark::State& state) {
       break;
     }
     const double cpu = cpu_seconds(after) - cpu_seconds(before);
+    // The largest of the waited-for processes (the server, not the
+    // namespace helper), in KiB.
+    const double peak_mb = static_cast<double>(after.ru_maxrss) / 1024.0;
     state.counters["seconds"] = wall;
     state.counters["cpu_s"] = cpu;
     state.counters["core_pct"] = 100.0 * cpu / wall;
-    std::printf("dedicated server, 12 bots: %.2f s of CPU in %.1f s = %.2f%% of one core\n", cpu, wall, 100.0 * cpu / wall);
+    state.counters["peak_mb"] = peak_mb;
+    std::printf("dedicated server, 12 bots: %.2f s of CPU in %.1f s = %.2f%% of one core, peak memory %.1f MB\n", cpu,
+                wall, 100.0 * cpu / wall, peak_mb);
   }
   std::filesystem::remove_all(home, ec);
 }

@@ -54,7 +54,8 @@ Actor::~Actor() = default;
 // --- set-up
 
 void Actor::setup(Node* g, int64_t aid, std::string aname, int ateam, Ctl actl, bool bot, Value lo) {
-  _game = (g && dynamic_cast<ActorHost*>(g)) ? g->id() : NO_NODE;
+  _host = g ? dynamic_cast<ActorHost*>(g) : nullptr;
+  _game = _host ? g->id() : NO_NODE;
   actor_id = aid;
   actor_name = std::move(aname);
   team = ateam;
@@ -64,13 +65,16 @@ void Actor::setup(Node* g, int64_t aid, std::string aname, int ateam, Ctl actl, 
   perk = loadout.get("perk").is_string() ? loadout.get("perk").as_string() : "";
 }
 
-void Actor::set_view(Node* v) { _view = (v && dynamic_cast<PlayerViewApi*>(v)) ? v->id() : NO_NODE; }
-
-ActorHost* Actor::game() const { return _game == NO_NODE ? nullptr : dynamic_cast<ActorHost*>(Node::from_id(_game)); }
-
-PlayerViewApi* Actor::view() const {
-  return _view == NO_NODE ? nullptr : dynamic_cast<PlayerViewApi*>(Node::from_id(_view));
+void Actor::set_view(Node* v) {
+  _view_api = v ? dynamic_cast<PlayerViewApi*>(v) : nullptr;
+  _view = _view_api ? v->id() : NO_NODE;
 }
+
+// Ids are never reused: while the node of the id lives, it is the one the
+// pointer was taken from, so the type test is done once when it is set.
+ActorHost* Actor::game() const { return _game != NO_NODE && Node::from_id(_game) ? _host : nullptr; }
+
+PlayerViewApi* Actor::view() const { return _view != NO_NODE && Node::from_id(_view) ? _view_api : nullptr; }
 
 SoldierApi* Actor::model() const {
   return _model == NO_NODE ? nullptr : dynamic_cast<SoldierApi*>(Node::from_id(_model));

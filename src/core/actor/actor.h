@@ -300,7 +300,9 @@ class Actor : public CharacterBody, public ActorCommands, public ActorState {
   void _place(const Vec3& at);
 
   NodeId _game = NO_NODE;
+  ActorHost* _host = nullptr;  // the node of _game, valid while it lives
   NodeId _view = NO_NODE;
+  PlayerViewApi* _view_api = nullptr;
   NodeId _model = NO_NODE;
   bool _blocked = false;
 };

@@ -32,7 +32,7 @@ BotBrain::BotBrain(Actor& a, Match& game, int64_t sk) : Node("BotBrain"), _game(
   want_yaw = a.yaw;
 }
 
-Match* BotBrain::game() const { return dynamic_cast<Match*>(_game.get()); }
+Match* BotBrain::game() const { return _game.get(); }
 
 Actor* BotBrain::a() const {
   Match* m = game();
@@ -133,16 +133,23 @@ void BotBrain::_think(Actor& me) {
   Match& m = *game();
   const Vec3 feet = me.feet();
 
-  // 1. target: the nearest enemy that passes the sight test
+  // 1. target: the nearest enemy that passes the sight test (the earlier in
+  // the roster of two as near). Sight costs rays, so the nearest are tried
+  // first and the first seen is the one.
   Actor* best = nullptr;
   float best_d = 0.0f;
+  _near.clear();
   for (Actor* e : m.actor_list) {
     if (e == &me || !e->alive || e->in_backrooms || !m.are_enemies(me, *e)) continue;
     const float d = glm::distance(feet, e->feet());
-    if (!std::isfinite(d) || (best && d >= best_d)) continue;
-    if (!_visible(me, *e)) continue;
-    best = e;
-    best_d = d;
+    if (std::isfinite(d)) _near.push_back({d, e});
+  }
+  std::stable_sort(_near.begin(), _near.end(), [](const Near& a, const Near& b) { return a.d < b.d; });
+  for (const Near& n : _near) {
+    if (!_visible(me, *n.e)) continue;
+    best = n.e;
+    best_d = n.d;
+    break;
   }
   if (best) {
     if (best->actor_id != target) {

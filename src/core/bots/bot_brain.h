@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cstdint>
+#include <typeinfo>
 #include <vector>
 
 namespace quorl {
@@ -30,8 +31,12 @@ namespace quorl {
 class Actor;
 class Match;
 
-class BotBrain : public Node {
+class BotBrain final : public Node {
  public:
+  // The brain that `n` is, or nullptr. The class is final, so comparing the
+  // exact type answers what a cast would, for much less on every step.
+  static BotBrain* of(Node* n) { return n && typeid(*n) == typeid(BotBrain) ? static_cast<BotBrain*>(n) : nullptr; }
+
   // by skill 0..2
   static constexpr std::array<float, 3> REACT{0.8f, 0.55f, 0.32f};      // reaction delay (s)
   static constexpr std::array<float, 3> AIM_ERR{0.085f, 0.055f, 0.03f};  // aim error, standard deviation (rad)
@@ -144,7 +149,12 @@ class BotBrain : public Node {
   void _face(const Actor& me, const Vec3& point);
   void _clean(Actor& me);
 
-  NodeRef<Node> _game;
+  NodeRef<Match> _game;
+  struct Near {
+    float d;
+    Actor* e;
+  };
+  std::vector<Near> _near;  // scratch of one think: enemies by distance
 };
 
 }  // namespace quorl

@@ -42,6 +42,7 @@ void NavGrid::build(const PhysicsWorld& space, const Aabb& bounds, const Vec3& s
   points.clear();
   point_ids.clear();
   _cells.clear();
+  _near.clear();
   _nx = _nz = 0;
   origin = bounds.position;
   if (!is_finite(bounds.position) || !is_finite(bounds.size)) {
@@ -57,6 +58,12 @@ void NavGrid::build(const PhysicsWorld& space, const Aabb& bounds, const Vec3& s
   _probe(space);
   _link(space);
   _flood(seed_pos);
+  // What nearest() reads per cell: the main-set floors with their positions,
+  // in the cell's own order.
+  _near.resize(_cells.size());
+  for (size_t i = 0; i < _cells.size(); ++i)
+    for (const Node& n : _cells[i])
+      if (in_main_set(n.id)) _near[i].push_back({n.id, astar.get_point_position(n.id)});
 }
 
 Vec3 NavGrid::_column_centre(int64_t ix, int64_t iz) const {
@@ -168,11 +175,10 @@ int64_t NavGrid::nearest(const Vec3& pos) const {
     for (int64_t ox = -r; ox <= r; ++ox) {
       for (int64_t oz = -r; oz <= r; ++oz) {
         if (std::max(std::abs(ox), std::abs(oz)) != r) continue;
-        const std::vector<Node>* nodes = cell(cx + ox, cz + oz);
-        if (!nodes) continue;
-        for (const Node& n : *nodes) {
-          if (!in_main_set(n.id)) continue;
-          const Vec3 p = astar.get_point_position(n.id);
+        const int64_t ix = cx + ox, iz = cz + oz;
+        if (ix < 0 || iz < 0 || ix >= _nx || iz >= _nz) continue;
+        for (const Near& n : _near[static_cast<size_t>(ix * _nz + iz)]) {
+          const Vec3& p = n.pos;
           const float cost = horizontal_distance(p, pos) + 2.0f * std::abs(p.y - pos.y);
           if (best < 0 || cost < best_cost) {
             best = n.id;

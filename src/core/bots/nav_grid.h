@@ -99,6 +99,11 @@ class NavGrid {
   int64_t _nx = 0;
   int64_t _nz = 0;
   std::vector<std::vector<Node>> _cells;  // ix * _nz + iz; empty lists for cells without floor
+  struct Near {
+    int64_t id;
+    Vec3 pos;
+  };
+  std::vector<std::vector<Near>> _near;  // per cell as _cells: its main-set floors
 };
 
 }  // namespace quorl

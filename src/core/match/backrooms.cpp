@@ -5,7 +5,15 @@
 
 namespace quorl {
 
-Match* Backrooms::_match() const { return dynamic_cast<Match*>(parent()); }
+Match* Backrooms::_match() const {
+  Node* p = parent();
+  if (!p) return nullptr;
+  if (p->id() != _parent_id) {
+    _parent_id = p->id();
+    _parent_match = dynamic_cast<Match*>(p);
+  }
+  return _parent_match;
+}
 
 Vec3 Backrooms::entry_point() {
   if (level < 0) {

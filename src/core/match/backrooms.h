@@ -45,6 +45,9 @@ class Backrooms : public Node {
 
  private:
   Match* _match() const;
+  // The parent last looked up (ids are never reused) and the match it was.
+  mutable NodeId _parent_id = NO_NODE;
+  mutable Match* _parent_match = nullptr;
 };
 
 }  // namespace quorl

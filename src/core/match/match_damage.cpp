@@ -82,7 +82,7 @@ void Match::apply_damage(Actor& victim, Actor* attacker, float dmg, int zone, in
   if (PlayerViewApi* v = victim.view()) v->on_damage(from, dmg);
   if (is_server() && victim.ctl == Actor::Ctl::INPUT)
     _send_to(victim.owner_peer, Ev::DAMAGE, Value::array({victim.actor_id, from, static_cast<double>(dmg)}));
-  if (auto* b = dynamic_cast<BotBrain*>(victim.brain.get())) b->on_damaged(attacker);
+  if (auto* b = BotBrain::of(victim.brain.get())) b->on_damaged(attacker);
 
   const bool kill = victim.hp <= 0.0f;
   if (other) {

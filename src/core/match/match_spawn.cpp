@@ -120,7 +120,7 @@ void Match::_respawn(Actor& a) {
   a.spawn_idx = sp.number;
   a.damage_first.clear();
   a.in_q.clear();
-  if (auto* b = dynamic_cast<BotBrain*>(a.brain.get())) b->on_spawn();
+  if (auto* b = BotBrain::of(a.brain.get())) b->on_spawn();
   if (is_server()) {
     const int wi = a.weapons.empty() ? 0 : std::max(0, G::weapon_index(a.weapons.front().id));
     _broadcast(Ev::SPAWN, Value::array({a.actor_id, sp.pos, static_cast<double>(sp.yaw), wi}));

@@ -68,7 +68,7 @@ void Match::use_streak(Actor& a, int idx, std::optional<Vec3> target) {
   if (idx < 0) idx = ready_streak(a);
   if (idx < 0 || !streak_index_ok(idx) || !a.alive) return;
   if (!target) {
-    if (auto* b = dynamic_cast<BotBrain*>(a.brain.get()))
+    if (auto* b = BotBrain::of(a.brain.get()))
       target = b->last_seen_pos;
     else
       target = a.feet();

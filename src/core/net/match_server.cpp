@@ -143,7 +143,7 @@ void Match::_flush_out() {
 void Match::_send_scores() { _broadcast(Ev::SCORES, _scores_payload()); }
 
 void Match::_send_snapshots() {
-  if (!link) return;
+  if (!link || peers.empty()) return;  // nobody to send to: nothing to build
   std::vector<ActorPublicState> pub;
   for (const Actor* a : actor_list) {
     if (pub.size() >= Snapshot::MAX_ACTORS) break;

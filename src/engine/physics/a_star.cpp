@@ -1,8 +1,7 @@
 #include "engine/physics/a_star.h"
 
 #include <algorithm>
-#include <queue>
-#include <unordered_map>
+#include <functional>
 
 namespace quorl {
 
@@ -31,6 +30,7 @@ bool AStar::add_point(int64_t id, const Vec3& pos, float weight) {
   Point& p = _points[id];
   p.pos = pos;
   p.weight = weight;
+  _packed_ok = false;
   return true;
 }
 
@@ -39,6 +39,7 @@ bool AStar::remove_point(int64_t id) {
   if (it == _points.end()) return false;
   _points.erase(it);
   for (auto& [other, p] : _points) erase_sorted(p.out, id);
+  _packed_ok = false;
   return true;
 }
 
@@ -65,6 +66,7 @@ void AStar::connect_points(int64_t a, int64_t b, bool bidirectional) {
   if (ia == _points.end() || ib == _points.end()) return;
   insert_sorted(ia->second.out, b);
   if (bidirectional) insert_sorted(ib->second.out, a);
+  _packed_ok = false;
 }
 
 void AStar::disconnect_points(int64_t a, int64_t b, bool bidirectional) {
@@ -72,6 +74,7 @@ void AStar::disconnect_points(int64_t a, int64_t b, bool bidirectional) {
   if (ia == _points.end() || ib == _points.end()) return;
   erase_sorted(ia->second.out, b);
   if (bidirectional) erase_sorted(ib->second.out, a);
+  _packed_ok = false;
 }
 
 bool AStar::are_points_connected(int64_t a, int64_t b, bool bidirectional) const {
@@ -100,59 +103,102 @@ int64_t AStar::get_closest_point(const Vec3& pos) const {
   return best;
 }
 
-std::vector<int64_t> AStar::get_id_path(int64_t from, int64_t to) const {
-  auto start = _points.find(from), goal = _points.find(to);
-  if (start == _points.end() || goal == _points.end()) return {};
-  if (from == to) return {from};
+void AStar::_pack() const {
+  const size_t n = _points.size();
+  _ids.clear();
+  _pos.clear();
+  _weight.clear();
+  _first.clear();
+  _link.clear();
+  _ids.reserve(n);
+  _pos.reserve(n);
+  _weight.reserve(n);
+  for (const auto& [id, p] : _points) {
+    _ids.push_back(id);
+    _pos.push_back(p.pos);
+    _weight.push_back(p.weight);
+  }
+  // ids ascend in both, so a link's index is a binary search away
+  _first.reserve(n + 1);
+  for (const auto& [id, p] : _points) {
+    _first.push_back(static_cast<uint32_t>(_link.size()));
+    for (int64_t next : p.out)
+      _link.push_back(static_cast<uint32_t>(std::lower_bound(_ids.begin(), _ids.end(), next) - _ids.begin()));
+  }
+  _first.push_back(static_cast<uint32_t>(_link.size()));
+  _g.assign(n, 0.0);
+  _came_from.assign(n, 0);
+  _stamp.assign(n, 0);
+  _closed.assign(n, 0);
+  _serial = 0;
+  _packed_ok = true;
+}
 
-  struct Open {
-    double f;
-    int64_t id;
-    bool operator>(const Open& o) const { return f != o.f ? f > o.f : id > o.id; }
+uint32_t AStar::_search(int64_t from, int64_t to) const {
+  if (!_packed_ok) _pack();
+  const auto index_of = [&](int64_t id) {
+    const auto it = std::lower_bound(_ids.begin(), _ids.end(), id);
+    return it != _ids.end() && *it == id ? static_cast<uint32_t>(it - _ids.begin()) : NONE;
   };
-  struct Visit {
-    double g = 0.0;
-    int64_t came_from = -1;
-    bool closed = false;
-  };
-  const Vec3 goal_pos = goal->second.pos;
-  std::unordered_map<int64_t, Visit> seen;  // looked up only, never iterated
-  std::priority_queue<Open, std::vector<Open>, std::greater<Open>> open;
-  seen[from] = {};
-  open.push({distance(start->second.pos, goal_pos), from});
-  while (!open.empty()) {
-    Open cur = open.top();
-    open.pop();
-    Visit& cv = seen[cur.id];
-    if (cv.closed) continue;
-    cv.closed = true;
-    if (cur.id == to) break;
-    const Point& cp = _points.at(cur.id);
-    double g_here = cv.g;
-    for (int64_t next : cp.out) {
-      const Point& np = _points.at(next);
-      double g = g_here + distance(cp.pos, np.pos) * static_cast<double>(np.weight);
-      auto [it, fresh] = seen.try_emplace(next);
-      Visit& nv = it->second;
-      if (nv.closed) continue;
-      if (!fresh && g >= nv.g) continue;
-      nv.g = g;
-      nv.came_from = cur.id;
-      open.push({g + distance(np.pos, goal_pos), next});
+  const uint32_t s = index_of(from), t = index_of(to);
+  if (s == NONE || t == NONE) return NONE;
+  if (s == t) {
+    _came_from[t] = NONE;
+    return t;
+  }
+  if (++_serial == 0) {  // wrapped: no stamp may look current
+    std::fill(_stamp.begin(), _stamp.end(), 0u);
+    _serial = 1;
+  }
+  const uint32_t serial = _serial;
+  const Vec3 goal_pos = _pos[t];
+  _open.clear();
+  _stamp[s] = serial;
+  _g[s] = 0.0;
+  _came_from[s] = NONE;
+  _closed[s] = 0;
+  _open.push_back({distance(_pos[s], goal_pos), from, s});
+  while (!_open.empty()) {
+    std::pop_heap(_open.begin(), _open.end(), std::greater<Open>());
+    const Open cur = _open.back();
+    _open.pop_back();
+    const uint32_t c = cur.at;
+    if (_closed[c]) continue;
+    _closed[c] = 1;
+    if (c == t) break;
+    const Vec3 cpos = _pos[c];
+    const double g_here = _g[c];
+    for (uint32_t k = _first[c]; k < _first[c + 1]; ++k) {
+      const uint32_t nx = _link[k];
+      const double g = g_here + distance(cpos, _pos[nx]) * static_cast<double>(_weight[nx]);
+      const bool fresh = _stamp[nx] != serial;
+      if (fresh) {
+        _stamp[nx] = serial;
+        _closed[nx] = 0;
+      } else if (_closed[nx] || g >= _g[nx]) {
+        continue;
+      }
+      _g[nx] = g;
+      _came_from[nx] = c;
+      _open.push_back({g + distance(_pos[nx], goal_pos), _ids[nx], nx});
+      std::push_heap(_open.begin(), _open.end(), std::greater<Open>());
     }
   }
-  auto reached = seen.find(to);
-  if (reached == seen.end() || !reached->second.closed) return {};
+  return _stamp[t] == serial && _closed[t] ? t : NONE;
+}
+
+std::vector<int64_t> AStar::get_id_path(int64_t from, int64_t to) const {
   std::vector<int64_t> path;
-  for (int64_t id = to; id != -1; id = seen.at(id).came_from) path.push_back(id);
+  for (uint32_t i = _search(from, to); i != NONE; i = _came_from[i]) path.push_back(_ids[i]);
   std::reverse(path.begin(), path.end());
   return path;
 }
 
 std::vector<Vec3> AStar::get_point_path(int64_t from, int64_t to) const {
-  std::vector<Vec3> out;
-  for (int64_t id : get_id_path(from, to)) out.push_back(_points.at(id).pos);
-  return out;
+  std::vector<Vec3> path;
+  for (uint32_t i = _search(from, to); i != NONE; i = _came_from[i]) path.push_back(_pos[i]);
+  std::reverse(path.begin(), path.end());
+  return path;
 }
 
 }  // namespace quorl

@@ -4,6 +4,9 @@
 // weights of at least 1). Paths of equal cost are chosen the same way every
 // time: the open point with the lowest estimate wins, then the lower id.
 // The navigation grid of the bots is built on it.
+//
+// Searches run on a packed copy of the graph, made again after a change, and
+// reuse their scratch tables: one query at a time per AStar.
 #pragma once
 
 #include "engine/math/math.h"
@@ -26,7 +29,10 @@ class AStar {
   float get_point_weight(int64_t id) const;   // 0 for an unknown id
   size_t get_point_count() const { return _points.size(); }
   std::vector<int64_t> get_point_ids() const;  // ascending
-  void clear() { _points.clear(); }
+  void clear() {
+    _points.clear();
+    _packed_ok = false;
+  }
 
   // links; connecting an unknown id or a point to itself does nothing
   void connect_points(int64_t a, int64_t b, bool bidirectional = true);
@@ -51,6 +57,33 @@ class AStar {
     std::vector<int64_t> out;  // ascending
   };
   std::map<int64_t, Point> _points;
+
+  // The graph packed by index (ascending id), links as index ranges, and the
+  // per-point search state; a point's state counts only when its stamp is
+  // the current search's.
+  void _pack() const;
+  // Searches from `from` to `to`: the index of `to`, its way back to `from`
+  // in _came_from, or NONE when there is no path (or no such point).
+  static constexpr uint32_t NONE = UINT32_MAX;
+  uint32_t _search(int64_t from, int64_t to) const;
+  mutable bool _packed_ok = false;
+  mutable std::vector<int64_t> _ids;
+  mutable std::vector<Vec3> _pos;
+  mutable std::vector<float> _weight;
+  mutable std::vector<uint32_t> _first;  // links of i: _link[_first[i] .. _first[i + 1])
+  mutable std::vector<uint32_t> _link;
+  mutable std::vector<double> _g;
+  mutable std::vector<uint32_t> _came_from;
+  mutable std::vector<uint32_t> _stamp;  // serial of the search that last reached i
+  mutable std::vector<uint8_t> _closed;
+  mutable uint32_t _serial = 0;
+  struct Open {
+    double f;
+    int64_t id;
+    uint32_t at;
+    bool operator>(const Open& o) const { return f != o.f ? f > o.f : id > o.id; }
+  };
+  mutable std::vector<Open> _open;
 };
 
 }  // namespace quorl

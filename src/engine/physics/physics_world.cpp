@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <limits>
 
 namespace quorl {
@@ -28,6 +29,11 @@ bool finite_transform(const Transform& t) {
 
 // Rigid Bullet transform: the basis is made orthonormal (scale dropped).
 btTransform to_bt(const Transform& t) {
+  // Most placements (characters, queries) are unturned; the identity comes
+  // out of the orthonormalising unchanged, bit for bit.
+  static const Basis identity;
+  if (std::memcmp(&t.basis.m, &identity.m, sizeof identity.m) == 0)
+    return btTransform(btMatrix3x3::getIdentity(), to_bt(t.origin));
   Basis b = t.basis.orthonormalized();
   const Mat3& m = b.m;
   btMatrix3x3 r(m[0][0], m[1][0], m[2][0], m[0][1], m[1][1], m[2][1], m[0][2], m[1][2], m[2][2]);
@@ -74,6 +80,7 @@ struct PhysicsWorld::Bullet {
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btCollisionWorld world{&dispatcher, &broadphase, &config};
+  std::vector<int> children;  // scratch: the boxes one query reaches
 };
 
 struct PhysicsWorld::Body {
@@ -115,11 +122,23 @@ BodyId PhysicsWorld::_insert(std::unique_ptr<Body> body) {
   body->id = _next_id++;
   body->object.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
   body->update_bounds();
-  // The Bullet world's own filtering is not used: queries test layers themselves.
+  // The Bullet world's own filtering is not used: queries test layers
+  // themselves. Nor is its broadphase (queries walk the body table with the
+  // bounds kept here), so a moved body does not update it.
   _bt->world.addCollisionObject(&body->object, 1, -1);
   BodyId id = body->id;
+  // ids only grow, so the slots stay in id order
+  _slots.push_back({id, body->layer, from_bt(body->lo), from_bt(body->hi), body.get()});
   _bodies.emplace(id, std::move(body));
   return id;
+}
+
+void PhysicsWorld::_sync_slot(const Body& b) {
+  auto it = std::lower_bound(_slots.begin(), _slots.end(), b.id, [](const Slot& s, BodyId id) { return s.id < id; });
+  if (it == _slots.end() || it->id != b.id) return;
+  it->layer = b.layer;
+  it->lo = from_bt(b.lo);
+  it->hi = from_bt(b.hi);
 }
 
 BodyId PhysicsWorld::add_boxes(std::span<const BoxPart> boxes, const Transform& at, uint32_t layer, NodeId owner) {
@@ -196,6 +215,7 @@ bool PhysicsWorld::remove_body(BodyId id) {
   auto it = _bodies.find(id);
   if (it == _bodies.end()) return false;
   _bt->world.removeCollisionObject(&it->second->object);
+  _slots.erase(std::remove_if(_slots.begin(), _slots.end(), [id](const Slot& s) { return s.id == id; }), _slots.end());
   _bodies.erase(it);
   return true;
 }
@@ -207,7 +227,7 @@ bool PhysicsWorld::set_body_transform(BodyId id, const Transform& at) {
   if (b.kind == Body::Kind::HEIGHT_FIELD) return false;  // height fields stay where they were made
   b.object.setWorldTransform(to_bt(at));
   b.update_bounds();
-  _bt->world.updateSingleAabb(&b.object);
+  _sync_slot(b);
   return true;
 }
 
@@ -215,6 +235,7 @@ bool PhysicsWorld::set_body_layer(BodyId id, uint32_t layer) {
   auto it = _bodies.find(id);
   if (it == _bodies.end()) return false;
   it->second->layer = layer;
+  _sync_slot(*it->second);
   return true;
 }
 
@@ -225,7 +246,7 @@ bool PhysicsWorld::set_body_shape(BodyId id, const ConvexShape& shape) {
   b.convex = shape;
   b.object.setCollisionShape(const_cast<btConvexShape*>(shape.bt()));
   b.update_bounds();
-  _bt->world.updateSingleAabb(&b.object);
+  _sync_slot(b);
   return true;
 }
 
@@ -249,12 +270,10 @@ int PhysicsWorld::body_shape_count(BodyId id) const {
 template <class F>
 void PhysicsWorld::_each_candidate(const Vec3& lo, const Vec3& hi, uint32_t mask, std::span<const BodyId> exclude,
                                    F&& f) const {
-  for (const auto& [id, body] : _bodies) {
-    if ((body->layer & mask) == 0 || excluded(exclude, id)) continue;
-    if (lo.x > body->hi.x() || hi.x < body->lo.x() || lo.y > body->hi.y() || hi.y < body->lo.y() ||
-        lo.z > body->hi.z() || hi.z < body->lo.z())
-      continue;
-    f(*body);
+  for (const Slot& s : _slots) {
+    if ((s.layer & mask) == 0 || excluded(exclude, s.id)) continue;
+    if (lo.x > s.hi.x || hi.x < s.lo.x || lo.y > s.hi.y || hi.y < s.lo.y || lo.z > s.hi.z || hi.z < s.lo.z) continue;
+    f(*s.body);
   }
 }
 
@@ -416,6 +435,40 @@ struct ContactCollect : btCollisionWorld::ContactResultCallback {
   }
 };
 
+// A contact of the query with one box of a compound. The pair is tested box
+// first, query second, as Bullet's compound test does it, and the point is
+// reported the way that test reports it: on the box, with the normal
+// turned toward the query.
+struct BoxContact : btManifoldResult {
+  BodyId body = NO_BODY;
+  NodeId owner = NO_NODE;
+  int child = -1;
+  std::vector<ShapeContact>* out = nullptr;
+
+  BoxContact(const btCollisionObjectWrapper* query, const btCollisionObjectWrapper* box)
+      : btManifoldResult(query, box) {}
+
+  void addContactPoint(const btVector3& normal_on_b, const btVector3& point_on_b, btScalar depth) override {
+    if (!(depth < 0.0f)) return;
+    btVector3 n = -normal_on_b;
+    btVector3 p = point_on_b + normal_on_b * depth;
+    if (!std::isfinite(n.length2()) || !std::isfinite(p.length2())) return;
+    ShapeContact c;
+    c.point = from_bt(p);
+    c.normal = from_bt(unit_or(n, btVector3(0, 1, 0)));
+    c.depth = -depth;
+    c.body = body;
+    c.child = child;
+    c.owner = owner;
+    out->push_back(c);
+  }
+};
+
+struct LeafList : btDbvt::ICollide {
+  std::vector<int>* out = nullptr;
+  void Process(const btDbvtNode* leaf) override { out->push_back(leaf->dataAsInt); }
+};
+
 bool contact_before(const ShapeContact& a, const ShapeContact& b) {
   if (a.depth != b.depth) return a.depth > b.depth;
   if (a.body != b.body) return a.body < b.body;
@@ -436,7 +489,13 @@ std::vector<ShapeContact> PhysicsWorld::intersect_shape(const ConvexShape& shape
   query.setWorldTransform(to_bt(at));
   btVector3 lo, hi;
   shape.bt()->getAabb(query.getWorldTransform(), lo, hi);
+  const btCollisionObjectWrapper query_wrap(nullptr, query.getCollisionShape(), &query, query.getWorldTransform(), -1,
+                                            -1);
   _each_candidate(from_bt(lo), from_bt(hi), mask, exclude, [&](const Body& b) {
+    if (b.kind == Body::Kind::BOXES) {
+      _contact_boxes(b, query_wrap, lo, hi, out);
+      return;
+    }
     ContactCollect cb;
     cb.query = &query;
     cb.compound = b.kind == Body::Kind::BOXES;
@@ -448,6 +507,53 @@ std::vector<ShapeContact> PhysicsWorld::intersect_shape(const ConvexShape& shape
   std::sort(out.begin(), out.end(), contact_before);
   if (out.size() > max_results) out.resize(max_results);
   return out;
+}
+
+// What Bullet's compound test does for the query against a compound body,
+// step for step, so the answers stay the same to the bit: the compound's
+// tree picks the boxes the query's bounds reach in the compound's frame,
+// each box passes a world bounds test and then gets a fresh pair test of its
+// own. Bullet's own test also builds, scans and frees a table of every box
+// of the compound per call, which for an arena of many boxes cost more than
+// the pair tests.
+void PhysicsWorld::_contact_boxes(const Body& b, const btCollisionObjectWrapper& query, const btVector3& query_lo,
+                                  const btVector3& query_hi, std::vector<ShapeContact>& out) const {
+  const btCompoundShape& compound = *b.compound;
+  const btTransform& xf = b.object.getWorldTransform();
+  std::vector<int>& children = _bt->children;
+  children.clear();
+  if (const btDbvt* tree = compound.getDynamicAabbTree(); tree && tree->m_root) {
+    const btTransform in_compound = xf.inverse() * query.getWorldTransform();
+    btVector3 lo, hi;
+    query.getCollisionShape()->getAabb(in_compound, lo, hi);
+    const btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
+    LeafList leaves;
+    leaves.out = &children;
+    tree->collideTV(tree->m_root, bounds, leaves);
+  } else {
+    for (int i = 0; i < compound.getNumChildShapes(); ++i) children.push_back(i);
+  }
+  const btCollisionObjectWrapper body_wrap(nullptr, &compound, &b.object, xf, -1, -1);
+  for (int i : children) {
+    const btCollisionShape* shape = compound.getChildShape(i);
+    const btTransform& child_xf = compound.getChildTransform(i);
+    const btTransform world_xf = xf * child_xf;
+    btVector3 lo, hi;
+    shape->getAabb(world_xf, lo, hi);
+    if (!TestAabbAgainstAabb2(lo, hi, query_lo, query_hi)) continue;
+    const btCollisionObjectWrapper box(&body_wrap, shape, &b.object, world_xf, child_xf, -1, i);
+    btCollisionAlgorithm* algo = _bt->dispatcher.findAlgorithm(&box, &query, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+    if (!algo) continue;
+    BoxContact result(&query, &box);
+    result.setShapeIdentifiersB(-1, i);
+    result.body = b.id;
+    result.owner = b.owner;
+    result.child = i;
+    result.out = &out;
+    algo->processCollision(&box, &query, _bt->world.getDispatchInfo(), &result);
+    algo->~btCollisionAlgorithm();
+    _bt->dispatcher.freeCollisionAlgorithm(algo);
+  }
 }
 
 bool PhysicsWorld::overlaps(const ConvexShape& shape, const Transform& at, uint32_t mask,

@@ -17,6 +17,9 @@
 #include <optional>
 #include <span>
 
+struct btCollisionObjectWrapper;
+class btVector3;
+
 namespace quorl {
 
 class World3D;
@@ -78,11 +81,23 @@ class PhysicsWorld : public std::enable_shared_from_this<PhysicsWorld> {
   struct Bullet;
 
   BodyId _insert(std::unique_ptr<Body> body);
+  void _contact_boxes(const Body& b, const btCollisionObjectWrapper& query, const btVector3& query_lo,
+                      const btVector3& query_hi, std::vector<ShapeContact>& out) const;
   template <class F>
   void _each_candidate(const Vec3& lo, const Vec3& hi, uint32_t mask, std::span<const BodyId> exclude, F&& f) const;
 
   std::unique_ptr<Bullet> _bt;
   std::map<BodyId, std::unique_ptr<Body>> _bodies;
+  // Per body in id order, what the first test of every query reads: packed,
+  // so a query does not visit each body to learn that it is out of reach.
+  struct Slot {
+    BodyId id;
+    uint32_t layer;
+    Vec3 lo, hi;  // world bounds
+    const Body* body;
+  };
+  std::vector<Slot> _slots;
+  void _sync_slot(const Body& b);
   BodyId _next_id = 1;
 };
 

@@ -127,7 +127,7 @@ bool Node::is_ancestor_of(const Node* other) const {
 
 World3D* Node::world() const {
   for (const Node* n = this; n; n = n->_parent)
-    if (auto* w = dynamic_cast<const World3D*>(n)) return const_cast<World3D*>(w);
+    if (n->_as_world) return n->_as_world;
   return nullptr;
 }
 

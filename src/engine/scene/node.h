@@ -18,6 +18,7 @@
 
 namespace quorl {
 
+class Node3D;
 class SceneTree;
 class World3D;
 
@@ -102,11 +103,16 @@ class Node {
   virtual void _enter_tree() {}                 // parents before children
   virtual void _ready() {}                      // once, after all children
   virtual void _exit_tree() {}                  // children before parents
-  virtual void _physics_process(double /*dt*/) {}
-  virtual void _process(double /*dt*/) {}
+  // The base steps do nothing but note that they ran, and the tree leaves a
+  // node whose step is the base one out of later passes of that kind; an
+  // override does not call them.
+  virtual void _physics_process(double /*dt*/) { _base_physics_process = true; }
+  virtual void _process(double /*dt*/) { _base_process = true; }
 
  private:
   friend class SceneTree;
+  friend class Node3D;
+  friend class World3D;
 
   void _propagate_enter(SceneTree* tree);
   void _propagate_ready();
@@ -120,6 +126,10 @@ class Node {
   Node* _parent = nullptr;
   std::vector<std::unique_ptr<Node>> _children;
   std::vector<std::string> _groups;
+  // Set by the Node3D and World3D parts while they exist: walks up the tree
+  // test these instead of casting every ancestor.
+  Node3D* _as_node3d = nullptr;
+  World3D* _as_world = nullptr;
 
   SceneTree* _tree = nullptr;
   uint64_t _join = 0;
@@ -129,6 +139,8 @@ class Node {
   bool _paused_subtree = false;
   bool _queued_free = false;
   bool _ready_done = false;
+  bool _base_physics_process = false;
+  bool _base_process = false;
 };
 
 }  // namespace quorl

@@ -7,6 +7,7 @@ namespace quorl {
 Node3D::~Node3D() {
   // ~Node cleans up the rest, but by then this is no longer a Node3D.
   if (tree() && _interpolated) tree()->_set_interpolated(this, false);
+  _as_node3d = nullptr;
 }
 
 void Node3D::set_rotation(const Vec3& euler) {
@@ -20,14 +21,14 @@ void Node3D::set_scale(const Vec3& s) {
 
 Transform Node3D::parent_global_transform() const {
   for (const Node* p = parent(); p; p = p->parent())
-    if (auto* p3 = dynamic_cast<const Node3D*>(p)) return p3->global_transform();
+    if (const Node3D* p3 = p->_as_node3d) return p3->global_transform();
   return Transform();
 }
 
 Transform Node3D::global_transform() const {
   Transform t = _transform;
   for (const Node* p = parent(); p; p = p->parent())
-    if (auto* p3 = dynamic_cast<const Node3D*>(p)) t = p3->_transform * t;
+    if (const Node3D* p3 = p->_as_node3d) t = p3->_transform * t;
   return t;
 }
 
@@ -42,7 +43,7 @@ void Node3D::set_global_position(const Vec3& p) {
 bool Node3D::is_visible_in_tree() const {
   if (!is_inside_tree()) return false;
   for (const Node* n = this; n; n = n->parent())
-    if (auto* n3 = dynamic_cast<const Node3D*>(n); n3 && !n3->_visible) return false;
+    if (const Node3D* n3 = n->_as_node3d; n3 && !n3->_visible) return false;
   return true;
 }
 

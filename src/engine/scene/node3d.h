@@ -14,7 +14,7 @@ namespace quorl {
 
 class Node3D : public Node {
  public:
-  explicit Node3D(std::string name = "Node3D") : Node(std::move(name)) {}
+  explicit Node3D(std::string name = "Node3D") : Node(std::move(name)) { _as_node3d = this; }
   ~Node3D() override;
 
   // local transform

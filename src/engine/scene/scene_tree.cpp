@@ -66,32 +66,43 @@ void SceneTree::step_lockstep() {
 // joined after the pass began are left for the next pass; the serial stops a
 // node whose priority moved later from being visited twice.
 template <class Fn>
-void SceneTree::_visit_in_order(Fn&& fn) {
+void SceneTree::_visit_in_order(Pass pass, Fn&& fn) {
   const uint64_t join_limit = _next_join;
   const uint64_t serial = ++_pass_serial;
-  bool first = true;
-  StepKey last{INT_MIN, 0};
-  for (;;) {
-    auto it = first ? _order.begin() : _order.upper_bound(last);
-    if (it == _order.end()) break;
-    first = false;
-    last = it->first;
-    Node* n = it->second;
-    if (n->_join >= join_limit || n->_last_pass == serial) continue;
-    n->_last_pass = serial;
-    if (!n->can_process()) continue;
-    fn(n);
+  auto it = _order.begin();
+  uint64_t seen = _order_changes;
+  while (it != _order.end()) {
+    const StepKey last = it->first;
+    Stepper& s = it->second;
+    Node* n = s.node;
+    if (!s.quiet[pass] && n->_join < join_limit && n->_last_pass != serial) {
+      n->_last_pass = serial;
+      if (n->can_process()) {
+        fn(n);
+        // An unchanged order means the node and its entry are still there.
+        if (_order_changes == seen)
+          s.quiet[pass] = pass == PHYSICS_PASS ? n->_base_physics_process : n->_base_process;
+      }
+    }
+    // An unchanged table keeps the iterator good; a changed one is searched
+    // again from the last key.
+    if (_order_changes == seen) {
+      ++it;
+    } else {
+      seen = _order_changes;
+      it = _order.upper_bound(last);
+    }
   }
 }
 
 void SceneTree::_physics_step() {
   for (auto& [join, n3] : _interpolated) n3->_previous = n3->global_transform();
-  _visit_in_order([](Node* n) { n->_physics_process(PHYSICS_DT); });
+  _visit_in_order(PHYSICS_PASS, [](Node* n) { n->_physics_process(PHYSICS_DT); });
   ++_tick;
 }
 
 void SceneTree::_process_pass(double dt) {
-  _visit_in_order([dt](Node* n) { n->_process(dt); });
+  _visit_in_order(PROCESS_PASS, [dt](Node* n) { n->_process(dt); });
 }
 
 void SceneTree::_drain_deferred() {
@@ -148,21 +159,24 @@ void SceneTree::quit(int exit_code) {
 void SceneTree::_node_entered(Node* node) {
   node->_join = _next_join++;
   node->_last_pass = 0;
-  _order.emplace(StepKey{node->_priority, node->_join}, node);
+  _order.emplace(StepKey{node->_priority, node->_join}, Stepper{node});
+  ++_order_changes;
   for (const std::string& g : node->_groups) _groups[g].emplace(node->_join, node);
-  if (auto* n3 = dynamic_cast<Node3D*>(node); n3 && n3->_interpolated) _set_interpolated(n3, true);
+  if (Node3D* n3 = node->_as_node3d; n3 && n3->_interpolated) _set_interpolated(n3, true);
   if (node->_queued_free && node != _root.get()) _queue_free(node);
 }
 
 void SceneTree::_node_exiting(Node* node) {
   _order.erase(StepKey{node->_priority, node->_join});
+  ++_order_changes;
   for (const std::string& g : node->_groups) _group_removed(node, g);
   _interpolated.erase(node->_join);
 }
 
 void SceneTree::_priority_changed(Node* node, int old_priority) {
   _order.erase(StepKey{old_priority, node->_join});
-  _order.emplace(StepKey{node->_priority, node->_join}, node);
+  _order.emplace(StepKey{node->_priority, node->_join}, Stepper{node});
+  ++_order_changes;
 }
 
 void SceneTree::_group_added(Node* node, const std::string& group) { _groups[group].emplace(node->_join, node); }

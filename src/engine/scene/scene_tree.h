@@ -84,8 +84,9 @@ class SceneTree {
 
   void _physics_step();
   void _process_pass(double dt);
+  enum Pass { PHYSICS_PASS, PROCESS_PASS };
   template <class Fn>
-  void _visit_in_order(Fn&& fn);
+  void _visit_in_order(Pass pass, Fn&& fn);
   void _drain_deferred();
   void _flush_frees();
 
@@ -103,13 +104,19 @@ class SceneTree {
   std::thread::id _main_thread;
   std::function<void()> _input_hook;
 
-  std::map<StepKey, Node*> _order;
+  struct Stepper {
+    Node* node;
+    // the node's step of that pass is the base one, which does nothing
+    bool quiet[2] = {false, false};
+  };
+  std::map<StepKey, Stepper> _order;
   std::unordered_map<std::string, std::map<uint64_t, Node*>> _groups;
   std::map<uint64_t, Node3D*> _interpolated;
   std::vector<NodeId> _free_list;
 
   uint64_t _next_join = 1;
   uint64_t _pass_serial = 0;
+  uint64_t _order_changes = 0;  // bumped on every change to _order
   double _accumulator = 0.0;
   uint64_t _tick = 0;
   uint64_t _frame = 0;

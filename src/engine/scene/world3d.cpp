@@ -8,6 +8,7 @@ World3D::~World3D() {
     std::shared_ptr<void> last = std::move(_attachments.back().object);
     _attachments.pop_back();
   }
+  _as_world = nullptr;  // from here on it is a plain Node
 }
 
 }  // namespace quorl

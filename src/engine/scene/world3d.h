@@ -15,7 +15,7 @@ namespace quorl {
 
 class World3D : public Node {
  public:
-  explicit World3D(std::string name = "World3D") : Node(std::move(name)) {}
+  explicit World3D(std::string name = "World3D") : Node(std::move(name)) { _as_world = this; }
   ~World3D() override;
 
   // attachments: at most one per type; dropped in reverse order of attaching

@@ -178,6 +178,30 @@ TEST(PhysicsBodies, AddRemoveAndMoveAtRunTime) {
   EXPECT_NE(b, a);  // ids are not reused
 }
 
+TEST(PhysicsBodies, RemovingOneBodyLeavesTheOthersWhereTheyAre) {
+  PhysicsWorld pw;
+  const float xs[] = {-6.0f, 0.0f, 6.0f};
+  std::vector<BodyId> ids;
+  for (float x : xs) ids.push_back(pw.add_boxes(std::vector<BoxPart>{box_at({x, -0.5f, 0}, {2, 1, 2})}));
+  ASSERT_TRUE(pw.remove_body(ids[1]));
+  const BodyId late = pw.add_boxes(std::vector<BoxPart>{box_at({0, -0.5f, 6}, {2, 1, 2})});
+  // and a character body moved onto the middle spot after the others
+  const BodyId mover = pw.add_convex(ConvexShape::sphere(0.5f), Transform(Vec3(0, 10, -6)), 2);
+  ASSERT_TRUE(pw.set_body_transform(mover, Transform(Vec3(0, 0.2f, 0))));
+  struct Case {
+    float x, z;
+    BodyId expect;
+  };
+  const Case cases[] = {{-6, 0, ids[0]}, {0, 0, mover}, {6, 0, ids[2]}, {0, 6, late}, {0, -6, NO_BODY}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << ", " << c.z);
+    auto hit = pw.intersect_ray({c.x, 5, c.z}, {c.x, -5, c.z});
+    EXPECT_EQ(hit ? hit->body : NO_BODY, c.expect);
+    auto touch = pw.intersect_shape(ConvexShape::sphere(0.3f), Transform(Vec3(c.x, 0.1f, c.z)));
+    EXPECT_EQ(touch.empty() ? NO_BODY : touch[0].body, c.expect);
+  }
+}
+
 TEST(PhysicsBodies, BadInputIsRefused) {
   PhysicsWorld pw;
   const float nan = std::numeric_limits<float>::quiet_NaN();

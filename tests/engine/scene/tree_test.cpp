@@ -98,6 +98,51 @@ TEST(SceneTreeOrder, NodesAddedDuringStepStartNextStep) {
   EXPECT_EQ(steps_only(log), (Log{"early", "a", "late"}));
 }
 
+// Nodes that have a step of one kind only, or none: the tree leaves them out
+// of the passes they have nothing for, and never out of the others.
+class StepOnly : public Node {
+ public:
+  StepOnly(std::string name, Log* log) : Node(std::move(name)), _log(log) {}
+
+ protected:
+  void _physics_process(double) override { _log->push_back(name()); }
+
+ private:
+  Log* _log;
+};
+
+class ProcessOnly : public Node {
+ public:
+  ProcessOnly(std::string name, Log* log) : Node(std::move(name)), _log(log) {}
+
+ protected:
+  void _process(double) override { _log->push_back(name() + ":p"); }
+
+ private:
+  Log* _log;
+};
+
+TEST(SceneTreeOrder, NodesWithOneKindOfStepKeepGettingIt) {
+  Log log;
+  SceneTree tree;
+  tree.root()->make_child<StepOnly>("s", &log);
+  tree.root()->make_child<Node>("plain");
+  tree.root()->make_child<ProcessOnly>("q", &log);
+  auto* both = tree.root()->make_child<Probe>("b", &log);
+  for (int frame = 0; frame < 3; ++frame) {
+    log.clear();
+    tree.step_lockstep();
+    EXPECT_EQ(log, (Log{"s", "b", "q:p", "b:p"})) << "frame " << frame;
+  }
+  // A plain node that joins later, ahead of all, changes none of it.
+  tree.root()->make_child<Node>("late");
+  both->set_physics_priority(-1);
+  log.clear();
+  tree.step_lockstep();
+  tree.step_lockstep();
+  EXPECT_EQ(log, (Log{"b", "s", "b:p", "q:p", "b", "s", "b:p", "q:p"}));
+}
+
 TEST(SceneTreeFree, FreedInStepStopsAtOnceAndIsDiscardedAtEndOfFrame) {
   Log log;  // outlives the tree: exit hooks log into it
   SceneTree tree;
