@@ -19,6 +19,7 @@
 #include "engine/scene/connection.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/scene/world3d.h"
+#include "frontend/hud/hud_overlay.h"
 #include "frontend/sound/sfx.h"
 #include "frontend/view/player_view.h"
 #include "models/equipment_models.h"
@@ -73,6 +74,7 @@ ClientApp::ClientApp(Options options) : _options(options), _grant(std::make_shar
 
 ClientApp::~ClientApp() {
   // The views give their targets back to the renderer as the tree goes.
+  _hud.reset();
   _tree.reset();
   PlayerView::platform = {};
   Match::hooks.make_view = nullptr;
@@ -156,6 +158,7 @@ bool ClientApp::start() {
       if (Main* m = main()) m->on_focus_lost();
   });
   _tree->root()->make_child<Net>();
+  _hud = std::make_unique<HudOverlay>(*_renderer, *_window, *_tree);
 
   MainHooks hooks;
   // The sound service on the sound device (no device is silence, never a

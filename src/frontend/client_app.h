@@ -19,6 +19,7 @@
 
 namespace quorl {
 
+class HudOverlay;
 class InputServer;
 class Main;
 class Renderer;
@@ -82,6 +83,7 @@ class ClientApp {
   std::unique_ptr<Renderer> _renderer;
   std::shared_ptr<InputServer> _input;
   std::unique_ptr<SceneTree> _tree;
+  std::unique_ptr<HudOverlay> _hud;  // after the tree, gone before it
   std::shared_ptr<RenderTarget> _own;
   std::shared_ptr<bool> _grant;  // the offscreen capture answer, shared with the devices
   int _listener = -1;

@@ -100,12 +100,10 @@ void Hud::_text(Canvas& c, Vec2 pos, std::string_view text, float size, Color co
     bw = 600.0f * s;
     left = align == HAlign::CENTER ? pos.x - bw * 0.5f : pos.x - bw;
   }
+  // A left-aligned text needs no width; the box still splits its lines.
   auto put = [&](Vec2 at, Color k) {
-    const float top = at.y - ASCENT * px;
-    if (bw < 0.0f)
-      c.text({at.x, top}, text, px, k, FONT_HUD);
-    else
-      c.text_in_box(Rect2(at.x, top, bw, lh), text, px, k, align, VAlign::TOP, FONT_HUD);
+    c.text_in_box(Rect2(at.x, at.y - ASCENT * px, std::max(bw, 0.0f), lh), text, px, k, align, VAlign::TOP,
+                  FONT_HUD);
   };
   if (shadow) put(Vec2(left, pos.y) + Vec2(1.5f * s), Color(0, 0, 0, 0.6f * col.a));
   put(Vec2(left, pos.y), col);
