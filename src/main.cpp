@@ -52,15 +52,7 @@ int main(int argc, char** argv) {
   tree.root()->make_child<Net>();
 
   MainHooks hooks;
-  hooks.arenas.make = [](const std::string& id) -> std::unique_ptr<Node3D> { return std::make_unique<ArenaMap>(id); };
-  hooks.arenas.width_x = [](const Node3D& n) {
-    const auto* a = dynamic_cast<const ArenaMap*>(&n);
-    return a ? a->bounds.size.x : 64.0f;
-  };
-  hooks.arenas.describe = [](const Node3D& n) {
-    const auto* a = dynamic_cast<const ArenaMap*>(&n);
-    return a ? a->api() : ArenaApi{};
-  };
+  hooks.arenas = ArenaMap::factory();
   // The shell, its backdrop arena and its matches share one 3D world; a
   // hosted server builds its own inside it.
   auto* world = tree.root()->make_child<World3D>("World");

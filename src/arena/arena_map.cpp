@@ -39,6 +39,20 @@ int saturating_int(float v) { return real_to_int<int>(static_cast<double>(v)); }
 ArenaMap::ArenaMap(std::string id, bool server_role)
     : Node3D("ArenaMap"), map_id(std::move(id)), theme(default_theme()), _server_role(server_role) {}
 
+ArenaFactory ArenaMap::factory() {
+  ArenaFactory f;
+  f.make = [](const std::string& id) -> std::unique_ptr<Node3D> { return std::make_unique<ArenaMap>(id); };
+  f.width_x = [](const Node3D& n) {
+    const auto* a = dynamic_cast<const ArenaMap*>(&n);
+    return a ? a->bounds.size.x : 64.0f;
+  };
+  f.describe = [](const Node3D& n) {
+    const auto* a = dynamic_cast<const ArenaMap*>(&n);
+    return a ? a->api() : ArenaApi{};
+  };
+  return f;
+}
+
 ArenaMap::~ArenaMap() { _release_body(); }
 
 Value ArenaMap::default_theme() {

@@ -29,6 +29,7 @@
 
 #include "arena/map_layouts.h"
 #include "core/api/arena_api.h"
+#include "core/shell/arena_factory.h"
 #include "core/config/g.h"
 
 #include <array>
@@ -78,6 +79,8 @@ class ArenaMap : public Node3D {
   // match hosted from the menu passes true for its server world.
   explicit ArenaMap(std::string id = "freight", bool server_role = G::server_mode);
   ~ArenaMap() override;
+  // How the shell makes arenas and reads them back (width, description).
+  static ArenaFactory factory();
 
   void set_server_role(bool on) { _server_role = on; }
   bool server_role() const { return _server_role; }

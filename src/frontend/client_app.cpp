@@ -19,7 +19,11 @@
 #include "engine/scene/connection.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/scene/world3d.h"
-#include "frontend/hud/hud_overlay.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/font_set.h"
+#include "engine/ui/gl_canvas_backend.h"
+#include "frontend/hud/hud.h"
+#include "frontend/overlay_item.h"
 #include "frontend/sound/sfx.h"
 #include "frontend/view/player_view.h"
 #include "models/equipment_models.h"
@@ -74,7 +78,6 @@ ClientApp::ClientApp(Options options) : _options(options), _grant(std::make_shar
 
 ClientApp::~ClientApp() {
   // The views give their targets back to the renderer as the tree goes.
-  _hud.reset();
   _tree.reset();
   PlayerView::platform = {};
   Match::hooks.make_view = nullptr;
@@ -85,6 +88,14 @@ ClientApp::~ClientApp() {
   InputSource::set_devices(nullptr);
   Gfx::set_global_sink(nullptr);
   _own.reset();
+  // The canvas's GL objects go while the context still exists.
+  if (_renderer) _renderer->set_overlay_callback(nullptr);
+  _canvas.reset();
+  if (_canvas_backend) {
+    _window->make_current();
+    _canvas_backend->release_gl();
+  }
+  _canvas_backend.reset();
   if (_input) _input->stop();
   _input.reset();
   _renderer.reset();
@@ -136,6 +147,12 @@ bool ClientApp::start() {
     _window.reset();
     return false;
   }
+  // The 2D overlay over every view: HUDs and controls, then the menu.
+  _canvas_backend = std::make_unique<GlCanvasBackend>(Hud::fonts());
+  _canvas = std::make_unique<Canvas>(*_canvas_backend);
+  _renderer->set_overlay_callback([this](int w, int h) {
+    if (_tree) OverlayItem::draw_all(*_tree, *_canvas, Vec2(static_cast<float>(w), static_cast<float>(h)));
+  });
   // A missing or broken shader falls back inside the renderer; say so once.
   for (const std::string& e : _renderer->shader_errors()) Console::stdout_console().line("QUORL: " + e);
 
@@ -158,22 +175,13 @@ bool ClientApp::start() {
       if (Main* m = main()) m->on_focus_lost();
   });
   _tree->root()->make_child<Net>();
-  _hud = std::make_unique<HudOverlay>(*_renderer, *_window, *_tree);
 
   MainHooks hooks;
   // The sound service on the sound device (no device is silence, never a
   // failure); slot 0's view moves its listener.
   Sfx* sfx = Sfx::install_client(*_tree->root(), hooks);
   _listener = sfx->server().add_listener();
-  hooks.arenas.make = [](const std::string& id) -> std::unique_ptr<Node3D> { return std::make_unique<ArenaMap>(id); };
-  hooks.arenas.width_x = [](const Node3D& n) {
-    const auto* a = dynamic_cast<const ArenaMap*>(&n);
-    return a ? a->bounds.size.x : 64.0f;
-  };
-  hooks.arenas.describe = [](const Node3D& n) {
-    const auto* a = dynamic_cast<const ArenaMap*>(&n);
-    return a ? a->api() : ArenaApi{};
-  };
+  hooks.arenas = ArenaMap::factory();
   hooks.make_camera = []() -> std::unique_ptr<Node3D> {
     auto cam = std::make_unique<Camera3D>("MenuCam");
     cam->edit().fov = Main::MENU_CAM_FOV;

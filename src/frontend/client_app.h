@@ -19,7 +19,8 @@
 
 namespace quorl {
 
-class HudOverlay;
+class Canvas;
+class GlCanvasBackend;
 class InputServer;
 class Main;
 class Renderer;
@@ -83,8 +84,9 @@ class ClientApp {
   std::unique_ptr<Renderer> _renderer;
   std::shared_ptr<InputServer> _input;
   std::unique_ptr<SceneTree> _tree;
-  std::unique_ptr<HudOverlay> _hud;  // after the tree, gone before it
   std::shared_ptr<RenderTarget> _own;
+  std::unique_ptr<GlCanvasBackend> _canvas_backend;
+  std::unique_ptr<Canvas> _canvas;
   std::shared_ptr<bool> _grant;  // the offscreen capture answer, shared with the devices
   int _listener = -1;
   bool _quit_asked = false;

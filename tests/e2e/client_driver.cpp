@@ -14,10 +14,14 @@
 #include "core/match/match.h"
 #include "core/shell/main.h"
 #include "engine/input/input_server.h"
+#include "engine/render/render_target.h"
 #include "engine/render/window.h"
 #include "engine/scene/camera_3d.h"
+#include "engine/scene/scene_tree.h"
 #include "frontend/client_app.h"
 #include "frontend/view/player_view.h"
+
+#include <SDL.h>
 
 #include <chrono>
 #include <cmath>
@@ -101,8 +105,10 @@ int run_single(ClientApp& app) {
   g_run = "kbm";
   steps(app, 90);
   shot(app, "menu_backdrop");
+  check(app.own_target()->visible, "the menu camera's view shows the backdrop");
   Match* m = start(app, 1);
   check(m && m->state == "play", "match started");
+  check(!app.own_target()->visible, "the menu camera's view is hidden during the match");
   if (!m) return 1;
   PlayerView* v = view_of(*m, 0);
   Actor* me = actor_of(v);
@@ -165,6 +171,13 @@ int run_single(ClientApp& app) {
   steps(app, 2);
   check(glm::length(me->feet() - q0) > 1.0f && v->input->last_device == "pad", "pad walks");
   shot(app, "pad_move");
+
+  // Closing the window ends the program, with code 0.
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  steps(app, 1);
+  check(app.tree().should_quit() && app.tree().exit_code() == 0, "closing the window quits");
   return 0;
 }
 

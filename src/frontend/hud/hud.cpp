@@ -55,7 +55,7 @@ float Hud::scale_for(float view_h) {
   return std::clamp(view_h / VIEW_H_UNIT, SCALE_MIN, SCALE_MAX);
 }
 
-Hud::Hud() : Node("Hud"), _rec(fonts()), _canvas(_rec), _vignette_img(make_vignette()) {}
+Hud::Hud() : Node("Hud"), _vignette_img(make_vignette()) {}
 
 void Hud::setup(PlayerView* v, Match* m) {
   view = v;
@@ -67,21 +67,9 @@ void Hud::redraw() {
   const auto now = std::chrono::steady_clock::now();
   _frames.push_back(now);
   while (!_frames.empty() && now - _frames.front() > std::chrono::seconds(1)) _frames.pop_front();
-
-  _canvas.begin_frame(screen);
-  const auto* v = dynamic_cast<PlayerView*>(view.get());
-  if (v && v->sv) {
-    const TargetRect& r = v->sv->rect;
-    draw(_canvas, Rect2(r.x * screen.x, r.y * screen.y, r.w * screen.x, r.h * screen.y));
-  }
-  _canvas.end_frame();
 }
 
 int Hud::_frame_rate() { return static_cast<int>(_frames.size()); }
-
-void Hud::replay(CanvasBackend& to) const {
-  for (const DrawCommand& cmd : _rec.commands()) to.submit(DrawCommand(cmd));
-}
 
 float Hud::_font_px(float size) const { return std::floor(std::max(size * s, 8.0f)); }
 

@@ -1,9 +1,9 @@
 // Hud: the heads-up display of one player view. The view makes it, tells it
-// the view and the match, and asks it to redraw every rendered frame. Each
-// redraw draws the whole display from scratch, from the live view, actor and
-// match, into the view's rectangle of the window; the frame is kept as
-// canvas commands, which the client's overlay replays on the GL back end and
-// tests read as they are. Sizes are HUD units times the scale `s`.
+// the view and the match, and asks it to redraw every rendered frame; the
+// window's overlay then has it draw the whole display from scratch, from the
+// live view, actor and match, into the view's rectangle of the window. It
+// keeps only its fonts, the hurt vignette and converted images. Sizes are HUD
+// units times the scale `s`.
 //
 // hud.cpp holds the frame, crosshair, scope, markers, score bar and minimap;
 // hud_panels.cpp the kill feed, weapon panel, scoreboard and overlays.
@@ -11,7 +11,6 @@
 
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_image_cache.h"
-#include "engine/ui/recording_canvas_backend.h"
 #include "engine/scene/node.h"
 #include "engine/scene/node_ref.h"
 
@@ -25,7 +24,6 @@
 namespace quorl {
 
 class Actor;
-class ArenaMap;
 class Match;
 class PlayerView;
 
@@ -45,8 +43,6 @@ class Hud : public Node {
 
   // The fonts of every HUD and of the client's canvas back end.
   static const FontSet& fonts();
-  // Window size in pixels; the client keeps it current.
-  inline static Vec2 screen{1280.0f, 720.0f};
   static float scale_for(float view_h);
 
   Hud();
@@ -54,15 +50,11 @@ class Hud : public Node {
   // set-up
   void setup(PlayerView* view, Match* match);
 
-  // per rendered frame
+  // per rendered frame: the view asks for it, the overlay draws it in the
+  // view's part of the window (pixels)
   void redraw();
-  // The whole display of the view on `c`, inside `view_px` (window pixels).
-  void draw(Canvas& c, const Rect2& view_px);
+  void draw(Canvas& c, const Rect2& area);
   int redraws() const { return _redraws; }
-  // The commands of the last redraw, in window pixels.
-  const std::vector<DrawCommand>& commands() const { return _rec.commands(); }
-  // Replays the last redraw on another back end (inside its frame).
-  void replay(CanvasBackend& to) const;
 
   NodeRef<Node> view;
   NodeRef<Node> game;
@@ -112,8 +104,6 @@ class Hud : public Node {
   int _frame_rate();
 
   int _redraws = 0;
-  RecordingCanvasBackend _rec;
-  Canvas _canvas;
   ImageHandle _vignette_img;
   CanvasImageCache _images;
   std::deque<std::chrono::steady_clock::time_point> _frames;  // the last second's redraws

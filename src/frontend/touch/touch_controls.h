@@ -11,6 +11,8 @@
 
 namespace quorl {
 
+class Canvas;
+
 class TouchControls : public Node, public InputTouch {
  public:
   TouchControls() : Node("TouchControls") {}
@@ -35,6 +37,7 @@ class TouchControls : public Node, public InputTouch {
   bool take_tap(Vec2& at);
   bool editor_open() const { return false; }
   void redraw() {}
+  void draw(Canvas&, Vec2 /*screen*/) {}
 
   bool show_interact = false;
   bool show_streak = false;

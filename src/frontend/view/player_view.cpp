@@ -14,6 +14,7 @@
 #include "engine/scene/scene_tree.h"
 #include "engine/scene/world3d.h"
 #include "frontend/hud/hud.h"
+#include "frontend/sound/sfx.h"
 #include "frontend/touch/touch_controls.h"
 
 #include <algorithm>
@@ -93,6 +94,7 @@ void PlayerView::_enter_tree() {
   if (_built) return;
   _built = true;
   add_to_group("views");
+  add_to_group(GROUP);
   set_physics_priority(-10);
 
   sv = platform.add_target ? platform.add_target(world()) : std::make_shared<RenderTarget>();
@@ -129,6 +131,8 @@ void PlayerView::_enter_tree() {
     touch->set_visible(G::mobile);
     input->set_touch(touch);
   }
+  // The arena door's hum, silent and stopped until the door is near.
+  if (Sfx* sfx = Sfx::get()) hum = static_cast<SoundLoop*>(add_child(sfx->make_loop("hum", -80.0f)));
 }
 
 void PlayerView::_ready() { apply_graphics(); }
@@ -614,6 +618,13 @@ void PlayerView::on_match_end() {
   if (spectator || !a) return;
   SoundService::play_flat(m && m->won_by(a) ? "win" : "lose", -3.0f);
   if (touch) touch->reset();
+}
+
+void PlayerView::draw_overlay(Canvas& c, Vec2 screen) {
+  if (!sv || !sv->visible) return;
+  const TargetRect& r = sv->rect;
+  if (hud) hud->draw(c, Rect2(Vec2(r.x, r.y) * screen, Vec2(r.w, r.h) * screen));
+  if (touch && touch->visible()) touch->draw(c, screen);
 }
 
 void PlayerView::rumble(int ms, float amp) {

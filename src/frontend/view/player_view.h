@@ -13,6 +13,7 @@
 
 #include "core/api/player_view_api.h"
 #include "core/match/match_hooks.h"
+#include "frontend/overlay_item.h"
 #include "engine/math/math.h"
 #include "engine/math/rng.h"
 #include "engine/math/transform.h"
@@ -35,10 +36,11 @@ class Main;
 class Match;
 class Node3D;
 class OmniLight3D;
+class SoundLoop;
 class TouchControls;
 class World3D;
 
-class PlayerView : public Node, public PlayerViewApi {
+class PlayerView : public Node, public PlayerViewApi, public OverlayItem {
  public:
   static constexpr float VM_SCALE = 0.5f;
   static constexpr float CAM_NEAR = 0.03f;
@@ -102,6 +104,10 @@ class PlayerView : public Node, public PlayerViewApi {
   void on_explosion(const Vec3& pos) override;
   void rumble(int ms, float amp) override;
 
+  // --- OverlayItem: the HUD and the on-screen controls, in the view's rectangle
+  int overlay_layer() const override { return VIEWS_LAYER; }
+  void draw_overlay(Canvas& c, Vec2 screen) override;
+
   // --- owned parts
   NodeRef<Node> game_ref;
   NodeRef<Node> actor_ref;
@@ -116,6 +122,7 @@ class PlayerView : public Node, public PlayerViewApi {
   Hud* hud = nullptr;
   InputSource* input = nullptr;
   TouchControls* touch = nullptr;
+  SoundLoop* hum = nullptr;  // none without the sound service
 
   // --- view state
   float cam_eye = 1.62f;

@@ -26,6 +26,16 @@ inline float srgb(float v) {
   return v <= 0.0031308f ? v * 12.92f : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
 }
 
+// A hidden, fixed-size window for pixel tests.
+inline std::unique_ptr<Window> make_test_window(int width, int height) {
+  Window::Options o;
+  o.width = width;
+  o.height = height;
+  o.hidden = true;
+  o.resizable = false;
+  return std::make_unique<Window>(o);
+}
+
 class RenderFixture : public ::testing::Test {
  protected:
   static constexpr int W = 128, H = 96;
@@ -36,12 +46,7 @@ class RenderFixture : public ::testing::Test {
   }
 
   void SetUp() override {
-    Window::Options o;
-    o.width = W;
-    o.height = H;
-    o.hidden = true;
-    o.resizable = false;
-    window = std::make_unique<Window>(o);
+    window = make_test_window(W, H);
     ASSERT_TRUE(window->is_open()) << window->error();
     renderer = std::make_unique<Renderer>(*window);
     ASSERT_TRUE(renderer->is_ready()) << renderer->error();

@@ -8,6 +8,7 @@
 #include "core/net/net.h"
 #include "frontend/hud/hud.h"
 #include "frontend/touch/touch_controls.h"
+#include "engine/ui/recording_canvas_backend.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +28,6 @@ class HudTest : public ViewTest {
  protected:
   void SetUp() override {
     ViewTest::SetUp();
-    Hud::screen = Vec2(1280.0f, 720.0f);
     auto am = std::make_unique<ArenaMap>("freight", false);
     am->build_with([](ArenaMap& a) { a.bounds = Aabb(Vec3(-32.0f, 0.0f, -24.0f), Vec3(64.0f, 8.0f, 48.0f)); });
     auto img = std::make_shared<Image>(64, 48, Image::Format::RGBA8);
@@ -37,16 +37,16 @@ class HudTest : public ViewTest {
     arena_node->queue_free();
     arena_node = static_cast<Node3D*>(world->add_child(std::move(am)));
   }
-  void TearDown() override {
-    Hud::screen = Vec2(1280.0f, 720.0f);
-    ViewTest::TearDown();
-  }
 
   PlayerView& view(int i = 0) { return *views[static_cast<size_t>(i)]; }
+  // One overlay frame of view i's HUD in its part of the window.
   const std::vector<DrawCommand>& frame(int i = 0) {
-    Hud* hud = view(i).hud;
-    hud->redraw();
-    return hud->commands();
+    const TargetRect& r = view(i).sv->rect;
+    canvas.begin_frame(screen);
+    view(i).hud->redraw();
+    view(i).hud->draw(canvas, Rect2(Vec2(r.x, r.y) * screen, Vec2(r.w, r.h) * screen));
+    canvas.end_frame();
+    return rec.commands();
   }
   // The texts drawn, shadows left out, in drawing order.
   std::vector<std::string> texts(int i = 0) {
@@ -86,6 +86,9 @@ class HudTest : public ViewTest {
   }
 
   ArenaMap* map = nullptr;
+  Vec2 screen{1280.0f, 720.0f};
+  RecordingCanvasBackend rec{Hud::fonts()};
+  Canvas canvas{rec};
 };
 
 // --- scale and the states ---------------------------------------------------------------
@@ -96,7 +99,7 @@ TEST_F(HudTest, ScaleFollowsTheViewHeightWithinItsLimits) {
   } cases[] = {{720, 1.0f}, {446, 0.62f}, {300, 0.62f}, {1080, 1.5f}, {1440, 2.0f}, {2160, 2.0f}};
   start();
   for (const Case& c : cases) {
-    Hud::screen = Vec2(1280.0f, c.h);
+    screen = Vec2(1280.0f, c.h);
     frame();
     EXPECT_NEAR(view().hud->s, c.s, 1e-3f) << c.h;
     // Font sizes follow the scale, never below 8 pixels.

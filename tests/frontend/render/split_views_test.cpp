@@ -4,12 +4,7 @@
 // says which camera drew it.
 #include "../view/view_fixture.h"
 
-#include "engine/mesh/primitive_mesh.h"
-#include "engine/mesh/surface_material.h"
-#include "engine/render/renderer.h"
-#include "engine/render/window.h"
-#include "engine/scene/mesh_instance_3d.h"
-#include "engine/scene/world_environment.h"
+#include "engine/render/render_test_util.h"
 
 #include <cstdlib>
 
@@ -26,12 +21,7 @@ class SplitViews : public ViewTest {
     Window::hold_video();
   }
   void SetUp() override {
-    Window::Options o;
-    o.width = W;
-    o.height = H;
-    o.hidden = true;
-    o.resizable = false;
-    window = std::make_unique<Window>(o);
+    window = make_test_window(W, H);
     ASSERT_TRUE(window->is_open()) << window->error();
     renderer = std::make_unique<Renderer>(*window);
     ASSERT_TRUE(renderer->is_ready()) << renderer->error();
