@@ -73,10 +73,29 @@ struct BusyMatch {
     match->strikes.push_back({me->actor_id, Vec3(0.0f)});
   }
   bool ok() const { return view && match && match->actor_list.size() == 12; }
-  void draw(Canvas& c) {
-    view->input->scoreboard = true;
-    view->hud->redraw();
-    view->hud->draw(c, Rect2(Vec2(0.0f), SCREEN));
+  // Steps the match outside the timing, then times one whole canvas frame
+  // of the HUD per iteration; the mean in milliseconds. `build_ms`: the part
+  // before end_frame, where the back end only collects (on software GL the
+  // rest is mostly the rasteriser's).
+  double time_frames(benchmark::State& state, Canvas& c, double* build_ms = nullptr) {
+    double total = 0.0, build = 0.0;
+    int64_t n = 0;
+    for (auto _ : state) {
+      tree.step_lockstep();
+      const auto t0 = std::chrono::steady_clock::now();
+      c.begin_frame(SCREEN);
+      view->input->scoreboard = true;
+      view->hud->redraw();
+      view->hud->draw(c, Rect2(Vec2(0.0f), SCREEN));
+      build += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      c.end_frame();
+      const double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      state.SetIterationTime(dt);
+      total += dt;
+      ++n;
+    }
+    if (build_ms) *build_ms = n ? build / static_cast<double>(n) * 1e3 : 0.0;
+    return n ? total / static_cast<double>(n) * 1e3 : 0.0;
   }
 };
 
@@ -88,24 +107,10 @@ void BM_HudRecording(benchmark::State& state) {
   }
   RecordingCanvasBackend rec(Hud::fonts());
   Canvas c(rec);
-  size_t commands = 0;
-  double total = 0.0;
-  int64_t n = 0;
-  for (auto _ : state) {
-    b.tree.step_lockstep();
-    const auto t0 = std::chrono::steady_clock::now();
-    c.begin_frame(SCREEN);
-    b.draw(c);
-    c.end_frame();
-    const double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    state.SetIterationTime(dt);
-    total += dt;
-    ++n;
-    commands = rec.commands().size();
-  }
+  const double ms = b.time_frames(state, c);
+  const size_t commands = rec.commands().size();
   state.counters["draw_commands"] = static_cast<double>(commands);
-  std::printf("HUD recording: %zu draw commands, %.3f ms CPU per view (goal <= 1 ms)\n", commands,
-              n ? total / static_cast<double>(n) * 1e3 : 0.0);
+  std::printf("HUD recording: %zu draw commands, %.3f ms CPU per view (goal <= 1 ms)\n", commands, ms);
 }
 BENCHMARK(BM_HudRecording)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
 
@@ -130,22 +135,12 @@ void BM_HudGl(benchmark::State& state) {
   }
   GlCanvasBackend gl(Hud::fonts());
   Canvas c(gl);
-  double total = 0.0;
-  int64_t n = 0;
-  for (auto _ : state) {
-    b.tree.step_lockstep();
-    const auto t0 = std::chrono::steady_clock::now();
-    c.begin_frame(SCREEN);
-    b.draw(c);
-    c.end_frame();
-    const double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    state.SetIterationTime(dt);
-    total += dt;
-    ++n;
-  }
+  double build = 0.0;
+  const double ms = b.time_frames(state, c, &build);
   state.counters["draw_calls"] = gl.last_draw_calls();
-  std::printf("HUD GL: %d draw calls, %.3f ms CPU per view (goal <= 1 ms)\n", gl.last_draw_calls(),
-              n ? total / static_cast<double>(n) * 1e3 : 0.0);
+  state.counters["build_ms"] = build;
+  std::printf("HUD GL: %d draw calls, %.3f ms per view with end_frame, %.3f ms before it (goal <= 1 ms)\n",
+              gl.last_draw_calls(), ms, build);
   gl.release_gl();
 }
 BENCHMARK(BM_HudGl)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
