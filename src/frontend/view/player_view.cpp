@@ -1,5 +1,6 @@
 #include "frontend/view/player_view.h"
 
+#include "arena/arena_map.h"
 #include "core/actor/actor.h"
 #include "core/actor/input_source.h"
 #include "core/api/sound_service.h"
@@ -146,7 +147,8 @@ void PlayerView::apply_graphics() {
   if (platform.apply_global) platform.apply_global();
   if (platform.setup_target) platform.setup_target(*sv);
   sv->settings().scale_3d = clampf(setting_f("res_scale", 1.0), 0.5f, 1.0f);
-  // The arena is the shell's; its quality follows the window's own view.
+  if (Match* m = match())
+    if (auto* arena = dynamic_cast<ArenaMap*>(m->map.get())) arena->apply_quality();
 }
 
 // --- queries -----------------------------------------------------------------
