@@ -70,7 +70,8 @@ class Hud : public Node {
     Vec2 mid;
   };
 
-  // text: pos.y is the baseline
+  // text: pos.y is the baseline; with a width, pos.x is the left edge of the
+  // box the text is aligned in, else the point it is aligned on
   void _text(Canvas& c, Vec2 pos, std::string_view text, float size, Color col, HAlign align = HAlign::LEFT,
              float width = -1.0f, bool shadow = true);
   float _text_w(const Canvas& c, std::string_view text, float size) const;

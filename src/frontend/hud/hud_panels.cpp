@@ -127,7 +127,7 @@ void Hud::_streak_boxes(Frame& f, float right, float base) {
     const Color bar = used ? WHITE.with_alpha(0.16f) : ready ? rgba(G::ACCENT) : Color(0.5f, 0.75f, 0.9f, 0.5f);
     f.c.rect_filled(box, PANEL_BG.with_alpha(0.65f));
     if (len > 0.0f) f.c.rect_filled(Rect2(box.left(), box.bottom() - 4.0f * s, box.size.x * len, 4.0f * s), bar);
-    _text(f.c, {box.center().x, box.top() + 18.0f * s}, G::STREAKS[static_cast<size_t>(i)].short_name, 10.0f,
+    _text(f.c, {box.left(), box.top() + 18.0f * s}, G::STREAKS[static_cast<size_t>(i)].short_name, 10.0f,
           WHITE.with_alpha(ready ? 1.0f : 0.5f), HAlign::CENTER, box.size.x, false);
     if (ready) f.c.rect_outline(box, rgba(G::ACCENT), 1.5f * s);
   }

@@ -252,6 +252,7 @@ TEST_F(HudTest, AClassSettingOffItsTableIsClampedWhereTheHudReadsIt) {
   me->alive = false;
   for (int64_t cls : {int64_t{-7}, int64_t{99}}) {
     G::settings.set("cls", Value(cls));
+    G::settings.set("variant", Value(cls * 1000003));
     const auto all = texts();
     const auto it = std::find_if(all.begin(), all.end(), [](const std::string& t) { return t.rfind("NEXT SPAWN:", 0) == 0; });
     ASSERT_NE(it, all.end()) << cls;
@@ -625,7 +626,12 @@ TEST_F(HudTest, StreakBoxesShowUsedReadyAndFilling) {
   for (const DrawCommand* o : of_kind(DrawKind::RECT_OUTLINE))
     if (std::fabs(o->rect.size.x - 52.0f) < 0.01f) ++outlines;
   EXPECT_EQ(outlines, 1) << "only the ready box";
-  for (const G::Streak& s : G::STREAKS) EXPECT_TRUE(shows(s.short_name));
+  // Each short name is centred in its box.
+  for (int i = 0; i < 3; ++i) {
+    const DrawCommand* name = text_cmd(G::STREAKS[static_cast<size_t>(i)].short_name);
+    ASSERT_NE(name, nullptr) << i;
+    EXPECT_NEAR(name->rect.center().x, bars[0]->rect.left() + 26.0f + 58.0f * i, 0.5f) << i;
+  }
 }
 
 TEST_F(HudTest, GunModeShowsTheGunRankInsteadOfStreaks) {
