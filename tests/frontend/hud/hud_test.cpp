@@ -641,6 +641,16 @@ TEST_F(HudTest, GunModeShowsTheGunRankInsteadOfStreaks) {
   const std::string line = "GUN 3 / " + std::to_string(G::GUN_GAME_ORDER.size());
   EXPECT_TRUE(shows(line));
   for (const G::Streak& s : G::STREAKS) EXPECT_FALSE(shows(s.short_name));
+  const DrawCommand* desk = text_cmd(line);
+  ASSERT_NE(desk, nullptr);
+  EXPECT_NEAR(desk->rect.right(), 1280.0f - 22.0f, 0.5f) << "right-aligned in the panel";
+  // The touch layout centres it above the controls.
+  view().touch->drawn = true;
+  view().touch->set_visible(true);
+  const DrawCommand* touch = text_cmd(line);
+  ASSERT_NE(touch, nullptr);
+  EXPECT_NEAR(touch->rect.center().x, 640.0f, 0.5f);
+  EXPECT_NEAR(touch->rect.pos.y + Hud::ASCENT * touch->font_size, 720.0f - 96.0f, 0.01f);
 }
 
 TEST_F(HudTest, KillFeedMovesDownWhileTheOnScreenControlsShow) {
