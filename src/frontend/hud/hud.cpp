@@ -331,7 +331,8 @@ void Hud::_announcements(Frame& f) {
 void Hud::_prompt(Frame& f, float size, Color col) {
   if (f.v.prompt.empty()) return;
   const std::string_view dev = f.v.input ? std::string_view(f.v.input->last_device) : "kbm";
-  const std::string line = "[" + std::string(device_key(dev, "F", "X", "TAP")) + "]  " + f.v.prompt;
+  std::string line = "[";
+  line.append(device_key(dev, "F", "X", "TAP")).append("]  ").append(f.v.prompt);
   _text(f.c, {f.mid.x, f.mid.y + 150.0f * s}, line, size, col, HAlign::CENTER);
 }
 
