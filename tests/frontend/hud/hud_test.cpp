@@ -211,7 +211,6 @@ TEST_F(HudTest, TheEndScreenNamesVictoryDefeatOrDraw) {
   for (const Case& c : cases) {
     match->winner_team = c.team;
     match->winner_id = c.id;
-    const auto all = texts();
     EXPECT_TRUE(shows(c.title)) << c.title;
     for (const char* other : {"VICTORY", "DEFEAT", "DRAW"})
       if (c.title != other) EXPECT_FALSE(shows(other)) << c.title;
@@ -234,7 +233,6 @@ TEST_F(HudTest, TheDeathOverlayNamesTheKillerAndTheClassKeyOfTheDevice) {
     const auto all = texts();
     const bool named = std::any_of(all.begin(), all.end(), [](const std::string& t) { return t.rfind("ELIMINATED BY  ", 0) == 0; });
     EXPECT_EQ(named, !c.killer.empty()) << c.device;
-    const std::string line = "NEXT SPAWN:  ASSAULT  /  KARN-7      [" + c.key + "] change class";
     EXPECT_TRUE(shows("NEXT SPAWN:  " + G::CLASSES[0].name + "  /  " + G::wdata(G::CLASSES[0].primaries[0]).name +
                       "      [" + c.key + "] change class"))
         << c.device;
