@@ -212,8 +212,11 @@ TEST_F(HudTest, TheEndScreenNamesVictoryDefeatOrDraw) {
     match->winner_team = c.team;
     match->winner_id = c.id;
     EXPECT_TRUE(shows(c.title)) << c.title;
-    for (const char* other : {"VICTORY", "DEFEAT", "DRAW"})
-      if (c.title != other) EXPECT_FALSE(shows(other)) << c.title;
+    for (const char* other : {"VICTORY", "DEFEAT", "DRAW"}) {
+      if (c.title != other) {
+        EXPECT_FALSE(shows(other)) << c.title;
+      }
+    }
     EXPECT_TRUE(shows(me->actor_name)) << "the scoreboard";
   }
   // No crosshair once the match has ended.
