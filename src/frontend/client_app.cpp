@@ -23,6 +23,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/font_set.h"
 #include "engine/ui/gl_canvas_backend.h"
+#include "frontend/hud/hud.h"
 #include "frontend/overlay_item.h"
 #include "frontend/sound/sfx.h"
 #include "frontend/view/player_view.h"
@@ -148,7 +149,7 @@ bool ClientApp::start() {
     return false;
   }
   // The 2D overlay over every view: HUDs and controls, then the menu.
-  _canvas_backend = std::make_unique<GlCanvasBackend>(FontSet::default_set());
+  _canvas_backend = std::make_unique<GlCanvasBackend>(Hud::fonts());
   _canvas = std::make_unique<Canvas>(*_canvas_backend);
   _renderer->set_overlay_callback([this](int w, int h) {
     if (_tree) OverlayItem::draw_all(*_tree, *_canvas, Vec2(static_cast<float>(w), static_cast<float>(h)));

@@ -18,11 +18,15 @@
 #include "engine/render/window.h"
 #include "engine/scene/camera_3d.h"
 #include "engine/scene/scene_tree.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/recording_canvas_backend.h"
 #include "frontend/client_app.h"
+#include "frontend/hud/hud.h"
 #include "frontend/view/player_view.h"
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -81,6 +85,23 @@ PlayerView* view_of(Match& m, int slot) {
 
 Actor* actor_of(PlayerView* v) { return v ? v->viewed() : nullptr; }
 
+// The magazine count the view's HUD draws now (its biggest figure), -1 when none.
+int hud_magazine(ClientApp& app, PlayerView& v) {
+  RecordingCanvasBackend rec(Hud::fonts());
+  Canvas c(rec);
+  const Vec2 screen(static_cast<float>(app.window().width()), static_cast<float>(app.window().height()));
+  const TargetRect& r = v.sv->rect;
+  c.begin_frame(screen);
+  v.hud->draw(c, Rect2(Vec2(r.x, r.y) * screen, Vec2(r.w, r.h) * screen));
+  c.end_frame();
+  const float px = std::floor(std::max(38.0f * Hud::scale_for(r.h * screen.y), 8.0f));
+  for (const DrawCommand& d : rec.commands())
+    if (d.kind == DrawKind::TEXT && d.font_size == px && !d.text.empty() &&
+        d.text.find_first_not_of("0123456789") == std::string::npos)
+      return std::stoi(d.text);
+  return -1;
+}
+
 Match* start(ClientApp& app, int local_players) {
   Main* main = app.main();
   if (!main) return nullptr;
@@ -133,6 +154,7 @@ int run_single(ClientApp& app) {
   shot(app, "move");
 
   const int64_t shots0 = me->shot_seq;
+  const int mag0 = hud_magazine(app, *v);
   app.input().inject_mouse_button(MouseButton::LEFT, true);
   steps(app, 3);
   const bool kicked = v->vm_kick > 0.0f && v->shake > 0.0f;
@@ -141,6 +163,9 @@ int run_single(ClientApp& app) {
   app.input().inject_mouse_button(MouseButton::LEFT, false);
   steps(app, 2);
   check(me->shot_seq > shots0 && kicked, "fires with kick");
+  const int mag1 = hud_magazine(app, *v);
+  check(mag0 > 0 && mag1 >= 0 && mag1 < mag0,
+        "the HUD's magazine count drops on firing (" + std::to_string(mag0) + " to " + std::to_string(mag1) + ")");
 
   hold_key(app, Key::R, 1);
   check(me->reloading, "reloads");

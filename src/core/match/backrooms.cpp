@@ -3,6 +3,8 @@
 #include "core/actor/actor.h"
 #include "core/match/match.h"
 
+#include <algorithm>
+
 namespace quorl {
 
 Match* Backrooms::_match() const {
@@ -22,6 +24,8 @@ Vec3 Backrooms::entry_point() {
     sanity = 100.0f;
     thirst = 0.0f;
     bottles = 0;
+    notice.clear();
+    say("press FIRE to switch your flashlight", 8.0f);
   }
   return LEVEL0_ENTRY;
 }
@@ -32,7 +36,13 @@ void Backrooms::use_exit(Actor& a) {
   if (prompt(a.feet()).empty()) return;
 }
 
-void Backrooms::_physics_process(double /*dt*/) {
+void Backrooms::say(std::string text, float t) {
+  msg = std::move(text);
+  msg_t = t;
+}
+
+void Backrooms::_physics_process(double dt) {
+  msg_t = std::max(0.0f, msg_t - static_cast<float>(dt));
   Match* m = _match();
   if (!m) return;
   // Hazards of the later levels lower the cap for the leading actor.

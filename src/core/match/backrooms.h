@@ -7,7 +7,9 @@
 #include "engine/math/math.h"
 #include "engine/scene/node.h"
 
+#include <array>
 #include <string>
+
 
 namespace quorl {
 
@@ -32,6 +34,10 @@ class Backrooms : public Node {
   void use_exit(Actor& a);
   // Footstep sound of the current level.
   std::string step_snd() const { return "step"; }
+  // Name and subtitle of the current level; both "" while there is no level record.
+  std::array<std::string, 2> level_title() const { return {"", ""}; }
+  // A bottom message for `t` seconds.
+  void say(std::string text, float t = 4.5f);
 
   // survival stats and level
   int level = -1;  // none until the first entry
@@ -39,6 +45,11 @@ class Backrooms : public Node {
   float sanity = 100.0f;
   float thirst = 0.0f;
   int bottles = 0;
+
+  // what the HUD shows: why the players arrived, and the bottom message
+  std::string notice;
+  std::string msg;
+  float msg_t = 0.0f;  // seconds it still shows
 
  protected:
   void _physics_process(double dt) override;

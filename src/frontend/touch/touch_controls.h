@@ -42,6 +42,9 @@ class TouchControls : public Node, public InputTouch {
   bool show_interact = false;
   bool show_streak = false;
   bool show_mic = false;
+  // Whether the controls are drawn over the view; the HUD makes room only
+  // then. They draw nothing yet.
+  bool drawn = false;
 
  private:
   bool _visible = false;

@@ -143,6 +143,7 @@ class PlayerView : public Node, public PlayerViewApi, public OverlayItem {
   float _assist_t = 0.0f;
   float _death_t = 0.0f;
   bool in_br = false;
+  float br_t = 0.0f;  // seconds since the current exploration level began
   bool targeting = false;
   Vec2 target_cursor{0.5f, 0.5f};
   // The map rectangle the HUD drew for targeting (pixels); empty until it does.
