@@ -64,6 +64,17 @@ uniform sampler2D u_ssr_tex;
 uniform int u_ssil_on;
 uniform sampler2D u_ssil_tex;
 
+// reflection probes: cube captures, six layers each, faces +x -x +y -y +z -z
+uniform int u_positional_on;
+uniform int u_probe_count;
+uniform mat4 u_probe_inv[8];     // world to the box's unit cube (-1..1)
+uniform vec4 u_probe_origin[8];  // capture point, first layer
+uniform vec4 u_probe_params[8];  // box projection, intensity, blend distance (metres), interior
+uniform vec4 u_probe_half[8];    // half extents (metres), ambient mode (0 environment, 1 none, 2 colour)
+uniform vec3 u_probe_ambient[8];
+uniform sampler2DArray u_probe_tex;
+uniform float u_probe_lods;
+
 // fog
 uniform int u_fog_on;
 uniform vec3 u_fog_color;
@@ -196,6 +207,57 @@ vec3 ambient_at(vec3 n) {
   return c * u_ambient_energy;
 }
 
+// The face and place on it of a direction, as the probe captures were taken.
+vec3 probe_uv(vec3 d, int first) {
+  vec3 a = abs(d);
+  int face;
+  vec3 fwd, up;
+  if (a.x >= a.y && a.x >= a.z) {
+    face = d.x > 0.0 ? 0 : 1;
+    fwd = vec3(sign(d.x), 0.0, 0.0);
+    up = vec3(0.0, 1.0, 0.0);
+  } else if (a.y >= a.z) {
+    face = d.y > 0.0 ? 2 : 3;
+    fwd = vec3(0.0, sign(d.y), 0.0);
+    up = vec3(0.0, 0.0, -sign(d.y));
+  } else {
+    face = d.z > 0.0 ? 4 : 5;
+    fwd = vec3(0.0, 0.0, sign(d.z));
+    up = vec3(0.0, 1.0, 0.0);
+  }
+  vec3 right = cross(fwd, up);
+  float f = dot(d, fwd);
+  return vec3(vec2(dot(d, right), dot(d, up)) / f * 0.5 + 0.5, float(first + face));
+}
+
+// How much each probe around the point counts (0 outside, 1 past its blend
+// distance inside), and its reflection along R and its ambient light blended
+// into the given ones.
+void apply_probes(vec3 world, vec3 R, float rough, inout vec3 env, inout vec3 ambient) {
+  for (int i = 0; i < min(u_probe_count, 8); ++i) {
+    vec3 q = (u_probe_inv[i] * vec4(world, 1.0)).xyz;
+    vec3 edge = (1.0 - abs(q)) * u_probe_half[i].xyz;
+    float inside = min(edge.x, min(edge.y, edge.z));
+    if (inside <= 0.0) continue;
+    vec4 pr = u_probe_params[i];
+    float w = clamp(inside / max(pr.z, 1e-3), 0.0, 1.0);
+    vec3 dir = R;
+    if (pr.x > 0.5) {
+      // where the reflected ray leaves the box, seen from the capture point
+      vec3 qd = (u_probe_inv[i] * vec4(R, 0.0)).xyz;
+      vec3 t1 = (vec3(1.0) - q) / qd, t2 = (vec3(-1.0) - q) / qd;
+      vec3 tf = max(t1, t2);
+      float t = min(tf.x, min(tf.y, tf.z));
+      dir = world + R * t - u_probe_origin[i].xyz;
+    }
+    vec3 c = textureLod(u_probe_tex, probe_uv(normalize(dir), int(u_probe_origin[i].w)), rough * u_probe_lods).rgb;
+    env = mix(env, c * pr.y, w);
+    float mode = u_probe_half[i].w;
+    if (mode > 1.5) ambient = mix(ambient, u_probe_ambient[i], w);
+    else if (mode > 0.5) ambient = mix(ambient, vec3(0.0), w);
+  }
+}
+
 vec3 shade(vec3 albedo, float rough, float metal, float ao, vec3 N, vec3 world, float depth) {
   vec3 V = normalize(u_cam_pos - world);
   float direct_ao = 1.0;
@@ -205,13 +267,14 @@ vec3 shade(vec3 albedo, float rough, float metal, float ao, vec3 N, vec3 world, 
     ao = mix(min(ao, s), ao * s, clamp(u_ssao_channel_affect, 0.0, 1.0));
   }
   vec3 indirect = ambient_at(N);
+  vec3 R = reflect(-V, N);
+  vec3 env = u_reflect_sky != 0 ? mix(sky_color(R), ambient_at(R), rough) : ambient_at(R);
+  if (u_probe_count > 0) apply_probes(world, R, rough, env, indirect);
   if (u_ssil_on != 0) indirect += texture(u_ssil_tex, gl_FragCoord.xy / u_target_size).rgb;
   vec3 col = indirect * albedo * (1.0 - metal) * ao;
   vec3 F0 = mix(vec3(0.04), albedo, metal);
   float nv = max(dot(N, V), 0.0);
   vec3 Fr = F0 + (max(vec3(1.0 - rough), F0) - F0) * pow(1.0 - nv, 5.0);
-  vec3 R = reflect(-V, N);
-  vec3 env = u_reflect_sky != 0 ? mix(sky_color(R), ambient_at(R), rough) : ambient_at(R);
   if (u_ssr_on != 0) {
     vec4 ssr = texture(u_ssr_tex, gl_FragCoord.xy / u_target_size);
     env = mix(env, ssr.rgb, ssr.a);
@@ -224,7 +287,7 @@ vec3 shade(vec3 albedo, float rough, float metal, float ao, vec3 N, vec3 world, 
   }
 
   int ci = cluster_index(depth);
-  uvec2 oc = texelFetch(u_cluster_grid, ci).rg;
+  uvec2 oc = u_positional_on != 0 ? texelFetch(u_cluster_grid, ci).rg : uvec2(0u);
   for (uint k = 0u; k < oc.y; ++k) {
     int li = int(texelFetch(u_cluster_items, int(oc.x + k)).r) * 4;
     vec4 t0 = texelFetch(u_lights, li);

@@ -16,6 +16,7 @@
 #include "engine/scene/fog_volume_3d.h"
 #include "engine/scene/geometry_instance_3d.h"
 #include "engine/scene/multi_mesh_instance_3d.h"
+#include "engine/scene/reflection_probe_3d.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/scene/world3d.h"
 
@@ -48,8 +49,12 @@ constexpr int UNIT_SSAO = 14;
 constexpr int UNIT_SSR = 15;
 constexpr int UNIT_SSIL = 16;
 constexpr int UNIT_FOG = 17;
+constexpr int UNIT_PROBES = 18;
 // what the lit shaders need bound at once
-constexpr int UNITS_NEEDED = 18;
+constexpr int UNITS_NEEDED = 19;
+// reflection probes: captured at once, and the edge of each cube face
+constexpr int MAX_PROBES = 8;
+constexpr int PROBE_SIZE = 128;
 // fog volumes in one frame's grid, and those of them with a density texture
 constexpr int MAX_FOG_VOLUMES = 16;
 constexpr int MAX_FOG_TEXTURES = 4;
@@ -198,6 +203,58 @@ struct ViewUniforms {
   bool ssr = false, ssil = false;
   bool vfog = false;
   float vfog_length = 64.0f, vfog_spread = 2.0f;
+  bool capture = false;  // a probe's capture: no positional lights, no probes
+  int probe_count = 0;
+  Mat4 probe_inv[MAX_PROBES];
+  Vec4 probe_origin[MAX_PROBES], probe_params[MAX_PROBES], probe_half[MAX_PROBES];
+  Vec3 probe_ambient[MAX_PROBES];
+};
+
+// The cube captures of the reflection probes: one array texture of six
+// layers per slot, made while some view draws a probe.
+struct ProbeStore {
+  GLuint tex = 0, depth = 0, fbo = 0;
+  struct Slot {
+    NodeId id = NO_NODE;
+    uint64_t key = 0;  // what the capture was taken of (0: nothing yet)
+    uint64_t last_used = 0;
+  };
+  Slot slots[MAX_PROBES];
+  int objects() const { return (tex ? 1 : 0) + (depth ? 1 : 0) + (fbo ? 1 : 0); }
+  bool ensure() {
+    if (fbo) return true;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, tex);
+    int levels = 1;
+    while ((PROBE_SIZE >> levels) > 0) ++levels;
+    for (int l = 0; l < levels; ++l)
+      glTexImage3D(GL_TEXTURE_2D_ARRAY, l, GL_RGBA16F, std::max(1, PROBE_SIZE >> l), std::max(1, PROBE_SIZE >> l),
+                   6 * MAX_PROBES, 0, GL_RGBA, GL_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, PROBE_SIZE, PROBE_SIZE);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, tex, 0, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!ok) drop();
+    return ok;
+  }
+  void drop() {
+    if (fbo) glDeleteFramebuffers(1, &fbo);
+    if (depth) glDeleteRenderbuffers(1, &depth);
+    if (tex) glDeleteTextures(1, &tex);
+    fbo = depth = tex = 0;
+    for (Slot& s : slots) s = Slot();
+  }
 };
 
 // A fog volume's density texture on the GPU, kept while its image lives.
@@ -208,7 +265,7 @@ struct VolumeTexture {
 };
 
 // The screen-space and exposure passes; each is off when its program failed.
-enum Effect { FX_PREPASS, FX_SSAO, FX_TAA, FX_SMAA, FX_EXPOSURE, FX_SSR, FX_SSIL, FX_FOG, FX_COUNT };
+enum Effect { FX_PREPASS, FX_SSAO, FX_TAA, FX_SMAA, FX_EXPOSURE, FX_SSR, FX_SSIL, FX_FOG, FX_PROBES, FX_COUNT };
 
 struct Renderer::Impl {
   Window& window;
@@ -230,6 +287,8 @@ struct Renderer::Impl {
   GlProgram sky, glow_down, glow_up, tonemap, blit;
   GlProgram ssao, ssao_blur, taa, smaa, exposure_lum, exposure_adapt, ssr, ssil, fog_inject, fog_integrate;
   std::map<const Image*, VolumeTexture> volume_textures;
+  ProbeStore probes;
+  bool probes_drawn = false;  // some view drew a probe this frame
   bool fog_drawn = false;  // some view drew volumetric fog this frame
   bool effect_ok[FX_COUNT] = {};
   bool full_kind = false;
@@ -348,12 +407,15 @@ bool Renderer::Impl::build_effects() {
   effect_ok[FX_SSR] = effect_ok[FX_PREPASS] && make(ssr, "ssr.frag");
   effect_ok[FX_SSIL] = effect_ok[FX_PREPASS] && make(ssil, "ssil.frag") && effect_ok[FX_SSAO];
   effect_ok[FX_FOG] = make(fog_inject, "fog_inject.frag") && make(fog_integrate, "fog_integrate.frag");
+  effect_ok[FX_PROBES] = true;  // drawn by the lit shaders themselves
   if (effect_ok[FX_FOG]) set_frame_units(fog_inject);
   GLint units = 0;
   glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
   if (units < UNITS_NEEDED) {
     report("texture units", "the context has " + std::to_string(units) +
-                                " texture units: screen-space reflections, indirect light and volumetric fog are off");
+                                " texture units: screen-space reflections, indirect light, volumetric fog and"
+                                " reflection probes are off");
+    effect_ok[FX_PROBES] = false;
     effect_ok[FX_SSR] = effect_ok[FX_SSIL] = effect_ok[FX_FOG] = false;
   }
   // what the context must render into for every pass
@@ -369,8 +431,8 @@ bool Renderer::Impl::build_effects() {
   glDeleteFramebuffers(1, &f);
   glDeleteTextures(1, &t);
   if (!float_targets) {
-    report("float targets", "the context cannot render into float images: automatic exposure is off");
-    effect_ok[FX_EXPOSURE] = false;
+    report("float targets", "the context cannot render into float images: automatic exposure and reflection probes are off");
+    effect_ok[FX_EXPOSURE] = effect_ok[FX_PROBES] = false;
   }
   bool all = true;
   for (bool ok : effect_ok) all = all && ok;
@@ -483,6 +545,7 @@ void Renderer::Impl::set_frame_units(GlProgram& p) {
   p.set("u_ssr_tex", UNIT_SSR);
   p.set("u_ssil_tex", UNIT_SSIL);
   p.set("u_vfog_tex", UNIT_FOG);
+  p.set("u_probe_tex", UNIT_PROBES);
   p.set("u_dir_atlas", UNIT_DIR_ATLAS);
   p.set("u_pos_atlas", UNIT_POS_ATLAS);
   p.set("u_lights", UNIT_LIGHTS);
@@ -665,6 +728,18 @@ void Renderer::Impl::set_frame_uniforms(GlProgram& p, const ViewUniforms& u) {
   p.set("u_vfog_on", u.vfog ? 1 : 0);
   p.set("u_vfog_length", u.vfog_length);
   p.set("u_vfog_spread", u.vfog_spread);
+  p.set("u_positional_on", u.capture ? 0 : 1);
+  p.set("u_probe_count", u.probe_count);
+  if (u.probe_count > 0) {
+    p.set_array("u_probe_inv", u.probe_inv, u.probe_count);
+    p.set_array("u_probe_origin", u.probe_origin, u.probe_count);
+    p.set_array("u_probe_params", u.probe_params, u.probe_count);
+    p.set_array("u_probe_half", u.probe_half, u.probe_count);
+    if (int l = p.location("u_probe_ambient"); l >= 0) glUniform3fv(l, u.probe_count, &u.probe_ambient[0].x);
+    int levels = 0;
+    while ((PROBE_SIZE >> levels) > 1) ++levels;
+    p.set("u_probe_lods", float(levels));
+  }
   const auto& rl = settings.roughness_limiter;
   p.set("u_rough_limit_on", rl.enabled ? 1 : 0);
   p.set("u_rough_limit_amount", sane(rl.amount, 0.0f, 1.0f, 0.25f));
@@ -1150,14 +1225,17 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     PassState state;
     float dist;
   };
-  std::vector<Pending> opaque, transparent;
-  for (const DrawItem* d : visible) {
+  auto pending_of = [&](const DrawItem* d) {
     const Material* m = material_of(*d);
     ProgramEntry& e = entry_of(m);
     PassState scratch;
     PassState ps = state_of(m, e, scratch);
-    Pending p{d, m, &e, ps, glm::length(d->world_aabb.center() - cam_pos)};
-    (ps.transparent ? transparent : opaque).push_back(p);
+    return Pending{d, m, &e, ps, glm::length(d->world_aabb.center() - cam_pos)};
+  };
+  std::vector<Pending> opaque, transparent;
+  for (const DrawItem* d : visible) {
+    Pending p = pending_of(d);
+    (p.state.transparent ? transparent : opaque).push_back(p);
   }
   std::stable_sort(opaque.begin(), opaque.end(), [](const Pending& a, const Pending& b) {
     if (a.entry != b.entry) return a.entry < b.entry;
@@ -1168,8 +1246,9 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     if (pa != pb) return pa < pb;
     return a.dist > b.dist;
   });
-  // `pre`: the prepass, opaque surfaces that write depth only
-  auto draw_list = [&](std::vector<Pending>& list, bool pre) {
+  // `pre`: the prepass, opaque surfaces that write depth only; `counted`
+  // false leaves the draws out of the frame's statistics
+  auto draw_list = [&](std::vector<Pending>& list, bool pre, bool counted = true) {
     const Material* bound = reinterpret_cast<const Material*>(1);
     GlProgram* cur = nullptr;
     for (Pending& p : list) {
@@ -1211,12 +1290,147 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
       if (billboard != p.item->billboard) {
         DrawItem copy = *p.item;
         copy.billboard = billboard;
-        draw_item(copy, prog, false, !pre);
+        draw_item(copy, prog, false, !pre && counted);
       } else {
-        draw_item(*p.item, prog, false, !pre);
+        draw_item(*p.item, prog, false, !pre && counted);
       }
     }
   };
+
+  // the background, no depth; objects then cover it
+  auto draw_sky = [&](const ViewUniforms& vu) {
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    sky.use();
+    set_frame_uniforms(sky, vu);
+    sky.set("u_inv_view_proj", glm::inverse(proj * view));
+    sky.set("u_bg_sky", env.background == Environment::Background::SKY ? 1 : 0);
+    sky.set("u_bg_color", vu.bg_color);
+    sky.set("u_fog_sky_affect", env.fog.sky_affect);
+    sky.set("u_vfog_tex", UNIT_FOG);
+    sky.set("u_vfog_sky_affect", sane(env.volumetric_fog.sky_affect, 0.0f, 1.0f, 1.0f));
+    glBindVertexArray(empty_vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glEnable(GL_DEPTH_TEST);
+  };
+
+  // --- reflection probes: the captures that are due, then the table the lit shaders read
+  if (effect_ok[FX_PROBES] && !scene.probes.empty() && probes.ensure()) {
+    probes_drawn = true;
+    struct Near {
+      const ProbeItem* item;
+      Vec3 half;
+      float dist;
+    };
+    std::vector<Near> near;
+    for (const ProbeItem& pi : scene.probes) {
+      Vec3 half = pi.xform.basis.scale() * pi.node->probe().size * 0.5f;
+      if (!finite(half) || std::min({half.x, half.y, half.z}) <= 1e-3f) continue;
+      if (!sphere_in(planes, pi.xform.origin, glm::length(half))) continue;
+      near.push_back({&pi, half, glm::length(pi.xform.origin - cam_pos)});
+    }
+    std::sort(near.begin(), near.end(), [](const Near& a, const Near& b) { return a.dist < b.dist; });
+    if (near.size() > size_t(MAX_PROBES)) near.resize(MAX_PROBES);
+    const Vec3 face_fwd[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    const Vec3 face_up[6] = {{0, 1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}, {0, 1, 0}, {0, 1, 0}};
+    for (size_t i = 0; i < near.size(); ++i) {
+      const ProbeItem& pi = *near[i].item;
+      const ReflectionProbeData& pd = pi.node->probe();
+      // a probe keeps its slot; a new one takes the slot unused longest
+      int slot = -1;
+      for (int k = 0; k < MAX_PROBES && slot < 0; ++k)
+        if (probes.slots[k].id == pi.node->id()) slot = k;
+      if (slot < 0) {
+        for (int k = 0; k < MAX_PROBES; ++k)
+          if (probes.slots[k].last_used != frame &&
+              (slot < 0 || probes.slots[k].last_used < probes.slots[slot].last_used))
+            slot = k;
+        probes.slots[slot] = ProbeStore::Slot();
+        probes.slots[slot].id = pi.node->id();
+      }
+      ProbeStore::Slot& sl = probes.slots[slot];
+      sl.last_used = frame;
+      Vec3 origin = pi.xform.xform(finite(pd.origin_offset) ? pd.origin_offset : Vec3(0.0f));
+      uint64_t key = pi.node->revision() * 0x9E3779B97F4A7C15ull;
+      const Mat4 xm = pi.xform.to_mat4();
+      for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 3; ++r) {
+          uint32_t bits;
+          std::memcpy(&bits, &xm[c][r], 4);
+          key = (key ^ bits) * 0x100000001B3ull;
+        }
+      key |= 1;
+      if (sl.key != key || pd.update_mode == ReflectionProbeData::UpdateMode::ALWAYS) {
+        sl.key = key;
+        Mat4 keep_view = view, keep_proj = proj;
+        Vec3 keep_pos = cam_pos;
+        bool keep_ortho = ortho;
+        ViewUniforms cu = u;
+        cu.capture = true;
+        cu.ssao = cu.ssr = cu.ssil = cu.vfog = false;
+        cu.probe_count = 0;
+        cu.size = Vec2(float(PROBE_SIZE));
+        if (!pd.enable_shadows) cu.csm_count = 0;
+        float reach = pd.max_distance > 0.0f ? sane(pd.max_distance, 0.1f, 1e4f, 100.0f)
+                                             : std::max(2.0f * glm::length(near[i].half), 1.0f);
+        proj = glm::perspective(glm::radians(90.0f), 1.0f, 0.05f, reach);
+        ortho = false;
+        cam_pos = origin;
+        glBindFramebuffer(GL_FRAMEBUFFER, probes.fbo);
+        glViewport(0, 0, PROBE_SIZE, PROBE_SIZE);
+        for (int f = 0; f < 6; ++f) {
+          glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, probes.tex, 0, slot * 6 + f);
+          view = glm::lookAt(origin, origin + face_fwd[f], face_up[f]);
+          ++view_stamp;
+          glDepthMask(GL_TRUE);
+          glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+          glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+          if (!pd.interior) draw_sky(cu);
+          Plane fp[6];
+          frustum_planes(proj * view, fp);
+          std::vector<Pending> list;
+          for (const DrawItem& d : items) {
+            if ((d.layers & pd.cull_mask) == 0 || !aabb_in(fp, d.world_aabb)) continue;
+            Pending p = pending_of(&d);
+            if (!p.state.transparent) list.push_back(p);
+          }
+          std::stable_sort(list.begin(), list.end(), [](const Pending& a, const Pending& b) { return a.entry < b.entry; });
+          draw_list(list, false, false);
+        }
+        glBindTexture(GL_TEXTURE_2D_ARRAY, probes.tex);
+        glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
+        glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+        view = keep_view;
+        proj = keep_proj;
+        cam_pos = keep_pos;
+        ortho = keep_ortho;
+        ++view_stamp;
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        for (int k = 0; k < MAX_MATERIAL_TEXTURES; ++k) glBindSampler(GLuint(k), 0);
+      }
+      Transform box = pi.xform;
+      box.basis = box.basis * Basis::from_scale(pd.size * 0.5f);
+      u.probe_inv[i] = glm::inverse(box.to_mat4());
+      u.probe_origin[i] = Vec4(origin, float(slot * 6));
+      u.probe_params[i] = Vec4(pd.box_projection ? 1.0f : 0.0f, sane(pd.intensity, 0.0f, 16.0f, 1.0f),
+                               sane(pd.blend_distance, 0.0f, 1e3f, 1.0f), pd.interior ? 1.0f : 0.0f);
+      float mode = pd.ambient_mode == ReflectionProbeData::AmbientMode::CONSTANT_COLOR ? 2.0f
+                   : pd.ambient_mode == ReflectionProbeData::AmbientMode::DISABLED     ? 1.0f
+                                                                                        : 0.0f;
+      u.probe_half[i] = Vec4(near[i].half, mode);
+      Vec3 amb = pd.ambient_color * sane(pd.ambient_color_energy, 0.0f, 1e3f, 1.0f);
+      u.probe_ambient[i] = finite(amb) ? glm::max(amb, Vec3(0.0f)) : Vec3(0.0f);
+    }
+    u.probe_count = int(near.size());
+    glActiveTexture(GL_TEXTURE0 + UNIT_PROBES);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, probes.tex);
+    glActiveTexture(GL_TEXTURE0);
+  }
 
   // --- prepass and ambient occlusion, read by the scene pass
   if (ssao_on || taa_on || ssr_on || ssil_on) {
@@ -1497,21 +1711,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (vb->samples > 0) glEnable(GL_MULTISAMPLE);
 
-  // background first, no depth; objects then cover it
-  glDisable(GL_DEPTH_TEST);
-  glDepthMask(GL_FALSE);
-  glDisable(GL_CULL_FACE);
-  sky.use();
-  set_frame_uniforms(sky, u);
-  sky.set("u_inv_view_proj", glm::inverse(vp));
-  sky.set("u_bg_sky", env.background == Environment::Background::SKY ? 1 : 0);
-  sky.set("u_bg_color", u.bg_color);
-  sky.set("u_fog_sky_affect", env.fog.sky_affect);
-  sky.set("u_vfog_tex", UNIT_FOG);
-  sky.set("u_vfog_sky_affect", sane(env.volumetric_fog.sky_affect, 0.0f, 1.0f, 1.0f));
-  glBindVertexArray(empty_vao);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  glEnable(GL_DEPTH_TEST);
+  draw_sky(u);
 
   draw_list(opaque, false);
   draw_list(transparent, false);
@@ -1734,6 +1934,7 @@ Renderer::~Renderer() {
   if (_impl->window.is_open()) _impl->window.make_current();
   _impl->effects.clear();
   _impl->drop_volume_textures(true);
+  _impl->probes.drop();
   for (auto& [k, s] : _impl->samplers) glDeleteSamplers(1, &s);
   if (_impl->empty_vao) glDeleteVertexArrays(1, &_impl->empty_vao);
   if (_impl->shadow_buf) glDeleteBuffers(1, &_impl->shadow_buf);
@@ -1774,6 +1975,7 @@ size_t Renderer::effect_objects() const {
   size_t n = 0;
   for (const auto& [t, fx] : _impl->effects) n += size_t(fx->objects());
   n += _impl->volume_textures.size();
+  n += size_t(_impl->probes.objects());
   return n;
 }
 
@@ -1835,6 +2037,8 @@ void Renderer::render_frame(float blend) {
   m.compose();
   m.drop_volume_textures(!m.fog_drawn);
   m.fog_drawn = false;
+  if (!m.probes_drawn) m.probes.drop();
+  m.probes_drawn = false;
   // free GL state of labels and caches that nothing drew lately
   for (auto it = m.labels.begin(); it != m.labels.end();)
     it = m.frame - it->second.last_used > 120 ? m.labels.erase(it) : std::next(it);

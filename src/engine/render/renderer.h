@@ -27,10 +27,12 @@
 // screen. Volumetric fog fills a froxel grid (the environment's fog, fog
 // volumes, the light of the sun and of positional lights by their fog
 // energy), integrates it front to back, and the lit shaders and the sky read
-// it. An omni or spot light's size widens its shadow's penumbra.
+// it. An omni or spot light's size widens its shadow's penumbra. Reflection
+// probes capture the scene into cubes (once, or every frame) that surfaces
+// inside their boxes reflect in place of the sky, blended at the edges.
 //
 // Not drawn yet, though the settings are accepted and stored: SDFGI,
-// reflection probes, subsurface scattering, depth of field, decals,
+// subsurface scattering, depth of field, decals,
 // particles, and mesh LOD levels (meshes carry a single level; the
 // visibility range is the distance cut that exists today).
 #pragma once

@@ -3,6 +3,7 @@
 #include "engine/scene/fog_volume_3d.h"
 #include "engine/scene/mesh_instance_3d.h"
 #include "engine/scene/multi_mesh_instance_3d.h"
+#include "engine/scene/reflection_probe_3d.h"
 #include "engine/scene/skeleton_3d.h"
 #include "engine/scene/skinned_mesh_instance_3d.h"
 #include "engine/scene/world3d.h"
@@ -143,6 +144,8 @@ struct Walker {
       out.cameras.push_back({c, xf});
     } else if (auto* fv = dynamic_cast<const FogVolume3D*>(n)) {
       out.fog_volumes.push_back({fv, xf});
+    } else if (auto* rp = dynamic_cast<const ReflectionProbe3D*>(n)) {
+      out.probes.push_back({rp, xf});
     }
   }
 };

@@ -1,5 +1,6 @@
 // SceneCollector: walks one World3D and gathers what a frame draws: mesh
-// surfaces (plain and instanced), lights, labels, fog volumes, the cameras and the world's
+// surfaces (plain and instanced), lights, labels, fog volumes, reflection
+// probes, the cameras and the world's
 // environment, each with its drawn transform. A node moved in the fixed step
 // is drawn at the blend of its last two step transforms, and its children
 // follow it. A World3D nested inside is another world (the in-process
@@ -24,6 +25,7 @@ namespace quorl {
 
 class FogVolume3D;
 class MultiMeshInstance3D;
+class ReflectionProbe3D;
 class World3D;
 
 struct DrawItem {
@@ -60,6 +62,11 @@ struct FogVolumeItem {
   Transform xform;
 };
 
+struct ProbeItem {
+  const ReflectionProbe3D* node = nullptr;
+  Transform xform;
+};
+
 struct CameraItem {
   const Camera3D* node = nullptr;
   Transform xform;
@@ -70,6 +77,7 @@ struct FrameScene {
   std::vector<LightItem> lights;
   std::vector<LabelItem> labels;
   std::vector<FogVolumeItem> fog_volumes;
+  std::vector<ProbeItem> probes;
   std::vector<CameraItem> cameras;  // tree order
   bool has_environment = false;
   Environment environment;

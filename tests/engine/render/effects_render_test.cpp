@@ -7,6 +7,7 @@
 
 #include "engine/scene/directional_light_3d.h"
 #include "engine/scene/fog_volume_3d.h"
+#include "engine/scene/reflection_probe_3d.h"
 #include "engine/scene/spot_light_3d.h"
 
 #include <epoxy/gl.h>
@@ -417,6 +418,74 @@ TEST_F(VolumetricFog, BadValuesAreClampedAndTheFrameStillDraws) {
     // the wall still shows through
     EXPECT_GT(lum(img, screen({-3.0f, 1.0f, -6.0f})), 40.0f) << c.name;
   }
+}
+
+// Two mirror boxes under a blue sky, a red wall behind the camera: the one
+// inside the probe's box reflects the wall, the other the sky.
+class Probes : public EffectsRender {
+ protected:
+  void SetUp() override {
+    EffectsRender::SetUp();
+    Environment& e = env();
+    e.background = Environment::Background::SKY;
+    e.sky.procedural.top_color = {0.1f, 0.3f, 0.9f};
+    e.sky.procedural.horizon_color = {0.2f, 0.4f, 0.9f};
+    e.sky.procedural.ground_horizon_color = {0.2f, 0.4f, 0.9f};
+    e.sky.procedural.ground_bottom_color = {0.1f, 0.3f, 0.9f};
+    e.sky.procedural.sun_angle_max = 0.0f;
+    auto mirror = mat(Vec3(1.0f), false, 0.0f);
+    mirror->metallic = 1.0f;
+    add(PrimitiveMesh::box(Vec3(1.0f)), {-1.0f, 1.0f, 0.0f}, mirror);
+    add(PrimitiveMesh::box(Vec3(1.0f)), {1.5f, 1.0f, 0.0f}, mirror);
+    wall = add(PrimitiveMesh::box({12.0f, 8.0f, 0.1f}), {0.0f, 1.0f, 7.0f}, mat({0.9f, 0.1f, 0.1f}, true));
+    look({-0.25f, 1.0f, 4.0f}, {-0.25f, 1.0f, 0.0f});
+  }
+  ReflectionProbe3D* probe_at_inner() {
+    auto* p = world->make_child<ReflectionProbe3D>();
+    p->set_position({-1.0f, 1.0f, 0.0f});
+    p->edit().size = {2.0f, 3.0f, 2.5f};
+    p->edit().blend_distance = 0.1f;
+    p->edit().max_distance = 20.0f;
+    return p;
+  }
+  glm::ivec2 inner() const { return screen({-1.0f, 1.0f, 0.5f}); }
+  glm::ivec2 outer() const { return screen({1.5f, 1.0f, 0.5f}); }
+  static float blueness(const Image& img, glm::ivec2 p) {
+    Vec4 c = img.get_pixel(p.x, p.y) * 255.0f;
+    return c.b - 0.5f * (c.r + c.g);
+  }
+  MeshInstance3D* wall = nullptr;
+};
+
+TEST_F(Probes, AMirrorInsideTheBoxReflectsTheWallAndOneOutsideTheSky) {
+  Image sky_only = frame("no_probe");
+  EXPECT_GT(blueness(sky_only, inner()), 60.0f);
+  EXPECT_GT(blueness(sky_only, outer()), 60.0f);
+  ReflectionProbe3D* p = probe_at_inner();
+  Image probed = frame("probe");
+  EXPECT_GT(redness(probed, inner()), 100.0f);
+  EXPECT_NEAR(blueness(probed, outer()), blueness(sky_only, outer()), 3.0f);
+  EXPECT_GT(renderer->effect_objects(), 0u);
+
+  // captured once: the wall moved away stays in the reflection until the probe changes
+  wall->set_position({0.0f, 1.0f, 30.0f});
+  EXPECT_GT(redness(frame("wall_gone_once"), inner()), 100.0f);
+  p->edit().update_mode = ReflectionProbeData::UpdateMode::ALWAYS;
+  EXPECT_GT(blueness(frame("wall_gone_always"), inner()), 60.0f);
+  wall->set_position({0.0f, 1.0f, 7.0f});
+
+  // an interior capture has no sky; its own ambient colour lights what is inside
+  p->edit().interior = true;
+  p->edit().cull_mask = 0;  // and it shows no wall either
+  Image interior = frame("interior");
+  EXPECT_LT(lum(interior, inner()), 10.0f);
+  EXPECT_NEAR(blueness(interior, outer()), blueness(sky_only, outer()), 3.0f);
+
+  // removed, the box goes back to the sky and the captures are freed
+  world->remove_child(p);
+  Image removed = frame("removed");
+  EXPECT_GT(blueness(removed, inner()), 60.0f);
+  EXPECT_EQ(renderer->effect_objects(), 0u);
 }
 
 // A white square turned 20 degrees on black: a hard stair-stepped edge.
