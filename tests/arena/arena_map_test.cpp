@@ -576,6 +576,91 @@ TEST_F(ArenaHd, HighOnTheFullAndTheReducedRenderer) {
   }
 }
 
+TEST_F(ArenaHd, UltraToMediumAndBackKeepsItsProbes) {
+  G::settings.set("quality", 3);
+  Fixture f([](ArenaMap& m) {
+    m.probe_boxes = {{Vec3(-17, 3.2f, 0), Vec3(10, 6.4f, 12)}, {Vec3(17, 3.2f, 0), Vec3(10, 6.4f, 12)}};
+  });
+  const auto& probes = f.map->probes();
+  ASSERT_EQ(probes.size(), 2u);
+  const ReflectionProbe3D* p1 = probes[1].get();
+  ASSERT_NE(p1, nullptr);
+  EXPECT_EQ(p1->parent(), f.map);
+  EXPECT_TRUE(near(p1->position(), Vec3(17, 3.2f, 0)));
+  const ReflectionProbeData& d = p1->probe();
+  EXPECT_TRUE(near(d.size, Vec3(10, 6.4f, 12)));
+  EXPECT_TRUE(d.box_projection);
+  EXPECT_TRUE(d.interior);
+  EXPECT_TRUE(d.enable_shadows);
+  EXPECT_EQ(d.update_mode, ReflectionProbeData::UpdateMode::ONCE);
+  EXPECT_EQ(d.ambient_mode, ReflectionProbeData::AmbientMode::DISABLED);
+  EXPECT_FLOAT_EQ(d.blend_distance, 0.6f);
+  EXPECT_FLOAT_EQ(d.max_distance, 40.0f);
+  EXPECT_EQ(d.cull_mask & G::VL_BACKROOMS, 0u);
+  EXPECT_EQ(d.cull_mask | G::VL_BACKROOMS, GeometryInstance3D::LAYER_MASK_ALL);
+  const Environment& e = f.map->world_environment()->environment();
+  EXPECT_EQ(e.sky.kind, Environment::SkyKind::PHYSICAL);
+  EXPECT_EQ(e.sky.radiance_size, 256);
+  EXPECT_EQ(e.tonemap.mapper, Environment::ToneMapper::AGX);
+  EXPECT_TRUE(f.map->world_environment()->camera_attributes().auto_exposure);
+  const NodeId ids[2] = {probes[0].id(), probes[1].id()};
+  const size_t children = f.map->child_count();
+
+  struct Step {
+    int quality;
+    bool ultra;
+  };
+  for (const Step& s : {Step{1, false}, Step{3, true}}) {
+    SCOPED_TRACE(s.quality);
+    G::settings.set("quality", s.quality);
+    f.map->apply_quality();
+    ASSERT_EQ(probes.size(), 2u);
+    EXPECT_EQ(probes[0].id(), ids[0]);  // made once
+    EXPECT_EQ(probes[1].id(), ids[1]);
+    EXPECT_EQ(f.map->child_count(), children);
+    for (const auto& p : probes) EXPECT_EQ(p->is_visible(), s.ultra);
+    EXPECT_EQ(e.sky.kind, s.ultra ? Environment::SkyKind::PHYSICAL : Environment::SkyKind::PROCEDURAL);
+    EXPECT_EQ(e.sky.radiance_size, s.ultra ? 256 : 128);
+    EXPECT_EQ(e.tonemap.mapper, s.ultra ? Environment::ToneMapper::AGX : Environment::ToneMapper::FILMIC);
+    EXPECT_FLOAT_EQ(e.tonemap.exposure, s.ultra ? 1.12f : 1.0f);
+    EXPECT_EQ(e.ssao.enabled, s.ultra);  // MEDIUM has no high-detail gate
+    EXPECT_EQ(f.map->world_environment()->camera_attributes().auto_exposure, s.ultra);
+    EXPECT_EQ(e.sky.process, Environment::SkyProcess::QUALITY);  // kept once set
+  }
+}
+
+TEST_F(ArenaHd, NoProbesBelowUltraOrWithoutProbeBoxes) {
+  auto with_boxes = [](ArenaMap& m) { m.probe_boxes = {{Vec3(0, 3.25f, 0), Vec3(20.4f, 6.5f, 14.4f)}}; };
+  {
+    // Never made below ULTRA, then made at the first update at ULTRA.
+    Fixture f(with_boxes);
+    EXPECT_TRUE(f.map->probes().empty());
+    G::settings.set("quality", 3);
+    f.map->apply_quality();
+    EXPECT_EQ(f.map->probes().size(), 1u);
+  }
+  {
+    Fixture f([](ArenaMap&) {});
+    f.map->apply_quality();
+    EXPECT_TRUE(f.map->probes().empty());
+  }
+  // A dedicated server at "quality" 3: its own arena builds nothing visual,
+  // and even an arena that does takes the lower column there.
+  const bool old = G::server_mode;
+  G::server_mode = true;
+  {
+    Fixture server(with_boxes, G::server_mode);
+    EXPECT_TRUE(server.map->probes().empty());
+    EXPECT_EQ(server.map->sun(), nullptr);
+    Fixture drawn(with_boxes, false);
+    EXPECT_FALSE(Gfx::ultra());
+    EXPECT_TRUE(drawn.map->probes().empty());
+    EXPECT_FLOAT_EQ(drawn.map->sun()->light().shadow_max_distance, 80.0f);
+    EXPECT_EQ(drawn.map->world_environment()->environment().sky.kind, Environment::SkyKind::PROCEDURAL);
+  }
+  G::server_mode = old;
+}
+
 TEST_F(ArenaHd, QualityDrivesSunAndRoomLights) {
   Fixture f([](ArenaMap& m) { m.room_light(Vec3(-6, 5, 0), Vec4(1), 2.0f, 10.0f); });
   ASSERT_NE(f.map->sun(), nullptr);
