@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace quorl {
@@ -154,6 +155,11 @@ void arena_effect_values(Environment& e) {
   vf.ambient_inject = 0.15f;
   vf.sky_affect = 0.1f;
   vf.temporal_reprojection_amount = 0.92f;
+  e.sdfgi.use_occlusion = true;
+  e.sdfgi.bounce_feedback = 0.45f;
+  e.sdfgi.cascades = 6;
+  e.sdfgi.min_cell_size = 0.16f;
+  e.sdfgi.y_scale = 0.75f;
 }
 
 // What an arena switches on at a level (LOW .. ULTRA).
@@ -171,12 +177,19 @@ void arena_level(Scene& s, Renderer& r, RenderTarget& t, int q) {
   arena_effect_values(e);
   e.glow.enabled = q >= 1;
   e.ssao.enabled = hd;
-  e.ssil.enabled = e.ssr.enabled = e.volumetric_fog.enabled = ultra;
+  e.ssil.enabled = e.ssr.enabled = e.volumetric_fog.enabled = e.sdfgi.enabled = ultra;
   CameraAttributes& ca = s.env_node->edit_camera_attributes();
   ca.auto_exposure = true;
   ca.auto_exposure_scale = 0.4f;
   ca.auto_exposure_min_sensitivity = 75.0f;
   ca.auto_exposure_max_sensitivity = 230.0f;
+}
+
+// False (the benchmark skipped) without a window or a working renderer.
+bool ready(benchmark::State& state, const Renderer* r) {
+  if (!r) state.SkipWithError("no GL window");
+  else if (!r->is_ready()) state.SkipWithError(r->error().c_str());
+  return r && r->is_ready();
 }
 
 // Renders frames until the benchmark has its time, one warm-up frame first.
@@ -194,15 +207,9 @@ void run_frames(benchmark::State& state, Renderer& r) {
 
 void BM_Boxes2000ShadowedSun(benchmark::State& state) {
   auto win = open_window(1280, 720);
-  if (!win) {
-    state.SkipWithError("no GL window");
-    return;
-  }
-  Renderer r(*win);
-  if (!r.is_ready()) {
-    state.SkipWithError(r.error().c_str());
-    return;
-  }
+  auto rp = win ? std::make_unique<Renderer>(*win) : nullptr;
+  if (!ready(state, rp.get())) return;
+  Renderer& r = *rp;
   Scene s;
   int chunks = build_boxes(s);
   r.add_target(s.world);
@@ -225,15 +232,9 @@ BENCHMARK(BM_Boxes2000ShadowedSun)->Unit(benchmark::kMillisecond)->MinTime(2.0)-
 // The scene at one quality level (0 LOW .. 3 ULTRA).
 void BM_Boxes2000Quality(benchmark::State& state) {
   auto win = open_window(1280, 720);
-  if (!win) {
-    state.SkipWithError("no GL window");
-    return;
-  }
-  Renderer r(*win);
-  if (!r.is_ready()) {
-    state.SkipWithError(r.error().c_str());
-    return;
-  }
+  auto rp = win ? std::make_unique<Renderer>(*win) : nullptr;
+  if (!ready(state, rp.get())) return;
+  Renderer& r = *rp;
   Scene s;
   build_boxes(s);
   auto t = r.add_target(s.world);
@@ -247,21 +248,15 @@ BENCHMARK(BM_Boxes2000Quality)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)-
 
 // The LOW level with one effect on (0: none), at the values the ULTRA level
 // would give it: its own cost is the difference from the first.
-enum BenchEffect { NONE, SSAO, SSIL, SSR, FOG, TAA, SMAA, ROUGHNESS_LIMITER, MSAA_X2, EFFECT_COUNT };
-const char* const EFFECT_NAMES[EFFECT_COUNT] = {"none", "ssao", "ssil", "ssr", "volumetric fog",
+enum BenchEffect { NONE, SSAO, SSIL, SSR, FOG, GI, TAA, SMAA, ROUGHNESS_LIMITER, MSAA_X2, EFFECT_COUNT };
+const char* const EFFECT_NAMES[EFFECT_COUNT] = {"none", "ssao", "ssil", "ssr",  "volumetric fog", "global illumination",
                                                 "taa",  "smaa", "roughness limiter", "msaa x2"};
 
 void BM_Boxes2000Effect(benchmark::State& state) {
   auto win = open_window(1280, 720);
-  if (!win) {
-    state.SkipWithError("no GL window");
-    return;
-  }
-  Renderer r(*win);
-  if (!r.is_ready()) {
-    state.SkipWithError(r.error().c_str());
-    return;
-  }
+  auto rp = win ? std::make_unique<Renderer>(*win) : nullptr;
+  if (!ready(state, rp.get())) return;
+  Renderer& r = *rp;
   Scene s;
   build_boxes(s);
   auto t = r.add_target(s.world);
@@ -272,6 +267,7 @@ void BM_Boxes2000Effect(benchmark::State& state) {
   low.ssao.reset();
   low.ssr_half_size.reset();
   low.volumetric_fog.reset();
+  low.sdfgi.reset();
   low.roughness_limiter = RenderingSettings::RoughnessLimiter{false, 0.25f, 0.18f};
   r.apply_rendering_settings(low);
   Environment& e = s.env_node->edit_environment();
@@ -281,6 +277,7 @@ void BM_Boxes2000Effect(benchmark::State& state) {
     case SSIL: e.ssil.enabled = true; break;
     case SSR: e.ssr.enabled = true; break;
     case FOG: e.volumetric_fog.enabled = true; break;
+    case GI: e.sdfgi.enabled = true; break;
     case TAA: t->settings().taa = true; break;
     case SMAA: t->settings().smaa = true; break;
     case ROUGHNESS_LIMITER: {

@@ -75,6 +75,17 @@ uniform vec3 u_probe_ambient[8];
 uniform sampler2DArray u_probe_tex;
 uniform float u_probe_lods;
 
+// global illumination: every cascade's probe grid in one texture, six
+// direction blocks of `u_gi_probes` layers per cascade, smallest cascade first
+uniform int u_gi_on;
+uniform int u_gi_cascades;
+uniform int u_gi_probes;
+uniform vec3 u_gi_origin[4];
+uniform vec3 u_gi_extent[4];
+uniform float u_gi_energy;
+uniform int u_gi_sky_in;  // the probes gathered the sky
+uniform sampler3D u_gi_tex;
+
 // fog
 uniform int u_fog_on;
 uniform vec3 u_fog_color;
@@ -258,6 +269,26 @@ void apply_probes(vec3 world, vec3 R, float rough, inout vec3 env, inout vec3 am
   }
 }
 
+// Irradiance from the smallest cascade around the point, from its ambient cube.
+bool gi_irradiance(vec3 world, vec3 n, out vec3 irr) {
+  irr = vec3(0.0);
+  float p = float(u_gi_probes);
+  for (int c = 0; c < min(u_gi_cascades, 4); ++c) {
+    vec3 uvw = (world - u_gi_origin[c]) / u_gi_extent[c];
+    vec3 margin = vec3(0.5 / p);
+    if (any(lessThan(uvw, margin)) || any(greaterThan(uvw, 1.0 - margin))) continue;
+    vec3 n2 = n * n;
+    for (int axis = 0; axis < 3; ++axis) {
+      int dir = axis * 2 + (n[axis] >= 0.0 ? 0 : 1);
+      float z = (float((c * 6 + dir) * u_gi_probes) + clamp(uvw.z * p, 0.5, p - 0.5)) / float(u_gi_cascades * 6 * u_gi_probes);
+      irr += texture(u_gi_tex, vec3(uvw.xy, z)).rgb * n2[axis];
+    }
+    irr *= u_gi_energy;
+    return true;
+  }
+  return false;
+}
+
 vec3 shade(vec3 albedo, float rough, float metal, float ao, vec3 N, vec3 world, float depth) {
   vec3 V = normalize(u_cam_pos - world);
   float direct_ao = 1.0;
@@ -267,6 +298,9 @@ vec3 shade(vec3 albedo, float rough, float metal, float ao, vec3 N, vec3 world, 
     ao = mix(min(ao, s), ao * s, clamp(u_ssao_channel_affect, 0.0, 1.0));
   }
   vec3 indirect = ambient_at(N);
+  vec3 gi;
+  // probes that gather the sky stand for the ambient light; otherwise they add the bounces to it
+  if (u_gi_on != 0 && gi_irradiance(world, N, gi)) indirect = u_gi_sky_in != 0 ? gi : indirect + gi;
   vec3 R = reflect(-V, N);
   vec3 env = u_reflect_sky != 0 ? mix(sky_color(R), ambient_at(R), rough) : ambient_at(R);
   if (u_probe_count > 0) apply_probes(world, R, rough, env, indirect);

@@ -46,6 +46,21 @@ int live(uint32_t id) { return id ? 1 : 0; }
 
 }  // namespace
 
+uint32_t make_texture_3d(int w, int h, int d, uint32_t internal, uint32_t format, uint32_t type, const void* data,
+                         uint32_t wrap) {
+  GLuint t = 0;
+  glGenTextures(1, &t);
+  glBindTexture(GL_TEXTURE_3D, t);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage3D(GL_TEXTURE_3D, 0, GLint(internal), w, h, d, 0, format, type, data);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  for (GLenum w3 : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R}) glTexParameteri(GL_TEXTURE_3D, w3, GLint(wrap));
+  glBindTexture(GL_TEXTURE_3D, 0);
+  return t;
+}
+
 EffectBuffers::~EffectBuffers() {
   drop_prepass();
   drop_ao();
@@ -244,18 +259,7 @@ void EffectBuffers::drop_ssil() {
 bool EffectBuffers::ensure_fog(int w, int h, int d) {
   if (fog_fbo && w == fog_w && h == fog_h && d == fog_d) return true;
   drop_fog();
-  auto grid = [&]() {
-    GLuint t = 0;
-    glGenTextures(1, &t);
-    glBindTexture(GL_TEXTURE_3D, t);
-    glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA16F, w, h, d, 0, GL_RGBA, GL_FLOAT, nullptr);
-    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    for (GLenum wrap : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
-      glTexParameteri(GL_TEXTURE_3D, wrap, GL_CLAMP_TO_EDGE);
-    glBindTexture(GL_TEXTURE_3D, 0);
-    return t;
-  };
+  auto grid = [&]() { return make_texture_3d(w, h, d, GL_RGBA16F, GL_RGBA, GL_FLOAT, nullptr, GL_CLAMP_TO_EDGE); };
   fog_cells[0] = grid();
   fog_cells[1] = grid();
   fog_total = grid();

@@ -24,6 +24,11 @@
 
 namespace quorl {
 
+// A 3D texture with linear filtering, filled from `data` (tightly packed) or
+// left undefined when it is null.
+uint32_t make_texture_3d(int width, int height, int depth, uint32_t internal_format, uint32_t format, uint32_t type,
+                         const void* data, uint32_t wrap);
+
 class EffectBuffers {
  public:
   static constexpr int LUMINANCE_SIZE = 64;

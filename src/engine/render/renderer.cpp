@@ -1,9 +1,12 @@
 #include "engine/render/renderer.h"
 
+#include "engine/mesh/mesh_surface.h"
+
 #include "engine/mesh/primitive_mesh.h"
 #include "engine/mesh/shader_material.h"
 #include "engine/mesh/surface_material.h"
 #include "engine/render/effect_buffers.h"
+#include "engine/render/gi_volume.h"
 #include "engine/render/gl_program.h"
 #include "engine/render/gpu_cache.h"
 #include "engine/render/light_clusters.h"
@@ -50,8 +53,13 @@ constexpr int UNIT_SSR = 15;
 constexpr int UNIT_SSIL = 16;
 constexpr int UNIT_FOG = 17;
 constexpr int UNIT_PROBES = 18;
+constexpr int UNIT_GI = 19;
 // what the lit shaders need bound at once
-constexpr int UNITS_NEEDED = 19;
+constexpr int UNITS_NEEDED = 20;
+// global illumination: cascades at most, probes and distance-field cells per side of each
+constexpr int GI_MAX_CASCADES = 4;
+constexpr int GI_PROBES = 8;
+constexpr int GI_CELLS = 32;
 // reflection probes: captured at once, and the edge of each cube face
 constexpr int MAX_PROBES = 8;
 constexpr int PROBE_SIZE = 128;
@@ -99,6 +107,13 @@ int il_samples_for(RenderQuality q) {
 
 // A finite value inside [lo, hi]; `fallback` for NaN and infinities.
 float sane(float v, float lo, float hi, float fallback) { return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback; }
+// The distances (metres from the camera) over which a screen-space pass fades out.
+void set_fade(GlProgram& p, float from, float to) {
+  float f = sane(from, 0.0f, 1e5f, 50.0f);
+  p.set("u_fade_from", f);
+  p.set("u_fade_to", std::max(sane(to, 0.0f, 1e5f, 300.0f), f));
+}
+
 bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 float halton(uint64_t i, uint64_t base) {
@@ -203,11 +218,72 @@ struct ViewUniforms {
   bool ssr = false, ssil = false;
   bool vfog = false;
   float vfog_length = 64.0f, vfog_spread = 2.0f;
+  bool gi = false;
+  int gi_cascades = 0;
+  Vec3 gi_origin[GI_MAX_CASCADES], gi_extent[GI_MAX_CASCADES];
+  float gi_energy = 1.0f;
+  bool gi_sky = false;  // the probes gather the sky
   bool capture = false;  // a probe's capture: no positional lights, no probes
   int probe_count = 0;
   Mat4 probe_inv[MAX_PROBES];
   Vec4 probe_origin[MAX_PROBES], probe_params[MAX_PROBES], probe_half[MAX_PROBES];
   Vec3 probe_ambient[MAX_PROBES];
+};
+
+// One view's global illumination: per cascade, the distance field and
+// colours of the static geometry in its box, and every cascade's probes in
+// two textures drawn in turn.
+struct GiState {
+  struct Cascade {
+    Vec3 origin{0.0f}, extent{0.0f};
+    uint64_t geometry = 0;  // what the volume was built of (0: nothing yet)
+    GLuint sdf = 0, albedo = 0;
+    bool fresh = true;  // its probes start over
+  };
+  Cascade cascades[GI_MAX_CASCADES];
+  int count = 0;
+  GLuint probes[2] = {}, fbo = 0;
+  int current = 0;
+  uint64_t frame = 0;
+  GiVolume scratch;
+  ~GiState() { drop(); }
+  int objects() const {
+    int n = (fbo ? 1 : 0) + (probes[0] ? 1 : 0) + (probes[1] ? 1 : 0);
+    for (const Cascade& c : cascades) n += (c.sdf ? 1 : 0) + (c.albedo ? 1 : 0);
+    return n;
+  }
+  void drop() {
+    for (Cascade& c : cascades) {
+      if (c.sdf) glDeleteTextures(1, &c.sdf);
+      if (c.albedo) glDeleteTextures(1, &c.albedo);
+      c = Cascade();
+    }
+    if (probes[0]) glDeleteTextures(2, probes);
+    if (fbo) glDeleteFramebuffers(1, &fbo);
+    probes[0] = probes[1] = fbo = 0;
+    count = 0;
+  }
+  static GLuint grid(int w, int h, int d, GLenum internal, GLenum format, GLenum type, const void* data) {
+    return make_texture_3d(w, h, d, internal, format, type, data, GL_CLAMP_TO_EDGE);
+  }
+  bool ensure(int n) {
+    if (fbo && n == count) return true;
+    drop();
+    std::vector<float> zero(size_t(GI_PROBES) * GI_PROBES * GI_PROBES * 6 * size_t(n) * 4, 0.0f);
+    for (GLuint& p : probes)
+      p = grid(GI_PROBES, GI_PROBES, GI_PROBES * 6 * n, GL_RGBA16F, GL_RGBA, GL_FLOAT, zero.data());
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, probes[0], 0, 0);
+    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!ok) {
+      drop();
+      return false;
+    }
+    count = n;
+    return true;
+  }
 };
 
 // The cube captures of the reflection probes: one array texture of six
@@ -265,7 +341,7 @@ struct VolumeTexture {
 };
 
 // The screen-space and exposure passes; each is off when its program failed.
-enum Effect { FX_PREPASS, FX_SSAO, FX_TAA, FX_SMAA, FX_EXPOSURE, FX_SSR, FX_SSIL, FX_FOG, FX_PROBES, FX_COUNT };
+enum Effect { FX_PREPASS, FX_SSAO, FX_TAA, FX_SMAA, FX_EXPOSURE, FX_SSR, FX_SSIL, FX_FOG, FX_PROBES, FX_GI, FX_COUNT };
 
 struct Renderer::Impl {
   Window& window;
@@ -288,6 +364,8 @@ struct Renderer::Impl {
   GlProgram ssao, ssao_blur, taa, smaa, exposure_lum, exposure_adapt, ssr, ssil, fog_inject, fog_integrate;
   std::map<const Image*, VolumeTexture> volume_textures;
   ProbeStore probes;
+  GlProgram gi_update;
+  std::map<const RenderTarget*, std::unique_ptr<GiState>> gi;
   bool probes_drawn = false;  // some view drew a probe this frame
   bool fog_drawn = false;  // some view drew volumetric fog this frame
   bool effect_ok[FX_COUNT] = {};
@@ -329,7 +407,10 @@ struct Renderer::Impl {
   // `counted` false: a prepass draw, left out of the frame's statistics
   void draw_item(const DrawItem& d, GlProgram& p, bool shadow_pass, bool counted = true);
   bool build_effects();
-  void drop_effects(const RenderTarget* t) { effects.erase(t); }
+  void drop_effects(const RenderTarget* t) {
+    effects.erase(t);
+    gi.erase(t);
+  }
   void set_frame_units(GlProgram& p);
   GLuint volume_texture(const ImageRef& img, int depth);
   void drop_volume_textures(bool all);
@@ -408,14 +489,16 @@ bool Renderer::Impl::build_effects() {
   effect_ok[FX_SSIL] = effect_ok[FX_PREPASS] && make(ssil, "ssil.frag") && effect_ok[FX_SSAO];
   effect_ok[FX_FOG] = make(fog_inject, "fog_inject.frag") && make(fog_integrate, "fog_integrate.frag");
   effect_ok[FX_PROBES] = true;  // drawn by the lit shaders themselves
+  effect_ok[FX_GI] = make(gi_update, "gi_update.frag");
+  if (effect_ok[FX_GI]) set_frame_units(gi_update);
   if (effect_ok[FX_FOG]) set_frame_units(fog_inject);
   GLint units = 0;
   glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
   if (units < UNITS_NEEDED) {
     report("texture units", "the context has " + std::to_string(units) +
                                 " texture units: screen-space reflections, indirect light, volumetric fog and"
-                                " reflection probes are off");
-    effect_ok[FX_PROBES] = false;
+                                " reflection probes and global illumination are off");
+    effect_ok[FX_PROBES] = effect_ok[FX_GI] = false;
     effect_ok[FX_SSR] = effect_ok[FX_SSIL] = effect_ok[FX_FOG] = false;
   }
   // what the context must render into for every pass
@@ -546,6 +629,7 @@ void Renderer::Impl::set_frame_units(GlProgram& p) {
   p.set("u_ssil_tex", UNIT_SSIL);
   p.set("u_vfog_tex", UNIT_FOG);
   p.set("u_probe_tex", UNIT_PROBES);
+  p.set("u_gi_tex", UNIT_GI);
   p.set("u_dir_atlas", UNIT_DIR_ATLAS);
   p.set("u_pos_atlas", UNIT_POS_ATLAS);
   p.set("u_lights", UNIT_LIGHTS);
@@ -565,16 +649,8 @@ GLuint Renderer::Impl::volume_texture(const ImageRef& img, int depth) {
   for (int y = 0; y < img->height(); ++y)
     for (int x = 0; x < w; ++x)
       texels[size_t(y) * size_t(w) + size_t(x)] = uint8_t(std::lround(clampf(img->get_pixel(x, y).r, 0.0f, 1.0f) * 255.0f));
-  if (!vt.id) glGenTextures(1, &vt.id);
-  glBindTexture(GL_TEXTURE_3D, vt.id);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage3D(GL_TEXTURE_3D, 0, GL_R8, w, h, depth, 0, GL_RED, GL_UNSIGNED_BYTE, texels.data());
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  for (GLenum wrap : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
-    glTexParameteri(GL_TEXTURE_3D, wrap, GL_REPEAT);
-  glBindTexture(GL_TEXTURE_3D, 0);
+  if (vt.id) glDeleteTextures(1, &vt.id);
+  vt.id = make_texture_3d(w, h, depth, GL_R8, GL_RED, GL_UNSIGNED_BYTE, texels.data(), GL_REPEAT);
   vt.image = img;
   vt.revision = img->revision();
   return vt.id;
@@ -729,6 +805,15 @@ void Renderer::Impl::set_frame_uniforms(GlProgram& p, const ViewUniforms& u) {
   p.set("u_vfog_length", u.vfog_length);
   p.set("u_vfog_spread", u.vfog_spread);
   p.set("u_positional_on", u.capture ? 0 : 1);
+  p.set("u_gi_on", u.gi && !u.capture ? 1 : 0);
+  if (u.gi) {
+    p.set("u_gi_cascades", u.gi_cascades);
+    p.set("u_gi_probes", GI_PROBES);
+    p.set("u_gi_energy", u.gi_energy);
+    p.set("u_gi_sky_in", u.gi_sky ? 1 : 0);
+    if (int l = p.location("u_gi_origin"); l >= 0) glUniform3fv(l, u.gi_cascades, &u.gi_origin[0].x);
+    if (int l = p.location("u_gi_extent"); l >= 0) glUniform3fv(l, u.gi_cascades, &u.gi_extent[0].x);
+  }
   p.set("u_probe_count", u.probe_count);
   if (u.probe_count > 0) {
     p.set_array("u_probe_inv", u.probe_inv, u.probe_count);
@@ -1487,9 +1572,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     ssao.set("u_power", sane(so.power, 0.01f, 100.0f, 1.5f));
     ssao.set("u_detail", sane(so.detail, 0.0f, 5.0f, 0.5f));
     ssao.set("u_horizon", sane(so.horizon, 0.0f, 1.0f, 0.06f));
-    float fade_from = sane(sq.fadeout_from, 0.0f, 1e5f, 50.0f);
-    ssao.set("u_fade_from", fade_from);
-    ssao.set("u_fade_to", std::max(sane(sq.fadeout_to, 0.0f, 1e5f, 300.0f), fade_from));
+    set_fade(ssao, sq.fadeout_from, sq.fadeout_to);
     ssao.set("u_samples", ao_samples_for(sq.quality));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, fx.pre_depth);
@@ -1551,9 +1634,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     ssil.set("u_radius", sane(si.radius, 0.01f, 100.0f, 5.0f));
     ssil.set("u_intensity", sane(si.intensity, 0.0f, 100.0f, 1.0f));
     ssil.set("u_normal_rejection", sane(si.normal_rejection, 0.0f, 1.0f, 1.0f));
-    float fade_from = sane(sq.fadeout_from, 0.0f, 1e5f, 50.0f);
-    ssil.set("u_fade_from", fade_from);
-    ssil.set("u_fade_to", std::max(sane(sq.fadeout_to, 0.0f, 1e5f, 300.0f), fade_from));
+    set_fade(ssil, sq.fadeout_from, sq.fadeout_to);
     ssil.set("u_samples", il_samples_for(sq.quality));
     glDrawArrays(GL_TRIANGLES, 0, 3);
     depth_blur(fx.il_fbo, fx.il_tex, fx.il_w, fx.il_h, si.sharpness, sq.blur_passes);
@@ -1698,6 +1779,147 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     glActiveTexture(GL_TEXTURE0);
     u.vfog = true;
     fog_drawn = true;
+  }
+
+  // --- global illumination: probe cascades around the camera
+  bool gi_on = env.sdfgi.enabled && effect_ok[FX_GI];
+  int gi_count = std::clamp(env.sdfgi.cascades, 1, GI_MAX_CASCADES);
+  auto& gip = gi[&t];
+  if (gi_on && !gip) gip = std::make_unique<GiState>();
+  if (gi_on && !gip->ensure(gi_count)) gi_on = false;
+  if (!gi_on) gi.erase(&t);
+  if (gi_on) {
+    GiState& g = *gip;
+    const Environment::Sdfgi& sg = env.sdfgi;
+    const RenderingSettings::Sdfgi& sq = settings.sdfgi;
+    float cell = sane(sg.min_cell_size, 0.02f, 10.0f, 0.2f);
+    float y_scale = sane(sg.y_scale, 0.25f, 1.0f, 0.75f);
+    // what the static geometry is this frame
+    uint64_t geometry = 0x9E3779B97F4A7C15ull;
+    auto mix_in = [&](const void* p, size_t n) {
+      const auto* b = static_cast<const uint8_t*>(p);
+      for (size_t i = 0; i < n; ++i) geometry = (geometry ^ b[i]) * 0x100000001B3ull;
+    };
+    for (const DrawItem& d : items) {
+      if (!d.gi_static || d.multimesh) continue;
+      const void* mp = d.mesh.get();
+      uint64_t rev = d.mesh->revision();
+      mix_in(&mp, sizeof mp);
+      mix_in(&rev, sizeof rev);
+      mix_in(&d.surface, sizeof d.surface);
+      mix_in(&d.model, sizeof d.model);
+      const Material* m = d.material.get();
+      mix_in(&m, sizeof m);
+    }
+    geometry |= 1;
+    for (int c = 0; c < gi_count; ++c) {
+      GiState::Cascade& cs = g.cascades[c];
+      float c_cell = cell * float(1 << c);
+      Vec3 extent = Vec3(c_cell, c_cell * y_scale, c_cell) * float(GI_CELLS);
+      Vec3 spacing = extent / float(GI_PROBES);
+      Vec3 origin = glm::floor(cam_pos / spacing) * spacing - extent * 0.5f;
+      if (cs.geometry == geometry && cs.origin == origin && cs.extent == extent && cs.sdf) continue;
+      std::vector<GiTriangle> tris;
+      Vec3 box_end = origin + extent;
+      for (const DrawItem& d : items) {
+        if (!d.gi_static || d.multimesh) continue;
+        Vec3 lo = d.world_aabb.position, hi = d.world_aabb.end();
+        if (hi.x < origin.x || hi.y < origin.y || hi.z < origin.z || lo.x > box_end.x || lo.y > box_end.y ||
+            lo.z > box_end.z)
+          continue;
+        const MeshSurface& ms = d.mesh->surface(d.surface);
+        Vec3 albedo(1.0f);
+        const Material* m = d.material ? d.material.get() : ms.material.get();
+        bool vcol = false;
+        if (m && m->kind() == Material::Kind::SURFACE) {
+          auto* sm = static_cast<const SurfaceMaterial*>(m);
+          albedo = Vec3(sm->albedo);
+          vcol = sm->vertex_color_use && ms.has_colors();
+        }
+        for (size_t i = 0; i + 2 < ms.indices.size(); i += 3) {
+          uint32_t ia = ms.indices[i], ib = ms.indices[i + 1], ic = ms.indices[i + 2];
+          if (ia >= ms.positions.size() || ib >= ms.positions.size() || ic >= ms.positions.size()) continue;
+          GiTriangle tr;
+          tr.a = Vec3(d.model * Vec4(ms.positions[ia], 1.0f));
+          tr.b = Vec3(d.model * Vec4(ms.positions[ib], 1.0f));
+          tr.c = Vec3(d.model * Vec4(ms.positions[ic], 1.0f));
+          tr.color = vcol ? albedo * Vec3(ms.colors[ia]) : albedo;
+          tris.push_back(tr);
+        }
+      }
+      g.scratch.build(tris, origin, extent, GI_CELLS);
+      if (cs.sdf) glDeleteTextures(1, &cs.sdf);
+      if (cs.albedo) glDeleteTextures(1, &cs.albedo);
+      cs.sdf = GiState::grid(GI_CELLS, GI_CELLS, GI_CELLS, GL_R16F, GL_RED, GL_FLOAT, g.scratch.distance().data());
+      cs.albedo = GiState::grid(GI_CELLS, GI_CELLS, GI_CELLS, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, g.scratch.color().data());
+      cs.origin = origin;
+      cs.extent = extent;
+      cs.geometry = geometry;
+      cs.fresh = true;
+    }
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glBindVertexArray(empty_vao);
+    glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+    glViewport(0, 0, GI_PROBES, GI_PROBES);
+    GlProgram& gp = gi_update;
+    gp.use();
+    set_frame_uniforms(gp, u);
+    gp.set("u_receive_shadows", 1);
+    gp.set("u_dir_taps", 1);
+    gp.set("u_view_far", u.csm_max);
+    gp.set("u_gi_sdf", 0);
+    gp.set("u_gi_albedo", 1);
+    gp.set("u_gi_prev", 2);
+    gp.set("u_gi_sky_in", sg.read_sky_light && env.background == Environment::Background::SKY ? 1 : 0);
+    gp.set("u_gi_cascades", gi_count);
+    gp.set("u_gi_probes", GI_PROBES);
+    gp.set("u_gi_rays", std::clamp(sq.rays / 6, 2, 64));
+    gp.set("u_gi_bounce", sane(sg.bounce_feedback, 0.0f, 1.0f, 0.5f));
+    gp.set("u_gi_spin", float(g.frame % 64) * 0.61803398f * 6.2831853f);
+    float blend = 1.0f / float(std::clamp(sq.frames_to_converge, 1, 1000));
+    int spread = std::clamp(sq.frames_to_update_lights, 1, 64);
+    int write = 1 - g.current;
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_3D, g.probes[g.current]);
+    for (int c = 0; c < gi_count; ++c) {
+      GiState::Cascade& cs = g.cascades[c];
+      glActiveTexture(GL_TEXTURE0);
+      glBindTexture(GL_TEXTURE_3D, cs.sdf);
+      glActiveTexture(GL_TEXTURE1);
+      glBindTexture(GL_TEXTURE_3D, cs.albedo);
+      gp.set("u_gi_cascade", c);
+      gp.set("u_gi_box_origin", cs.origin);
+      gp.set("u_gi_box_extent", cs.extent);
+      // a fresh cascade is lit whole at once; the others a share of their layers each frame
+      gp.set("u_gi_blend", cs.fresh ? 1.0f : blend);
+      for (int dir = 0; dir < 6; ++dir)
+        for (int z = 0; z < GI_PROBES; ++z) {
+          int layer = (c * 6 + dir) * GI_PROBES + z;
+          glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, g.probes[write], 0, layer);
+          gp.set("u_gi_dir", dir);
+          gp.set("u_gi_pz", z);
+          gp.set("u_gi_update", cs.fresh || uint64_t(layer % spread) == g.frame % uint64_t(spread) ? 1 : 0);
+          glDrawArrays(GL_TRIANGLES, 0, 3);
+        }
+      cs.fresh = false;
+      u.gi_origin[c] = cs.origin;
+      u.gi_extent[c] = cs.extent;
+    }
+    for (int i = 0; i < 3; ++i) {
+      glActiveTexture(GLenum(GL_TEXTURE0 + i));
+      glBindTexture(GL_TEXTURE_3D, 0);
+    }
+    g.current = write;
+    ++g.frame;
+    glActiveTexture(GL_TEXTURE0 + UNIT_GI);
+    glBindTexture(GL_TEXTURE_3D, g.probes[write]);
+    glActiveTexture(GL_TEXTURE0);
+    u.gi = true;
+    u.gi_cascades = gi_count;
+    u.gi_energy = sane(sg.energy, 0.0f, 16.0f, 1.0f);
+    u.gi_sky = sg.read_sky_light && env.background == Environment::Background::SKY;
   }
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_CULL_FACE);
@@ -1933,6 +2155,7 @@ Renderer::Renderer(Window& window) : _impl(std::make_unique<Impl>(window)) { _im
 Renderer::~Renderer() {
   if (_impl->window.is_open()) _impl->window.make_current();
   _impl->effects.clear();
+  _impl->gi.clear();
   _impl->drop_volume_textures(true);
   _impl->probes.drop();
   for (auto& [k, s] : _impl->samplers) glDeleteSamplers(1, &s);
@@ -1976,6 +2199,7 @@ size_t Renderer::effect_objects() const {
   for (const auto& [t, fx] : _impl->effects) n += size_t(fx->objects());
   n += _impl->volume_textures.size();
   n += size_t(_impl->probes.objects());
+  for (const auto& [t, g] : _impl->gi) n += size_t(g->objects());
   return n;
 }
 

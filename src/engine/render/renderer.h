@@ -30,9 +30,12 @@
 // it. An omni or spot light's size widens its shadow's penumbra. Reflection
 // probes capture the scene into cubes (once, or every frame) that surfaces
 // inside their boxes reflect in place of the sky, blended at the edges.
+// Global illumination keeps cascades of irradiance probes around the camera,
+// lit by rays marched through a distance field of the static geometry (GI
+// mode STATIC), a share of them each frame; every lit surface reads them.
 //
-// Not drawn yet, though the settings are accepted and stored: SDFGI,
-// subsurface scattering, depth of field, decals,
+// Not drawn yet, though the settings are accepted and stored: subsurface
+// scattering, depth of field, decals,
 // particles, and mesh LOD levels (meshes carry a single level; the
 // visibility range is the distance cut that exists today).
 #pragma once

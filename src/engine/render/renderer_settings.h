@@ -6,10 +6,11 @@
 // What is drawn from these values today: the directional shadow atlas size
 // and depth precision, both soft-shadow filter levels, the glow upscale,
 // SSAO's and SSIL's quality, size, blur passes and fade-out, SSR's size, the
-// volumetric fog grid and its temporal filter, and the roughness limiter.
-// The rest (the adaptive targets, SDFGI, subsurface scattering, depth of
-// field, decal filtering) is stored so the effects that read it can be added
-// later; nothing draws it yet.
+// volumetric fog grid and its temporal filter, global illumination's rays,
+// convergence and update spread, and the roughness limiter. The rest (the
+// adaptive targets, subsurface scattering, depth of field, decal filtering)
+// is stored so the effects that read it can be added later; nothing draws it
+// yet.
 #pragma once
 
 #include "engine/scene/rendering_settings.h"
@@ -29,9 +30,9 @@ struct RendererSettings {
   bool ssr_half_size = true;
   RenderingSettings::VolumetricFog volumetric_fog;
   bool volumetric_fog_filter = false;
+  RenderingSettings::Sdfgi sdfgi;
 
   // recorded only
-  RenderingSettings::Sdfgi sdfgi;
   RenderQuality subsurface_scattering = RenderQuality::MEDIUM;
   RenderingSettings::DepthOfField depth_of_field;
   TextureFilter decal_filter = TextureFilter::LINEAR_MIPMAPS;

@@ -96,6 +96,7 @@ struct Walker {
         d.world_aabb = transform_aabb(local, m);
         d.layers = mi->layers();
         d.cast_shadows = mi->cast_shadows();
+        d.gi_static = mi->gi_mode() == GeometryInstance3D::GiMode::STATIC && !joints;
         d.vis_begin = mi->visibility_range_begin();
         d.vis_end = mi->visibility_range_end();
         out.items.push_back(std::move(d));

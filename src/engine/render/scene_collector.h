@@ -36,6 +36,7 @@ struct DrawItem {
   Aabb world_aabb;
   uint32_t layers = 1;
   bool cast_shadows = true;
+  bool gi_static = false;  // adds to global illumination (a plain mesh of GI mode STATIC)
   const MultiMeshInstance3D* multimesh = nullptr;
   int instances = 1;
   float vis_begin = 0.0f, vis_end = 0.0f;

@@ -98,6 +98,12 @@ class EffectsRender : public ::testing::Test {
     Vec4 c = img.get_pixel(p.x, p.y) * 255.0f;
     return c.r - 0.5f * (c.g + c.b);
   }
+  // A few frames, for what reads the frame before; the last one.
+  Image settle(const std::string& step, int frames = 3) {
+    Image img;
+    for (int i = 0; i < frames; ++i) img = frame(step + "_" + std::to_string(i));
+    return img;
+  }
   static float lum(const Image& img, glm::ivec2 p) {
     Vec3 c = Vec3(img.get_pixel(p.x, p.y)) * 255.0f;
     return (c.r + c.g + c.b) / 3.0f;
@@ -220,11 +226,6 @@ class Reflections : public EffectsRender {
   glm::ivec2 mirror_of_box() const { return screen({0.0f, 0.0f, 1.375f}); }
   glm::ivec2 mirror_of_nothing() const { return screen({2.5f, 0.0f, 1.375f}); }
   static float green(const Image& img, glm::ivec2 p) { return img.get_pixel(p.x, p.y).g * 255.0f; }
-  Image settle(const std::string& step) {
-    Image img;
-    for (int i = 0; i < 3; ++i) img = frame(step + "_" + std::to_string(i));
-    return img;
-  }
   std::shared_ptr<SurfaceMaterial> floor_mat;
 };
 
@@ -282,11 +283,6 @@ class IndirectLight : public EffectsRender {
   }
   glm::ivec2 beside_wall() const { return screen({-0.8f, 0.0f, 0.5f}); }
   glm::ivec2 far_from_wall() const { return screen({3.5f, 0.0f, -1.5f}); }
-  Image settle(const std::string& step, int frames = 3) {
-    Image img;
-    for (int i = 0; i < frames; ++i) img = frame(step + "_" + std::to_string(i));
-    return img;
-  }
   MeshInstance3D* wall = nullptr;
 };
 
@@ -302,6 +298,57 @@ TEST_F(IndirectLight, TheRedWallTintsTheFloorBesideItOnly) {
   // the intensity scales it all the way down
   env().ssil.intensity = 0.0f;
   EXPECT_LT(std::abs(redness(settle("no_intensity"), beside_wall())), 3.0f);
+}
+
+TEST_F(IndirectLight, GlobalIlluminationTintsTheFloorAndADynamicWallAddsNothing) {
+  Image off = settle("off");
+  env().sdfgi.enabled = true;
+  Image on = settle("on");
+  EXPECT_GT(redness(on, beside_wall()), redness(off, beside_wall()) + 5.0f);
+  // the floor still sees the light it bounces: lit, not black
+  EXPECT_GT(lum(on, far_from_wall()), lum(off, far_from_wall()) - 3.0f);
+
+  // a wall marked as moving receives the light but adds none to it
+  wall->set_gi_mode(GeometryInstance3D::GiMode::DISABLED);
+  Image dynamic = settle("dynamic_wall");
+  EXPECT_LT(redness(dynamic, beside_wall()), redness(off, beside_wall()) + 2.0f);
+  EXPECT_GT(lum(dynamic, screen({-1.0f, 1.5f, 0.0f})), 20.0f);
+
+  // probes that do not gather the sky add to an ambient colour, never take its place
+  env().ambient.source = Environment::AmbientSource::COLOR;
+  env().ambient.color = Vec3(0.3f);
+  env().sdfgi.enabled = false;
+  Image ambient = settle("ambient");
+  env().sdfgi.enabled = true;
+  EXPECT_GE(lum(settle("ambient_and_gi"), far_from_wall()), lum(ambient, far_from_wall()) - 1.0f);
+}
+
+TEST_F(IndirectLight, GlobalIlluminationSurvivesBadValues) {
+  env().sdfgi.enabled = true;
+  struct Case {
+    const char* name;
+    int cascades;
+    float cell, y_scale, energy;
+    int rays, frames;
+  } cases[] = {
+      {"zero_cascades", 0, 0.2f, 0.75f, 1.0f, 64, 20},
+      {"many_cascades", 99, 0.2f, 0.75f, 1.0f, 64, 20},
+      {"nan_cell", 4, NAN, 0.75f, 1.0f, 64, 20},
+      {"negative_cell", 4, -1.0f, 0.75f, 1.0f, 64, 20},
+      {"zero_scale", 4, 0.2f, 0.0f, INFINITY, 0, 0},
+  };
+  for (const Case& c : cases) {
+    env().sdfgi.cascades = c.cascades;
+    env().sdfgi.min_cell_size = c.cell;
+    env().sdfgi.y_scale = c.y_scale;
+    env().sdfgi.energy = c.energy;
+    RenderingSettings row;
+    row.sdfgi = RenderingSettings::Sdfgi{c.rays, c.frames, 4};
+    renderer->apply_rendering_settings(row);
+    Image img = settle(c.name, 2);
+    EXPECT_GT(lum(img, beside_wall()), 60.0f) << c.name;
+    EXPECT_LT(lum(img, beside_wall()), 254.0f) << c.name;
+  }
 }
 
 // Volumetric fog seen down a corridor toward a wall 6 m away.
@@ -652,6 +699,7 @@ TEST_F(EffectsRender, SwitchingEveryEffectOnOffAndOnLeavesNoGlErrorAndNoObject) 
     env().ssr.enabled = on;
     env().ssil.enabled = on;
     env().volumetric_fog.enabled = on;
+    env().sdfgi.enabled = on;
     target->settings().taa = on;
     target->settings().smaa = on;
     env_node->edit_camera_attributes().auto_exposure = on;
