@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -47,24 +48,28 @@ std::unique_ptr<Window> open_window() {
 // Mean frame time of each level measured so far (ms); 0 when not run.
 std::array<double, 4> g_frame_ms{};
 
-void BM_FreightFrameAtLevel(benchmark::State& state) {
-  const int q = int(state.range(0));
-  state.SetLabel(Gfx::NAMES[size_t(q)]);
+// What one run changes after the level is applied.
+using Tweak = std::function<void(Renderer&, RenderTarget&, ArenaMap&)>;
+
+// Freight at level q from the menu camera's start; answers the mean frame
+// time (ms), or a negative value when it could not run.
+double run_freight(benchmark::State& state, int q, const Tweak& tweak) {
   auto win = open_window();
   if (!win) {
     state.SkipWithError("no GL window");
-    return;
+    return -1.0;
   }
   Renderer r(*win);
   if (!r.is_ready()) {
     state.SkipWithError(r.error().c_str());
-    return;
+    return -1.0;
   }
   G::reset();
   G::settings.set("quality", q);
   Gfx::set_platform(r.kind(), true);
   Gfx::set_global_sink([&r](const RenderingSettings& row) { r.apply_rendering_settings(row); });
   Gfx::reset_applied_for_test();
+  double ms = -1.0;
   {
     SceneTree tree;
     auto* world = tree.root()->make_child<World3D>("World");
@@ -73,6 +78,7 @@ void BM_FreightFrameAtLevel(benchmark::State& state) {
     Gfx::apply_global();
     Gfx::setup_viewport(target->settings());
     arena->apply_quality();
+    if (tweak) tweak(r, *target, *arena);
     // the menu camera where its orbit starts
     auto* cam = world->make_child<Camera3D>("MenuCam");
     const float k = std::clamp(arena->bounds.size.x / 64.0f, 0.5f, 1.2f);
@@ -88,19 +94,67 @@ void BM_FreightFrameAtLevel(benchmark::State& state) {
       r.wait_idle();
     }
     const double total = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    g_frame_ms[size_t(q)] = total / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    ms = total / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     r.remove_target(target);
   }
   Gfx::set_global_sink(nullptr);
   const RenderStats& st = r.frame_stats();
   state.counters["draw_calls"] = st.draw_calls;
   state.counters["shadow_draws"] = st.shadow_draw_calls;
-  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["frame_ms"] = g_frame_ms[size_t(q)];
+  state.counters["frame_ms"] = ms;
+  return ms;
+}
+
+void BM_FreightFrameAtLevel(benchmark::State& state) {
+  const int q = int(state.range(0));
+  state.SetLabel(Gfx::NAMES[size_t(q)]);
+  const double ms = run_freight(state, q, nullptr);
+  if (ms < 0.0) return;
+  g_frame_ms[size_t(q)] = ms;
   // the levels run in order, so LOW's frame is known by the others
-  if (q > 0 && g_frame_ms[0] > 0.0) state.counters["x_low"] = g_frame_ms[size_t(q)] / g_frame_ms[0];
+  if (q > 0 && g_frame_ms[0] > 0.0) state.counters["x_low"] = ms / g_frame_ms[0];
 }
 BENCHMARK(BM_FreightFrameAtLevel)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// ULTRA with one of its costs taken back to what HIGH asks (0: none): where
+// the ULTRA frame's time goes.
+enum UltraPart { NOTHING, SUN_ATLAS, POSITIONAL_ATLAS, ROOM_SHADOWS, SSIL, SSR, FOG, GI, TAA, PROBES, PART_COUNT };
+const char* const PART_NAMES[PART_COUNT] = {"nothing",  "sun atlas 4096", "positional atlas 4096", "room shadows",
+                                            "ssil",     "ssr",            "volumetric fog",        "gi",
+                                            "taa",      "probes"};
+
+void BM_FreightUltraWithout(benchmark::State& state) {
+  const int part = int(state.range(0));
+  state.SetLabel(PART_NAMES[part]);
+  const Tweak tweak = [part](Renderer& r, RenderTarget& t, ArenaMap& a) {
+    Environment& e = a.world_environment()->edit_environment();
+    RenderingSettings row;
+    switch (part) {
+      case SUN_ATLAS: row.directional_shadow_size = 4096; break;
+      case POSITIONAL_ATLAS: t.settings().positional_shadow_atlas_size = 4096; break;
+      case ROOM_SHADOWS:
+        for (const auto& l : a.room_lights()) l->edit().shadow_enabled = false;
+        break;
+      case SSIL: e.ssil.enabled = false; break;
+      case SSR: e.ssr.enabled = false; break;
+      case FOG: e.volumetric_fog.enabled = false; break;
+      case GI: e.sdfgi.enabled = false; break;
+      case TAA: t.settings().taa = false; break;
+      case PROBES:
+        for (const auto& p : a.probes()) p->set_visible(false);
+        break;
+      default: break;
+    }
+    r.apply_rendering_settings(row);
+  };
+  const double ms = run_freight(state, Gfx::ULTRA, tweak);
+  if (ms > 0.0 && g_frame_ms[0] > 0.0) state.counters["x_low"] = ms / g_frame_ms[0];
+}
+BENCHMARK(BM_FreightUltraWithout)
+    ->DenseRange(0, PART_COUNT - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
 
 // Tiny high-detail textures for every key in a folder of their own.
 std::filesystem::path write_hd_textures() {

@@ -356,7 +356,7 @@ TEST_P(EveryArena, FromTheMenuCameraAtEachLevel) {
   for (int q : {Gfx::LOW, Gfx::HIGH, Gfx::ULTRA}) {
     SCOPED_TRACE(Gfx::NAMES[size_t(q)]);
     apply_level(q);
-    const Image img = frame(id + "_" + Gfx::NAMES[size_t(q)], 4);
+    const Image img = frame(Gfx::NAMES[size_t(q)], 4);
     float lo = 255.0f, hi = 0.0f, sum = 0.0f;
     int n = 0;
     for (int y = 0; y < img.height(); y += 4)
