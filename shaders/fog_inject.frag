@@ -2,10 +2,10 @@
 // the fog's density (the environment's plus every fog volume around it) and
 // the light it scatters toward the camera: the sun and the positional lights
 // (shadowed, each by its fog energy, through a Henyey-Greenstein phase),
-// ambient light and emission. With the temporal filter, the cell blends with
-// where its point was in last frame's grid, and only one cell in
-// `u_update_spread` is lit anew each frame (in turn); the others keep their
-// reprojected value.
+// ambient light, global illumination and emission. With the temporal
+// filter, the cell blends with where its point was in last frame's grid, and
+// only one cell in `u_update_spread` is lit anew each frame (in turn); the
+// others keep their reprojected value.
 #version 330 core
 in vec2 v_uv;
 out vec4 frag_color;
@@ -20,6 +20,7 @@ uniform vec3 u_albedo;
 uniform vec3 u_emission;
 uniform float u_anisotropy;
 uniform float u_ambient_inject;
+uniform float u_gi_inject;
 uniform float u_sun_fog_energy;
 uniform int u_light_count;
 uniform float u_light_fog_energy[32];
@@ -114,6 +115,8 @@ void main() {
   vec3 tint = density > 1e-6 ? albedo / density : vec3(0.0);
 
   vec3 light = ambient_at(-view_dir) * u_ambient_inject;
+  vec3 gi;
+  if (u_gi_on != 0 && u_gi_inject > 0.0 && gi_irradiance(world, -view_dir, gi)) light += gi * u_gi_inject;
   if (u_dir_on != 0 && u_sun_fog_energy > 0.0) {
     float sh = directional_shadow(world, vec3(0.0), depth);
     light += u_dir_color * sh * u_sun_fog_energy * phase(dot(view_dir, u_dir_to_light), u_anisotropy);

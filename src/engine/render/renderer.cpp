@@ -1644,143 +1644,6 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   }
   glActiveTexture(GL_TEXTURE0);
 
-  // --- volumetric fog: the cell grid slice by slice, then its integral
-  if (fog_on) {
-    const Environment::VolumetricFog& vf = env.volumetric_fog;
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_BLEND);
-    glBindVertexArray(empty_vao);
-    glBindFramebuffer(GL_FRAMEBUFFER, fx.fog_fbo);
-    glViewport(0, 0, fx.fog_w, fx.fog_h);
-    u.vfog_length = sane(vf.length, 0.1f, 1e4f, 64.0f);
-    u.vfog_spread = sane(vf.detail_spread, 0.1f, 8.0f, 2.0f);
-    GlProgram& fi = fog_inject;
-    fi.use();
-    set_frame_uniforms(fi, u);
-    fi.set("u_receive_shadows", 1);
-    fi.set("u_dir_taps", 1);  // a cell is bigger than the filter
-    fi.set("u_inv_proj", glm::inverse(proj));
-    fi.set("u_inv_view", glm::inverse(view));
-    fi.set("u_vol_length", u.vfog_length);
-    fi.set("u_vol_spread", u.vfog_spread);
-    fi.set("u_density", sane(vf.density, 0.0f, 100.0f, 0.0f));
-    fi.set("u_albedo", glm::clamp(vf.albedo, Vec3(0.0f), Vec3(1.0f)));
-    Vec3 emission = vf.emission * sane(vf.emission_energy, 0.0f, 1e4f, 0.0f);
-    fi.set("u_emission", finite(emission) ? glm::max(emission, Vec3(0.0f)) : Vec3(0.0f));
-    fi.set("u_anisotropy", sane(vf.anisotropy, -0.95f, 0.95f, 0.2f));
-    fi.set("u_ambient_inject", sane(vf.ambient_inject, 0.0f, 16.0f, 0.0f));
-    fi.set("u_sun_fog_energy", sun ? sane(sun->data.volumetric_fog_energy, 0.0f, 100.0f, 1.0f) : 0.0f);
-    int fog_lights = std::min(int(fog_energy.size()), MAX_FOG_LIGHTS);
-    fi.set("u_light_count", fog_lights);
-    if (fog_lights > 0)
-      if (int l = fi.location("u_light_fog_energy"); l >= 0) glUniform1fv(l, fog_lights, fog_energy.data());
-    // the volumes whose box meets the grid's reach, nearest first
-    struct Vol {
-      const FogVolumeItem* item;
-      float dist;
-    };
-    std::vector<Vol> vols;
-    for (const FogVolumeItem& fv : scene.fog_volumes) {
-      const FogVolume3D& n = *fv.node;
-      Vec3 half = fv.xform.basis.scale() * n.size * 0.5f;
-      if (!finite(half) || std::min({half.x, half.y, half.z}) <= 1e-4f) continue;
-      float r = glm::length(half);
-      if (!sphere_in(planes, fv.xform.origin, r)) continue;
-      float d = glm::length(fv.xform.origin - cam_pos);
-      if (d - r > u.vfog_length) continue;
-      vols.push_back({&fv, d});
-    }
-    std::sort(vols.begin(), vols.end(), [](const Vol& a, const Vol& b) { return a.dist < b.dist; });
-    if (vols.size() > size_t(MAX_FOG_VOLUMES)) vols.resize(MAX_FOG_VOLUMES);
-    Mat4 inv[MAX_FOG_VOLUMES];
-    Vec4 params[MAX_FOG_VOLUMES], albedo[MAX_FOG_VOLUMES];
-    Vec3 emit[MAX_FOG_VOLUMES];
-    int slots = 0;
-    for (size_t i = 0; i < vols.size(); ++i) {
-      const FogVolume3D& n = *vols[i].item->node;
-      Transform shape = vols[i].item->xform;
-      shape.basis = shape.basis * Basis::from_scale(n.size * 0.5f);
-      inv[i] = glm::inverse(shape.to_mat4());
-      params[i] = Vec4(n.shape == FogVolume3D::Shape::BOX ? 1.0f : 0.0f, sane(n.edge_fade, 0.0f, 1.0f, 0.1f),
-                       sane(n.height_falloff, 0.0f, 100.0f, 0.0f), sane(n.density, -100.0f, 100.0f, 0.0f));
-      float slot = -1.0f;
-      if (n.density_texture && slots < MAX_FOG_TEXTURES) {
-        if (GLuint tex = volume_texture(n.density_texture, n.density_texture_depth)) {
-          glActiveTexture(GLenum(GL_TEXTURE0 + slots));
-          glBindTexture(GL_TEXTURE_3D, tex);
-          slot = float(slots++);
-        }
-      }
-      albedo[i] = Vec4(glm::clamp(n.albedo, Vec3(0.0f), Vec3(1.0f)), slot);
-      Vec3 e = finite(n.emission) ? glm::clamp(n.emission, Vec3(0.0f), Vec3(1e4f)) : Vec3(0.0f);
-      emit[i] = e;
-    }
-    for (int i = 0; i < MAX_FOG_TEXTURES; ++i) fi.set("u_volume_tex" + std::to_string(i), i);
-    fi.set("u_volume_count", int(vols.size()));
-    if (!vols.empty()) {
-      fi.set_array("u_volume_inv", inv, int(vols.size()));
-      fi.set_array("u_volume_params", params, int(vols.size()));
-      fi.set_array("u_volume_albedo", albedo, int(vols.size()));
-      if (int l = fi.location("u_volume_emission"); l >= 0) glUniform3fv(l, int(vols.size()), &emit[0].x);
-    }
-    bool temporal = vf.temporal_reprojection && settings.volumetric_fog_filter;
-    fi.set("u_has_prev", fx.fog_valid && temporal ? 1 : 0);
-    fi.set("u_temporal", temporal ? sane(vf.temporal_reprojection_amount, 0.0f, 0.99f, 0.9f) : 0.0f);
-    fi.set("u_prev_grid", MAX_FOG_TEXTURES);
-    // with the filter, a quarter of the cells is lit anew each frame, the slice's phase turning
-    int spread = temporal ? FOG_UPDATE_SPREAD : 1;
-    fi.set("u_update_spread", spread);
-    fi.set("u_prev_view", fx.fog_prev_view);
-    fi.set("u_prev_view_proj", fx.fog_prev_view_proj);
-    glActiveTexture(GLenum(GL_TEXTURE0 + MAX_FOG_TEXTURES));
-    glBindTexture(GL_TEXTURE_3D, fx.fog_cells[fx.fog_current]);
-    int write = 1 - fx.fog_current;
-    for (int z = 0; z < fx.fog_d; ++z) {
-      glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, fx.fog_cells[write], 0, z);
-      fi.set("u_slice", (float(z) + 0.5f) / float(fx.fog_d));
-      fi.set("u_update_phase", int((fx.fog_frame + uint64_t(z)) % uint64_t(spread)));
-      glDrawArrays(GL_TRIANGLES, 0, 3);
-    }
-    fx.fog_current = write;
-    fx.fog_valid = true;
-    ++fx.fog_frame;
-    fx.fog_prev_view = view;
-    fx.fog_prev_view_proj = unjittered_vp;
-    GlProgram& fg = fog_integrate;
-    fg.use();
-    fg.set("u_grid", 0);
-    fg.set("u_before", 1);
-    fg.set("u_inv_proj", glm::inverse(proj));
-    fg.set("u_vol_length", u.vfog_length);
-    fg.set("u_vol_spread", u.vfog_spread);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_3D, fx.fog_cells[write]);
-    const GLenum both[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
-    glDrawBuffers(2, both);
-    for (int z = 0; z < fx.fog_d; ++z) {
-      glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, fx.fog_total, 0, z);
-      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, fx.fog_carry[z % 2], 0);
-      glActiveTexture(GL_TEXTURE1);
-      glBindTexture(GL_TEXTURE_2D, fx.fog_carry[1 - z % 2]);
-      fg.set("u_slice", z);
-      glDrawArrays(GL_TRIANGLES, 0, 3);
-    }
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, 0, 0);
-    glDrawBuffers(1, both);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    for (int i = 0; i <= MAX_FOG_TEXTURES; ++i) {
-      glActiveTexture(GLenum(GL_TEXTURE0 + i));
-      glBindTexture(GL_TEXTURE_3D, 0);
-    }
-    glActiveTexture(GL_TEXTURE0 + UNIT_FOG);
-    glBindTexture(GL_TEXTURE_3D, fx.fog_total);
-    glActiveTexture(GL_TEXTURE0);
-    u.vfog = true;
-    fog_drawn = true;
-  }
-
   // --- global illumination: probe cascades around the camera
   bool gi_on = env.sdfgi.enabled && effect_ok[FX_GI];
   int gi_count = std::clamp(env.sdfgi.cascades, 1, GI_MAX_CASCADES);
@@ -1920,6 +1783,144 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     u.gi_cascades = gi_count;
     u.gi_energy = sane(sg.energy, 0.0f, 16.0f, 1.0f);
     u.gi_sky = sg.read_sky_light && env.background == Environment::Background::SKY;
+  }
+
+  // --- volumetric fog: the cell grid slice by slice, then its integral
+  if (fog_on) {
+    const Environment::VolumetricFog& vf = env.volumetric_fog;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glBindVertexArray(empty_vao);
+    glBindFramebuffer(GL_FRAMEBUFFER, fx.fog_fbo);
+    glViewport(0, 0, fx.fog_w, fx.fog_h);
+    u.vfog_length = sane(vf.length, 0.1f, 1e4f, 64.0f);
+    u.vfog_spread = sane(vf.detail_spread, 0.1f, 8.0f, 2.0f);
+    GlProgram& fi = fog_inject;
+    fi.use();
+    set_frame_uniforms(fi, u);
+    fi.set("u_receive_shadows", 1);
+    fi.set("u_dir_taps", 1);  // a cell is bigger than the filter
+    fi.set("u_inv_proj", glm::inverse(proj));
+    fi.set("u_inv_view", glm::inverse(view));
+    fi.set("u_vol_length", u.vfog_length);
+    fi.set("u_vol_spread", u.vfog_spread);
+    fi.set("u_density", sane(vf.density, 0.0f, 100.0f, 0.0f));
+    fi.set("u_albedo", glm::clamp(vf.albedo, Vec3(0.0f), Vec3(1.0f)));
+    Vec3 emission = vf.emission * sane(vf.emission_energy, 0.0f, 1e4f, 0.0f);
+    fi.set("u_emission", finite(emission) ? glm::max(emission, Vec3(0.0f)) : Vec3(0.0f));
+    fi.set("u_anisotropy", sane(vf.anisotropy, -0.95f, 0.95f, 0.2f));
+    fi.set("u_ambient_inject", sane(vf.ambient_inject, 0.0f, 16.0f, 0.0f));
+    fi.set("u_gi_inject", sane(vf.gi_inject, 0.0f, 16.0f, 1.0f));
+    fi.set("u_sun_fog_energy", sun ? sane(sun->data.volumetric_fog_energy, 0.0f, 100.0f, 1.0f) : 0.0f);
+    int fog_lights = std::min(int(fog_energy.size()), MAX_FOG_LIGHTS);
+    fi.set("u_light_count", fog_lights);
+    if (fog_lights > 0)
+      if (int l = fi.location("u_light_fog_energy"); l >= 0) glUniform1fv(l, fog_lights, fog_energy.data());
+    // the volumes whose box meets the grid's reach, nearest first
+    struct Vol {
+      const FogVolumeItem* item;
+      float dist;
+    };
+    std::vector<Vol> vols;
+    for (const FogVolumeItem& fv : scene.fog_volumes) {
+      const FogVolume3D& n = *fv.node;
+      Vec3 half = fv.xform.basis.scale() * n.size * 0.5f;
+      if (!finite(half) || std::min({half.x, half.y, half.z}) <= 1e-4f) continue;
+      float r = glm::length(half);
+      if (!sphere_in(planes, fv.xform.origin, r)) continue;
+      float d = glm::length(fv.xform.origin - cam_pos);
+      if (d - r > u.vfog_length) continue;
+      vols.push_back({&fv, d});
+    }
+    std::sort(vols.begin(), vols.end(), [](const Vol& a, const Vol& b) { return a.dist < b.dist; });
+    if (vols.size() > size_t(MAX_FOG_VOLUMES)) vols.resize(MAX_FOG_VOLUMES);
+    Mat4 inv[MAX_FOG_VOLUMES];
+    Vec4 params[MAX_FOG_VOLUMES], albedo[MAX_FOG_VOLUMES];
+    Vec3 emit[MAX_FOG_VOLUMES];
+    int slots = 0;
+    for (size_t i = 0; i < vols.size(); ++i) {
+      const FogVolume3D& n = *vols[i].item->node;
+      Transform shape = vols[i].item->xform;
+      shape.basis = shape.basis * Basis::from_scale(n.size * 0.5f);
+      inv[i] = glm::inverse(shape.to_mat4());
+      params[i] = Vec4(n.shape == FogVolume3D::Shape::BOX ? 1.0f : 0.0f, sane(n.edge_fade, 0.0f, 1.0f, 0.1f),
+                       sane(n.height_falloff, 0.0f, 100.0f, 0.0f), sane(n.density, -100.0f, 100.0f, 0.0f));
+      float slot = -1.0f;
+      if (n.density_texture && slots < MAX_FOG_TEXTURES) {
+        if (GLuint tex = volume_texture(n.density_texture, n.density_texture_depth)) {
+          glActiveTexture(GLenum(GL_TEXTURE0 + slots));
+          glBindTexture(GL_TEXTURE_3D, tex);
+          slot = float(slots++);
+        }
+      }
+      albedo[i] = Vec4(glm::clamp(n.albedo, Vec3(0.0f), Vec3(1.0f)), slot);
+      Vec3 e = finite(n.emission) ? glm::clamp(n.emission, Vec3(0.0f), Vec3(1e4f)) : Vec3(0.0f);
+      emit[i] = e;
+    }
+    for (int i = 0; i < MAX_FOG_TEXTURES; ++i) fi.set("u_volume_tex" + std::to_string(i), i);
+    fi.set("u_volume_count", int(vols.size()));
+    if (!vols.empty()) {
+      fi.set_array("u_volume_inv", inv, int(vols.size()));
+      fi.set_array("u_volume_params", params, int(vols.size()));
+      fi.set_array("u_volume_albedo", albedo, int(vols.size()));
+      if (int l = fi.location("u_volume_emission"); l >= 0) glUniform3fv(l, int(vols.size()), &emit[0].x);
+    }
+    bool temporal = vf.temporal_reprojection && settings.volumetric_fog_filter;
+    fi.set("u_has_prev", fx.fog_valid && temporal ? 1 : 0);
+    fi.set("u_temporal", temporal ? sane(vf.temporal_reprojection_amount, 0.0f, 0.99f, 0.9f) : 0.0f);
+    fi.set("u_prev_grid", MAX_FOG_TEXTURES);
+    // with the filter, a quarter of the cells is lit anew each frame, the slice's phase turning
+    int spread = temporal ? FOG_UPDATE_SPREAD : 1;
+    fi.set("u_update_spread", spread);
+    fi.set("u_prev_view", fx.fog_prev_view);
+    fi.set("u_prev_view_proj", fx.fog_prev_view_proj);
+    glActiveTexture(GLenum(GL_TEXTURE0 + MAX_FOG_TEXTURES));
+    glBindTexture(GL_TEXTURE_3D, fx.fog_cells[fx.fog_current]);
+    int write = 1 - fx.fog_current;
+    for (int z = 0; z < fx.fog_d; ++z) {
+      glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, fx.fog_cells[write], 0, z);
+      fi.set("u_slice", (float(z) + 0.5f) / float(fx.fog_d));
+      fi.set("u_update_phase", int((fx.fog_frame + uint64_t(z)) % uint64_t(spread)));
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+    fx.fog_current = write;
+    fx.fog_valid = true;
+    ++fx.fog_frame;
+    fx.fog_prev_view = view;
+    fx.fog_prev_view_proj = unjittered_vp;
+    GlProgram& fg = fog_integrate;
+    fg.use();
+    fg.set("u_grid", 0);
+    fg.set("u_before", 1);
+    fg.set("u_inv_proj", glm::inverse(proj));
+    fg.set("u_vol_length", u.vfog_length);
+    fg.set("u_vol_spread", u.vfog_spread);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_3D, fx.fog_cells[write]);
+    const GLenum both[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+    glDrawBuffers(2, both);
+    for (int z = 0; z < fx.fog_d; ++z) {
+      glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, fx.fog_total, 0, z);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, fx.fog_carry[z % 2], 0);
+      glActiveTexture(GL_TEXTURE1);
+      glBindTexture(GL_TEXTURE_2D, fx.fog_carry[1 - z % 2]);
+      fg.set("u_slice", z);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, 0, 0);
+    glDrawBuffers(1, both);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    for (int i = 0; i <= MAX_FOG_TEXTURES; ++i) {
+      glActiveTexture(GLenum(GL_TEXTURE0 + i));
+      glBindTexture(GL_TEXTURE_3D, 0);
+    }
+    glActiveTexture(GL_TEXTURE0 + UNIT_FOG);
+    glBindTexture(GL_TEXTURE_3D, fx.fog_total);
+    glActiveTexture(GL_TEXTURE0);
+    u.vfog = true;
+    fog_drawn = true;
   }
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_CULL_FACE);
