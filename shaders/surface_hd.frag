@@ -29,18 +29,32 @@ vec3 hd_linear(vec3 c) { return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4
 
 float hd_hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
 
-// Two readings of a texture: the plain tiling and one shifted by a random
-// offset per cell of a coarser grid, mixed where the macro texture says, so
-// large floors do not show the repeat.
-vec4 hd_sample(sampler2D t, vec2 uv, float mix_w) {
-  vec4 a = texture(t, uv);
-  if (mix_w <= 0.0) return a;
-  vec2 cell = floor(uv * 0.5);
+// Stochastic tiling: a second reading, turned and shifted by a random offset
+// per cell of a coarser grid, mixed in where the macro texture says. Its
+// weight falls to nothing at the cell borders, where the offset jumps, and
+// both readings use the plain tiling's screen derivatives.
+struct HdTile {
+  vec2 uv, uv2, gx, gy;
+  float w;
+};
+
+HdTile hd_tile(vec2 uv, float amount) {
+  HdTile t;
+  t.uv = uv;
+  t.gx = dFdx(uv);
+  t.gy = dFdy(uv);
+  vec2 g = uv * 0.5;
+  vec2 cell = floor(g);
+  vec2 f = fract(g);
   vec2 off = vec2(hd_hash(cell), hd_hash(cell + 17.0));
-  vec2 uv2 = vec2(uv.x * 0.866 - uv.y * 0.5, uv.x * 0.5 + uv.y * 0.866) + off;
-  // the shifted reading keeps the screen derivatives of the plain one
-  vec4 b = textureGrad(t, uv2, dFdx(uv), dFdy(uv));
-  return mix(a, b, mix_w);
+  t.uv2 = vec2(uv.x * 0.866 - uv.y * 0.5, uv.x * 0.5 + uv.y * 0.866) + off * 4.0;
+  vec2 edge = min(f, 1.0 - f);
+  t.w = clamp(amount, 0.0, 1.0) * smoothstep(0.0, 0.12, min(edge.x, edge.y));
+  return t;
+}
+
+vec4 hd_sample(sampler2D s, HdTile t) {
+  return mix(textureGrad(s, t.uv, t.gx, t.gy), textureGrad(s, t.uv2, t.gx, t.gy), t.w);
 }
 
 void material(inout MaterialOut m) {
@@ -56,10 +70,10 @@ void material(inout MaterialOut m) {
   float mac = texture(macro_tex, v_world.xz / MACRO_SIZE + v_world.y * 0.013).r;
   float mac2 = texture(macro_tex, v_world.zx / (MACRO_SIZE * 0.31) + 0.5).r;
 
-  float mix_w = stochastic * smoothstep(0.35, 0.65, mac2);
-  vec3 alb = hd_linear(hd_sample(albedo_tex, uv, mix_w).rgb);
-  vec3 orm = hd_sample(orm_tex, uv, mix_w).rgb;
-  vec3 tn = hd_sample(normal_tex, uv, mix_w).xyz * 2.0 - 1.0;
+  HdTile ti = hd_tile(uv, stochastic * smoothstep(0.35, 0.65, mac2));
+  vec3 alb = hd_linear(hd_sample(albedo_tex, ti).rgb);
+  vec3 orm = hd_sample(orm_tex, ti).rgb;
+  vec3 tn = hd_sample(normal_tex, ti).xyz * 2.0 - 1.0;
 
   vec3 c = v_color.rgb * clamp(alb / max(detail_ref, 1e-3), 0.0, 4.0);
   c *= mix(1.0, 0.7 + 0.6 * mac, macro);
