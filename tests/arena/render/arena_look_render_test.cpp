@@ -273,10 +273,16 @@ TEST_F(ArenaLook, SkyNearTheHorizonFollowsTheLevel) {
   const Image low = frame("low");
   apply_level(Gfx::ULTRA);
   const Image ultra = frame("ultra", 4);
+  // the same ULTRA frame with the plain sky: the difference is the sky's own
+  Environment& e = arena->world_environment()->edit_environment();
+  ASSERT_EQ(e.sky.kind, Environment::SkyKind::PHYSICAL);
+  e.sky.kind = Environment::SkyKind::PROCEDURAL;
+  const Image plain = frame("ultra_plain_sky", 4);
   expect_no_shader_errors();
-  const Vec3 a = mean(low, p, 3), b = mean(ultra, p, 3);
+  const Vec3 a = mean(low, p, 3), b = mean(ultra, p, 3), c = mean(plain, p, 3);
   EXPECT_GT(glm::length(a - b), 20.0f) << "low " << a.r << "," << a.g << "," << a.b << " ultra " << b.r << ","
                                        << b.g << "," << b.b;
+  EXPECT_GT(glm::length(c - b), 20.0f) << "plain " << c.r << "," << c.g << "," << c.b;
 }
 
 TEST_F(ArenaLook, DoorFloorDarkensAtTheDrop) {
