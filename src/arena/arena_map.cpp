@@ -8,6 +8,7 @@
 #include "engine/scene/directional_light_3d.h"
 #include "engine/scene/mesh_instance_3d.h"
 #include "engine/scene/omni_light_3d.h"
+#include "engine/scene/reflection_probe_3d.h"
 #include "engine/scene/world3d.h"
 #include "engine/scene/world_environment.h"
 
@@ -644,9 +645,30 @@ void ArenaMap::apply_quality() {
   s.shadow_blur = 1.0f;
   s.color = theme.get("sun_col").as_vec3(Vec3(1.0f));
   we->edit_camera_attributes().auto_exposure = ultra;
-  // Reflection probes have no node type in the engine yet; `probe_boxes`
-  // keeps their places for when it has.
+  if (ultra) _make_probes();
+  for (const auto& ref : _probes)
+    if (ReflectionProbe3D* p = ref.get()) p->set_visible(ultra);
   _apply_materials(hd);
+}
+
+void ArenaMap::_make_probes() {
+  if (_probes_made) return;
+  _probes_made = true;
+  for (const ProbeBox& b : probe_boxes) {
+    auto* p = make_child<ReflectionProbe3D>("Probe");
+    p->set_position(b.center);
+    ReflectionProbeData& d = p->edit();
+    d.size = b.size;
+    d.box_projection = true;
+    d.interior = true;  // no sky in the captures
+    d.enable_shadows = true;
+    d.update_mode = ReflectionProbeData::UpdateMode::ONCE;
+    d.ambient_mode = ReflectionProbeData::AmbientMode::DISABLED;
+    d.blend_distance = 0.6f;
+    d.max_distance = 40.0f;
+    d.cull_mask = ARENA_LIGHT_MASK;
+    _probes.emplace_back(p);
+  }
 }
 
 ArenaApi ArenaMap::api() const {

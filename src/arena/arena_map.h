@@ -25,6 +25,7 @@
 #include "engine/scene/node3d.h"
 #include "engine/scene/node_ref.h"
 #include "engine/scene/omni_light_3d.h"
+#include "engine/scene/reflection_probe_3d.h"
 #include "engine/scene/world_environment.h"
 
 #include "arena/map_layouts.h"
@@ -167,6 +168,8 @@ class ArenaMap : public Node3D {
   OmniLight3D* door_light() const { return _door_light.get(); }
   DirectionalLight3D* sun() const { return _sun.get(); }
   WorldEnvironment* world_environment() const { return _we.get(); }
+  // One per probe box, made at the first update at ULTRA; shown only there.
+  const std::vector<NodeRef<ReflectionProbe3D>>& probes() const { return _probes; }
   void set_door_light(OmniLight3D* light);
   // Makes an omni light under the arena (no shadow, every layer but the
   // exploration mode's).
@@ -187,6 +190,7 @@ class ArenaMap : public Node3D {
   void _layout_freight();
   void _build_minimap();
   void _build_environment();
+  void _make_probes();
 
   bool _server_role = false;
   bool _built = false;
@@ -201,6 +205,8 @@ class ArenaMap : public Node3D {
   NodeRef<OmniLight3D> _door_light;
   NodeRef<DirectionalLight3D> _sun;
   NodeRef<WorldEnvironment> _we;
+  std::vector<NodeRef<ReflectionProbe3D>> _probes;
+  bool _probes_made = false;
   double _time = 0.0;
 };
 

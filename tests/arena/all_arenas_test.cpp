@@ -636,3 +636,24 @@ TEST(Crusher, DoorGapAndTheTightestSpawn) {
 
 }  // namespace
 }  // namespace quorl
+
+namespace quorl {
+namespace {
+
+TEST(ArenaMinimapSize, FourPixelsPerMetreOfTheBounds) {
+  struct Row {
+    const char* id;
+    int width, height;
+  };
+  const Row rows[] = {{"freight", 256, 192}, {"checkpoint", 216, 128}, {"rooftop", 120, 104},
+                      {"crusher", 152, 152}, {"junction", 272, 192},   {"ferry", 264, 80}};
+  for (const Row& r : rows) {
+    Built b(r.id, false);
+    ASSERT_NE(b.map->minimap_tex, nullptr) << r.id;
+    EXPECT_EQ(b.map->minimap_tex->width(), r.width) << r.id;
+    EXPECT_EQ(b.map->minimap_tex->height(), r.height) << r.id;
+  }
+}
+
+}  // namespace
+}  // namespace quorl

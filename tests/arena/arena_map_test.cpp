@@ -367,6 +367,57 @@ TEST(ArenaMinimap, FootprintsBetweenKneeAndHead) {
   EXPECT_TRUE(is(255, 96, ground));
 }
 
+TEST(ArenaMinimap, LongThinOutsideAndClipped) {
+  const Vec4 ground(0.07f, 0.09f, 0.11f, 0.86f), tall(0.62f, 0.68f, 0.74f, 0.95f);
+  struct Px {
+    int x, y;
+    Vec4 color;
+  };
+  struct Case {
+    const char* name;
+    Vec3 center, size;
+    std::vector<Px> expect;
+    bool all_ground;  // nothing at all is painted
+  };
+  // Freight's bounds: x -32 .. 32, z -24 .. 24 at 4 pixels per metre.
+  const Case cases[] = {
+      {"80 m along z is drawn whatever its length", {0, 1, 0}, {0.6f, 2, 80},
+       {{126, 0, tall}, {127, 191, tall}, {125, 96, ground}, {128, 96, ground}}, false},
+      {"71 m along x is not", {0, 1, 0}, {71, 2, 0.6f}, {}, true},
+      {"partly outside is clipped", {-33, 1, 0}, {4, 2, 2},
+       {{0, 92, tall}, {3, 99, tall}, {4, 96, ground}, {0, 91, ground}, {0, 100, ground}}, false},
+      {"wholly outside to the east", {40, 1, 0}, {2, 2, 2}, {}, true},
+      {"wholly outside to the north-west", {-40, 1, -30}, {2, 2, 2}, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f([&](ArenaMap& m) { m.box(c.center, c.size, "concrete", ArenaMap::C_CONCRETE, true, false); });
+    ASSERT_NE(f.map->minimap_tex, nullptr);
+    const Image& img = *f.map->minimap_tex;
+    ASSERT_EQ(img.width(), 256);
+    ASSERT_EQ(img.height(), 192);
+    for (const Px& p : c.expect)
+      EXPECT_LT(glm::length(img.get_pixel(p.x, p.y) - p.color), 0.01f) << p.x << "," << p.y;
+    if (!c.all_ground) continue;
+    int painted = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) painted += glm::length(img.get_pixel(x, y) - ground) >= 0.01f;
+    EXPECT_EQ(painted, 0);
+  }
+}
+
+TEST(ArenaSun, DefaultThemeShinesDownFromTheSouthWest) {
+  Fixture f([](ArenaMap&) {});
+  ASSERT_NE(f.map->sun(), nullptr);
+  // The light shines along its own -z axis.
+  const Vec3 dir = f.map->sun()->global_transform().basis.xform(Vec3(0, 0, -1));
+  EXPECT_NEAR(glm::degrees(std::asin(-dir.y)), 37.0f, 1e-3f);
+  // The yaw of -128 degrees turns -z toward +x and +z.
+  const float c = std::cos(glm::radians(37.0f));
+  EXPECT_NEAR(dir.x, std::sin(glm::radians(128.0f)) * c, 1e-4f);
+  EXPECT_NEAR(dir.z, -std::cos(glm::radians(128.0f)) * c, 1e-4f);
+}
+
 TEST(ArenaQuality, MaterialSwapFollowsHd) {
   Fixture f([](ArenaMap& m) { m.box(Vec3(-5, 1, 0), Vec3(1), "wood", ArenaMap::C_WOOD); });
   // No high-detail textures here: every surface keeps its base material.
@@ -442,6 +493,134 @@ TEST_F(ArenaHd, MissingMacroLeavesEverySurfaceOnItsBase) {
   write_webp("ultra/tex/macro.webp");
   f.map->apply_quality();
   EXPECT_EQ(f.map->mats_hd().size(), 8u);
+}
+
+TEST_F(ArenaHd, HighOnTheFullAndTheReducedRenderer) {
+  struct Row {
+    const char* name;
+    RendererKind kind;
+    int quality;
+    bool hd;  // the full renderer alone has the high-detail gate
+  };
+  const Row rows[] = {
+      {"full renderer at HIGH", RendererKind::FORWARD_PLUS, 2, true},
+      {"compatibility renderer at HIGH", RendererKind::COMPATIBILITY, 2, false},
+      {"compatibility renderer asked for ULTRA", RendererKind::COMPATIBILITY, 3, false},
+      {"phone renderer asked for ULTRA", RendererKind::MOBILE, 3, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Gfx::set_platform(r.kind, true);
+    G::settings.set("quality", r.quality);
+    ASSERT_EQ(Gfx::level(), Gfx::HIGH);
+    Fixture f([](ArenaMap& m) { m.room_light(Vec3(-6, 5, 0), Vec4(1), 2.0f, 10.0f); });
+    const LightData& sun = f.map->sun()->light();
+    const Environment& e = f.map->world_environment()->environment();
+    EXPECT_TRUE(sun.shadow_enabled);
+    EXPECT_EQ(sun.shadow_mode, LightData::DirectionalShadowMode::PARALLEL_4_SPLITS);
+    EXPECT_FLOAT_EQ(sun.shadow_max_distance, 80.0f);
+    EXPECT_EQ(sun.shadow_blend_splits, r.hd);
+    EXPECT_FLOAT_EQ(sun.size, 0.0f);
+    EXPECT_FLOAT_EQ(sun.energy, 1.7f);
+    EXPECT_EQ(e.ssao.enabled, r.hd);
+    EXPECT_FALSE(e.ssil.enabled);
+    EXPECT_FALSE(e.ssr.enabled);
+    EXPECT_FALSE(e.sdfgi.enabled);
+    EXPECT_FALSE(e.volumetric_fog.enabled);
+    EXPECT_TRUE(e.glow.enabled);
+    EXPECT_EQ(e.sky.kind, Environment::SkyKind::PROCEDURAL);
+    EXPECT_EQ(e.sky.radiance_size, 128);
+    EXPECT_EQ(e.tonemap.mapper, Environment::ToneMapper::FILMIC);
+    EXPECT_FLOAT_EQ(e.tonemap.exposure, 1.0f);
+    EXPECT_FLOAT_EQ(e.fog.density, 0.002f);
+    EXPECT_FALSE(f.map->world_environment()->camera_attributes().auto_exposure);
+    EXPECT_FALSE(f.map->room_lights()[0]->light().shadow_enabled);
+  }
+}
+
+TEST_F(ArenaHd, UltraToMediumAndBackKeepsItsProbes) {
+  G::settings.set("quality", 3);
+  Fixture f([](ArenaMap& m) {
+    m.probe_boxes = {{Vec3(-17, 3.2f, 0), Vec3(10, 6.4f, 12)}, {Vec3(17, 3.2f, 0), Vec3(10, 6.4f, 12)}};
+  });
+  const auto& probes = f.map->probes();
+  ASSERT_EQ(probes.size(), 2u);
+  const ReflectionProbe3D* p1 = probes[1].get();
+  ASSERT_NE(p1, nullptr);
+  EXPECT_EQ(p1->parent(), f.map);
+  EXPECT_TRUE(near(p1->position(), Vec3(17, 3.2f, 0)));
+  const ReflectionProbeData& d = p1->probe();
+  EXPECT_TRUE(near(d.size, Vec3(10, 6.4f, 12)));
+  EXPECT_TRUE(d.box_projection);
+  EXPECT_TRUE(d.interior);
+  EXPECT_TRUE(d.enable_shadows);
+  EXPECT_EQ(d.update_mode, ReflectionProbeData::UpdateMode::ONCE);
+  EXPECT_EQ(d.ambient_mode, ReflectionProbeData::AmbientMode::DISABLED);
+  EXPECT_FLOAT_EQ(d.blend_distance, 0.6f);
+  EXPECT_FLOAT_EQ(d.max_distance, 40.0f);
+  EXPECT_EQ(d.cull_mask & G::VL_BACKROOMS, 0u);
+  EXPECT_EQ(d.cull_mask | G::VL_BACKROOMS, GeometryInstance3D::LAYER_MASK_ALL);
+  const Environment& e = f.map->world_environment()->environment();
+  EXPECT_EQ(e.sky.kind, Environment::SkyKind::PHYSICAL);
+  EXPECT_EQ(e.sky.radiance_size, 256);
+  EXPECT_EQ(e.tonemap.mapper, Environment::ToneMapper::AGX);
+  EXPECT_TRUE(f.map->world_environment()->camera_attributes().auto_exposure);
+  const NodeId ids[2] = {probes[0].id(), probes[1].id()};
+  const size_t children = f.map->child_count();
+
+  struct Step {
+    int quality;
+    bool ultra;
+  };
+  for (const Step& s : {Step{1, false}, Step{3, true}}) {
+    SCOPED_TRACE(s.quality);
+    G::settings.set("quality", s.quality);
+    f.map->apply_quality();
+    ASSERT_EQ(probes.size(), 2u);
+    EXPECT_EQ(probes[0].id(), ids[0]);  // made once
+    EXPECT_EQ(probes[1].id(), ids[1]);
+    EXPECT_EQ(f.map->child_count(), children);
+    for (const auto& p : probes) EXPECT_EQ(p->is_visible(), s.ultra);
+    EXPECT_EQ(e.sky.kind, s.ultra ? Environment::SkyKind::PHYSICAL : Environment::SkyKind::PROCEDURAL);
+    EXPECT_EQ(e.sky.radiance_size, s.ultra ? 256 : 128);
+    EXPECT_EQ(e.tonemap.mapper, s.ultra ? Environment::ToneMapper::AGX : Environment::ToneMapper::FILMIC);
+    EXPECT_FLOAT_EQ(e.tonemap.exposure, s.ultra ? 1.12f : 1.0f);
+    EXPECT_EQ(e.ssao.enabled, s.ultra);  // MEDIUM has no high-detail gate
+    EXPECT_EQ(f.map->world_environment()->camera_attributes().auto_exposure, s.ultra);
+    EXPECT_EQ(e.sky.process, Environment::SkyProcess::QUALITY);  // kept once set
+  }
+}
+
+TEST_F(ArenaHd, NoProbesBelowUltraOrWithoutProbeBoxes) {
+  auto with_boxes = [](ArenaMap& m) { m.probe_boxes = {{Vec3(0, 3.25f, 0), Vec3(20.4f, 6.5f, 14.4f)}}; };
+  {
+    // Never made below ULTRA, then made at the first update at ULTRA.
+    Fixture f(with_boxes);
+    EXPECT_TRUE(f.map->probes().empty());
+    G::settings.set("quality", 3);
+    f.map->apply_quality();
+    EXPECT_EQ(f.map->probes().size(), 1u);
+  }
+  {
+    Fixture f([](ArenaMap&) {});
+    f.map->apply_quality();
+    EXPECT_TRUE(f.map->probes().empty());
+  }
+  // A dedicated server at "quality" 3: its own arena builds nothing visual,
+  // and even an arena that does takes the lower column there.
+  const bool old = G::server_mode;
+  G::server_mode = true;
+  {
+    Fixture server(with_boxes, G::server_mode);
+    EXPECT_TRUE(server.map->probes().empty());
+    EXPECT_EQ(server.map->sun(), nullptr);
+    Fixture drawn(with_boxes, false);
+    EXPECT_FALSE(Gfx::ultra());
+    EXPECT_TRUE(drawn.map->probes().empty());
+    EXPECT_FLOAT_EQ(drawn.map->sun()->light().shadow_max_distance, 80.0f);
+    EXPECT_EQ(drawn.map->world_environment()->environment().sky.kind, Environment::SkyKind::PROCEDURAL);
+  }
+  G::server_mode = old;
 }
 
 TEST_F(ArenaHd, QualityDrivesSunAndRoomLights) {
