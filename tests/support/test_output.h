@@ -24,8 +24,10 @@ inline std::filesystem::path test_output_dir() {
 // Saves `img` as <suite>_<test>_<step>.png and returns the path.
 inline std::filesystem::path save_step(const Image& img, const std::string& step) {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = info ? std::string(info->test_suite_name()) + "_" + info->name() : "test";
-  std::filesystem::path p = test_output_dir() / (name + "_" + step + ".png");
+  std::string name = (info ? std::string(info->test_suite_name()) + "_" + info->name() : "test") + "_" + step;
+  for (char& ch : name)
+    if (ch == '/') ch = '_';  // parameterised tests
+  std::filesystem::path p = test_output_dir() / (name + ".png");
   EXPECT_TRUE(img.save_png(p).is_ok()) << p;
   return p;
 }

@@ -2,7 +2,7 @@
 // colours, glow, the sun's shadow, the sky of each level, the door light's
 // drop, high-detail textures and a reflection probe, then every arena at
 // LOW, HIGH and ULTRA from the menu camera's start. Every frame is saved as
-// a PNG under render_output/ in the test's folder of the build tree.
+// a PNG in the build's test output folder.
 #include "arena/arena_map.h"
 #include "arena/gfx.h"
 #include "arena/map_layouts.h"
@@ -16,6 +16,7 @@
 #include "engine/scene/mesh_instance_3d.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/scene/world3d.h"
+#include "support/test_output.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -129,13 +130,7 @@ class ArenaLook : public ::testing::Test {
   Image frame(const std::string& step, int frames = 3) {
     for (int i = 0; i < frames; ++i) renderer->render_frame(0.0f);
     Image img = renderer->capture_window();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::filesystem::path dir = "render_output";
-    std::filesystem::create_directories(dir);
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name() + "_" + step + ".png";
-    for (char& ch : name)
-      if (ch == '/') ch = '_';
-    EXPECT_TRUE(img.save_png(dir / name).is_ok());
+    test::save_step(img, step);
     return img;
   }
   void expect_no_shader_errors() {
