@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +22,9 @@
 #include <vector>
 
 namespace {
+
+std::atomic<bool> g_stop{false};
+void on_signal(int) { g_stop = true; }
 
 constexpr long MAX_RATE = 2'000'000;
 constexpr long MAX_SECONDS = 3600;
@@ -52,6 +57,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "junk_source runs only inside tools/netns-run\n");
     return 2;
   }
+  // Stopped early, it still says what it sent.
+  std::signal(SIGTERM, on_signal);
+  std::signal(SIGINT, on_signal);
   const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
   if (fd < 0) {
     std::perror("socket");
@@ -75,7 +83,7 @@ int main(int argc, char** argv) {
   const auto start = clock::now();
   const auto end = start + std::chrono::seconds(seconds);
   uint64_t sent = 0, paced = 0;
-  for (auto now = start; now < end; now = clock::now()) {
+  for (auto now = start; now < end && !g_stop; now = clock::now()) {
     const double t = std::chrono::duration<double>(now - start).count();
     const auto due = static_cast<uint64_t>(t * static_cast<double>(rate));
     if (paced >= due) {

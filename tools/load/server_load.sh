@@ -5,11 +5,12 @@
 # here is bounded in time and stops by itself.
 #   tools/netns-run tools/load/server_load.sh BUILD_DIR [KEY=VALUE...]
 # BUILD_DIR holds quorl, junk_source and tests/e2e/e2e_headless_client.
-# Keys (defaults): clients=15 seconds=60 junk=0 (datagrams per second)
+# Keys (defaults): clients=12 seconds=60 junk=0 (datagrams per second)
 #   lag=0 (ms) loss=0 (percent) port=30500 stagger=0.2 (s between joins)
 #   out= (folder to keep the logs in; a temporary one by default)
 # The last line of the output is one "LOAD ..." line of figures:
-#   joins tried and welcomed, corrections per client-minute, the server's
+#   joins tried, welcomed and refused as full (a match takes 12 humans),
+#   clients that played to the end, corrections per client-minute, the server's
 #   share of one core, its peak memory and its memory after the first
 #   minute and at the end (MiB), the 99th-percentile step time (ms), bytes
 #   the server sent per client per second, non-finite positions the
@@ -19,7 +20,7 @@ set -u
 [ "${QUORL_NETNS:-}" = 1 ] || { echo "run me inside tools/netns-run" >&2; exit 2; }
 build=${1:?usage: server_load.sh BUILD_DIR [KEY=VALUE...]}
 shift
-clients=15 seconds=60 junk=0 lag=0 loss=0 port=30500 stagger=0.2 out=
+clients=12 seconds=60 junk=0 lag=0 loss=0 port=30500 stagger=0.2 out=
 for kv in "$@"; do
   case $kv in
   clients=* | seconds=* | junk=* | lag=* | loss=* | port=* | stagger=* | out=*) eval "${kv%%=*}=\${kv#*=}" ;;
@@ -91,8 +92,7 @@ first=60
 [ "$seconds" -lt 60 ] && first=$seconds
 sleep "$first"
 mem_1=$(mem_kib VmRSS)
-fails=0
-for p in $pids; do wait "$p" || fails=$((fails + 1)); done
+for p in $pids; do wait "$p"; done
 pids=
 mem_end=$(mem_kib VmRSS)
 peak=$(mem_kib VmHWM)
@@ -112,6 +112,8 @@ steps=$(cat "$dir/steps" 2>/dev/null)
 [ -n "$steps" ] && echo "STEPS $steps"
 
 welcomed=$(grep -l '^CLIENT welcomed' "$dir"/client_*.out 2>/dev/null | wc -l)
+played=$(grep -l '^CLIENT played' "$dir"/client_*.out 2>/dev/null | wc -l)
+refused=$(grep -l '^CLIENT not welcomed: That match is full' "$dir"/client_*.out 2>/dev/null | wc -l)
 # Corrections per client-minute over every client that played.
 cpm=$(cat "$dir"/client_*.out | sed -n 's/^CLIENT figures: .* played_s=\([0-9.]*\) corrections=\([0-9]*\) .*/\1 \2/p' |
   awk '{ s += $1; c += $2 } END { if (s > 0) printf "%.2f", 60 * c / s; else print "none" }')
@@ -125,7 +127,7 @@ p99=$(echo "$steps" | sed -n 's/.*p99_ms=\([0-9.]*\).*/\1/p')
 ended=$(cat "$dir"/data/quorl/telemetry/match_*.jsonl 2>/dev/null | grep -c '"ev":"match_end"')
 pillars=$(grep -c '^PILLARS ' "$dir/server.out")
 echo "LOAD clients=$clients seconds=$seconds junk_per_s=$junk lag_ms=$lag loss_pct=$loss" \
-  "joins_tried=$clients welcomed=$welcomed clients_failed=$fails corrections_per_client_min=$cpm" \
+  "joins_tried=$clients welcomed=$welcomed refused_full=$refused played=$played corrections_per_client_min=$cpm" \
   "server_cpu_pct=$cpu peak_mem_mib=$(mib "$peak") mem_1min_mib=$(mib "$mem_1") mem_end_mib=$(mib "$mem_end")" \
   "step_p99_ms=${p99:-none} bytes_per_client_s=$bps nonfinite=$nonfinite matches_ended=$ended pillars_lines=$pillars" \
   "server_up=$up"

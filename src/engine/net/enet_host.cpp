@@ -116,6 +116,8 @@ void EnetHost::set_max_packet_bytes(size_t bytes) {
 }
 
 uint32_t EnetHost::_track(ENetPeer* peer) {
+  if (_timeout_max_ms > 0)
+    enet_peer_timeout(peer, 0, static_cast<enet_uint32>(_timeout_min_ms), static_cast<enet_uint32>(_timeout_max_ms));
   uint32_t id = _next_conn++;
   peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
   _peers[id] = peer;
@@ -270,6 +272,11 @@ void EnetHost::close() {
 int EnetHost::port() const { return _host ? static_cast<int>(_host->address.port) : 0; }
 
 void EnetHost::set_service_budget_us(int us) { _budget_us = std::max(us, 0); }
+
+void EnetHost::set_peer_timeout_ms(int minimum, int maximum) {
+  _timeout_min_ms = std::max(minimum, 1);
+  _timeout_max_ms = std::max(maximum, _timeout_min_ms);
+}
 
 int EnetHost::round_trip_ms(uint32_t conn) const {
   ENetPeer* peer = _peer(conn);

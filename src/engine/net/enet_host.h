@@ -82,6 +82,9 @@ class EnetHost {
   void service(std::vector<Event>& out, int wait_ms = 0);
   // SERVICE_BUDGET_US unless a test needs another.
   void set_service_budget_us(int us);
+  // How long a silent peer is kept (ENet's limits, in ms), for connections
+  // made from now on; ENet's defaults (5 to 30 s) unless a test needs less.
+  void set_peer_timeout_ms(int minimum, int maximum);
 
   // connections
   // Ends a connection politely; its DISCONNECT event follows in a later service().
@@ -117,6 +120,7 @@ class EnetHost {
   size_t _max_packet = MAX_PACKET_BYTES;
   uint32_t _next_conn = 1;
   int _budget_us = SERVICE_BUDGET_US;
+  int _timeout_min_ms = 0, _timeout_max_ms = 0;  // 0: ENet's own
   Stats _stats;
   std::unordered_map<uint32_t, _ENetPeer*> _peers;
 };
