@@ -8,6 +8,7 @@
 # Keys (defaults): clients=12 seconds=60 junk=0 (datagrams per second)
 #   lag=0 (ms) loss=0 (percent) port=30500 stagger=0.2 (s between joins)
 #   out= (folder to keep the logs in; a temporary one by default)
+#   quorl= client= junker= (the programs, when not in BUILD_DIR)
 # The last line of the output is one "LOAD ..." line of figures:
 #   joins tried, welcomed and refused as full (a match takes 12 humans),
 #   clients that played to the end, corrections per client-minute, the server's
@@ -21,18 +22,22 @@ set -u
 build=${1:?usage: server_load.sh BUILD_DIR [KEY=VALUE...]}
 shift
 clients=12 seconds=60 junk=0 lag=0 loss=0 port=30500 stagger=0.2 out=
+quorl=$build/quorl client=$build/tests/e2e/e2e_headless_client junker=$build/junk_source
 for kv in "$@"; do
   case $kv in
-  clients=* | seconds=* | junk=* | lag=* | loss=* | port=* | stagger=* | out=*) eval "${kv%%=*}=\${kv#*=}" ;;
+  clients=* | seconds=* | junk=* | lag=* | loss=* | port=* | stagger=* | out=* | quorl=* | client=* | junker=*)
+    eval "${kv%%=*}=\${kv#*=}" ;;
   *) echo "unknown argument: $kv" >&2; exit 2 ;;
   esac
 done
 for n in "$clients" "$seconds" "$junk" "$port"; do
   case $n in '' | *[!0-9]*) echo "clients, seconds, junk and port are whole numbers" >&2; exit 2 ;; esac
 done
+for n in "$lag" "$loss" "$stagger"; do
+  case $n in '' | *[!0-9.]*) echo "lag, loss and stagger are numbers" >&2; exit 2 ;; esac
+done
 [ "$clients" -le 16 ] && [ "$seconds" -le 3600 ] && [ "$seconds" -ge 5 ] || {
   echo "at most 16 clients, 5 to 3600 seconds" >&2; exit 2; }
-quorl=$build/quorl client=$build/tests/e2e/e2e_headless_client junker=$build/junk_source
 for f in "$quorl" "$client" "$junker"; do [ -x "$f" ] || { echo "missing $f" >&2; exit 2; }; done
 
 if [ -n "$out" ]; then dir=$out; mkdir -p "$dir"; keep=1; else dir=$(mktemp -d); keep=0; fi
