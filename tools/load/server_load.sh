@@ -4,7 +4,7 @@
 # Runs only inside the project's private network namespace; every process
 # here is bounded in time and stops by itself.
 #   tools/netns-run tools/load/server_load.sh BUILD_DIR [KEY=VALUE...]
-# BUILD_DIR holds quorl, junk_source and tests/e2e/e2e_headless_client.
+# BUILD_DIR holds quorl, junk_source and tests/e2e/ or bench/e2e_headless_client.
 # Keys (defaults): clients=12 seconds=60 junk=0 (datagrams per second)
 #   lag=0 (ms) loss=0 (percent) port=30500 stagger=0.2 (s between joins)
 #   out= (folder to keep the logs in; a temporary one by default)
@@ -23,6 +23,8 @@ build=${1:?usage: server_load.sh BUILD_DIR [KEY=VALUE...]}
 shift
 clients=12 seconds=60 junk=0 lag=0 loss=0 port=30500 stagger=0.2 out=
 quorl=$build/quorl client=$build/tests/e2e/e2e_headless_client junker=$build/junk_source
+# A build without tests makes the headless client with the benchmarks.
+[ -x "$client" ] || client=$build/bench/e2e_headless_client
 for kv in "$@"; do
   case $kv in
   clients=* | seconds=* | junk=* | lag=* | loss=* | port=* | stagger=* | out=* | quorl=* | client=* | junker=*)

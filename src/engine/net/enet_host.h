@@ -30,8 +30,10 @@ class EnetHost {
   // Socket receive buffer asked for: about two 60 Hz steps of a flood of
   // 100,000 small datagrams a second, at the kernel's cost per datagram.
   static constexpr size_t RECEIVE_BUFFER_BYTES = 8 * 1024 * 1024;
-  // Time one service() may spend reading datagrams that raise no event.
-  static constexpr int SERVICE_BUDGET_US = 4000;
+  // Time one service() may spend reading datagrams that raise no event:
+  // half a 60 Hz step, leaving the other half to the step itself. Packets
+  // still waiting then are read a step late.
+  static constexpr int SERVICE_BUDGET_US = 8000;
 
   // Counters since the host was opened.
   struct Stats {
