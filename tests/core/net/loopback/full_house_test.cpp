@@ -199,10 +199,10 @@ TEST_F(FullHouse, FiveHundredJoinsAndLeavesLeaveAnIdleServer) {
   EXPECT_EQ(server->state, idle_state);
   EXPECT_EQ(actor_ids().size(), idle_ids.size());
   for (const Actor* a : server->actor_list) EXPECT_TRUE(a->is_bot) << a->actor_id;
-  // What 480 joins after the first round of each kind leave behind: a few
-  // bytes apiece at most would pass unseen, a kept player or queue would not.
+  // What 480 joins after the first round of each kind leave behind: over 34
+  // bytes apiece fails, so a kept map entry, player or queue shows.
   const size_t heap = heap_in_use();
-  EXPECT_LT(heap, heap_after_warm_up + 64 * 1024) << heap_after_warm_up << " -> " << heap;
+  EXPECT_LT(heap, heap_after_warm_up + 16 * 1024) << heap_after_warm_up << " -> " << heap;
 }
 
 }  // namespace
