@@ -157,9 +157,14 @@ TEST_F(EnetHostTest, OneServiceReadsPastAFloodOfJunkToTheRealPacket) {
   // Room for the burst; the system may grant less than asked, not the default.
   EXPECT_GE(server.receive_buffer_bytes(), size_t{1} << 20);
   const uint64_t before = server.stats().datagrams_received;
+  // The drain is under test, not the budget: a slow sanitized build on a
+  // busy machine gets all the time it needs.
+  server.set_service_budget_us(2'000'000);
   send_junk(PORT, 3000);
   const std::vector<uint8_t> real{5, 6, 7};
   ASSERT_TRUE(client.send(conn, real.data(), real.size(), false));
+  // Loopback delivery may trail the send a little on a loaded machine.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
   std::vector<Event> got;
   server.service(got);
