@@ -11,10 +11,14 @@
 #include "engine/scene/world3d.h"
 #include "frontend/client_app.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -26,6 +30,40 @@ void on_signal(int) { g_stop = true; }
 // A dedicated server draws nothing between its 60 Hz steps, so it wakes
 // once per step.
 constexpr int SERVER_FPS = 60;
+
+// Frame times of a dedicated server for the load tool, which names a file in
+// QUORL_STEP_TIMES: counts per 10 us up to 250 ms, written at exit.
+class StepTimes {
+ public:
+  static constexpr int BUCKETS = 25000;
+  void add(double seconds) {
+    const int b = std::clamp(static_cast<int>(seconds * 1e5), 0, BUCKETS - 1);
+    ++_counts[static_cast<size_t>(b)];
+    ++_n;
+    _max = std::max(_max, seconds);
+  }
+  void write(const char* path) const {
+    FILE* f = std::fopen(path, "w");
+    if (!f) return;
+    std::fprintf(f, "steps=%llu p50_ms=%.2f p99_ms=%.2f max_ms=%.2f\n", static_cast<unsigned long long>(_n),
+                 quantile_ms(0.50), quantile_ms(0.99), _max * 1e3);
+    std::fclose(f);
+  }
+
+ private:
+  double quantile_ms(double q) const {
+    const auto want = static_cast<uint64_t>(q * static_cast<double>(_n));
+    uint64_t seen = 0;
+    for (size_t b = 0; b < _counts.size(); ++b) {
+      seen += _counts[b];
+      if (seen > want) return static_cast<double>(b + 1) * 0.01;
+    }
+    return _max * 1e3;
+  }
+  std::vector<uint64_t> _counts = std::vector<uint64_t>(BUCKETS, 0);
+  uint64_t _n = 0;
+  double _max = 0.0;
+};
 
 }  // namespace
 
@@ -59,6 +97,8 @@ int main(int argc, char** argv) {
   world->add_child(std::make_unique<Main>(std::move(hooks)));
 
   using clock = std::chrono::steady_clock;
+  const char* step_times_path = G::server_mode ? std::getenv("QUORL_STEP_TIMES") : nullptr;
+  StepTimes step_times;
   auto last = clock::now();
   while (!tree.should_quit() && !g_stop) {
     int cap = g_frame_cap.load();
@@ -69,7 +109,9 @@ int main(int argc, char** argv) {
     double dt = std::chrono::duration<double>(now - last).count();
     last = now;
     tree.run_frame(dt);
+    if (step_times_path) step_times.add(std::chrono::duration<double>(clock::now() - now).count());
   }
+  if (step_times_path) step_times.write(step_times_path);
   int code = tree.should_quit() ? tree.exit_code() : OS::exit_code();
   return code;
 }

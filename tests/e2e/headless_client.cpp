@@ -4,7 +4,12 @@
 // the other actors move for a while of play, then leaves.
 //   e2e_headless_client (--address=IP:PORT | --code=CODE) [--name=NAME]
 //                       [--play=SECONDS] [--min-others=N] [--voice=MODE]
-// SECONDS of play are watched (default 3), after the warm-up.
+//                       [--lag=MS] [--loss=PERCENT] [--wait-play=SECONDS]
+// SECONDS of play are watched (default 3, at most an hour), after the
+// warm-up; --lag and --loss worsen this client's link as the game's run
+// arguments do. After play it prints one "CLIENT figures" line: corrections
+// per minute, ENet's round trip, what the server sent it per second and how
+// many actor positions it saw that were not finite.
 // Prints "CLIENT ..." lines; exits 0 when it was welcomed, spawned, saw at
 // least N other actors (default 1) of which at least one moved, went
 // somewhere itself without being pulled back, and left; 1 otherwise.
@@ -18,6 +23,7 @@
 #include "core/actor/actor.h"
 #include "core/config/g.h"
 #include "core/match/match.h"
+#include "core/net/enet_transport.h"
 #include "core/net/net.h"
 #include "engine/core/convert.h"
 #include "engine/scene/scene_tree.h"
@@ -113,6 +119,51 @@ double peak_hz(const std::vector<float>& s, size_t from, size_t to, int rate) {
   return best;
 }
 
+// The client's ENet transport, counting what arrives and keeping the round
+// trip of its one connection.
+class CountingTransport : public NetTransport {
+ public:
+  int listen(int port, int max_clients) override { return _t.listen(port, max_clients); }
+  int connect(const std::string& ip, int port, uint32_t* conn) override {
+    const int err = _t.connect(ip, port, &_conn);
+    if (conn) *conn = _conn;
+    return err;
+  }
+  void close() override { _t.close(); }
+  bool is_open() const override { return _t.is_open(); }
+  bool send(uint32_t conn, const std::vector<uint8_t>& data, bool reliable) override {
+    return _t.send(conn, data, reliable);
+  }
+  void service(std::vector<Event>& out) override {
+    _t.service(out);
+    const int rtt = _t.host().round_trip_ms(_conn);
+    if (rtt >= 0 && _t.state(_conn) == State::CONNECTED) {
+      _rtt_sum += rtt;
+      ++_rtt_n;
+      _rtt_max = std::max(_rtt_max, rtt);
+    }
+  }
+  void disconnect(uint32_t conn) override { _t.disconnect(conn); }
+  State state(uint32_t conn) const override { return _t.state(conn); }
+
+  uint64_t bytes_in() const { return _t.host().stats().bytes_received; }
+  // ENet starts every connection at a guessed 500 ms; figures count from here.
+  void restart_round_trips() {
+    _rtt_sum = 0.0;
+    _rtt_n = 0;
+    _rtt_max = -1;
+  }
+  double rtt_mean() const { return _rtt_n ? _rtt_sum / static_cast<double>(_rtt_n) : -1.0; }
+  int rtt_max() const { return _rtt_max; }
+
+ private:
+  EnetTransport _t;
+  uint32_t _conn = 0;
+  double _rtt_sum = 0.0;
+  int64_t _rtt_n = 0;
+  int _rtt_max = -1;
+};
+
 std::string fmt1(double v) {
   char b[32];
   std::snprintf(b, sizeof b, "%.1f", v);
@@ -126,6 +177,8 @@ int main(int argc, char** argv) {
   double play_s = 3.0;
   int min_others = 1;
   std::string voice;
+  double wait_play_s = 15.0;
+  std::vector<std::string> run_args;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a.rfind("--address=", 0) == 0) address = a.substr(10);
@@ -134,16 +187,20 @@ int main(int argc, char** argv) {
     if (a.rfind("--play=", 0) == 0) play_s = text_to_real(a.substr(7));
     if (a.rfind("--min-others=", 0) == 0) min_others = static_cast<int>(text_to_int(a.substr(13)));
     if (a.rfind("--voice=", 0) == 0) voice = a.substr(8);
+    if (a.rfind("--lag=", 0) == 0 || a.rfind("--loss=", 0) == 0) run_args.push_back(a);
+    if (a.rfind("--wait-play=", 0) == 0) wait_play_s = text_to_real(a.substr(12));
   }
-  if (address.empty() == code.empty() || !(play_s > 0.0 && play_s <= 30.0) ||
+  if (address.empty() == code.empty() || !(play_s > 0.0 && play_s <= 3600.0) ||
+      !(wait_play_s > 0.0 && wait_play_s <= 600.0) ||
       !(voice.empty() || voice == "talk" || voice == "listen" || voice == "off")) {
     std::cerr << "usage: e2e_headless_client (--address=IP:PORT | --code=CODE) [--name=NAME] [--play=SECONDS] "
-                 "[--min-others=N] [--voice=talk|listen|off]"
+                 "[--min-others=N] [--voice=talk|listen|off] [--lag=MS] [--loss=PERCENT] [--wait-play=SECONDS]"
               << std::endl;
     return 2;
   }
 
   G::reset();
+  G::parse_args(run_args);
   G::settings.set("name", name);
   // Voice: a fed microphone for the talker, a loopback device for listeners.
   setenv("ALSOFT_DRIVERS", "null", 0);
@@ -166,6 +223,12 @@ int main(int argc, char** argv) {
   G::settings.set("voice", voice == "talk" || voice == "listen");
   SceneTree tree;
   Net* net = tree.root()->make_child<Net>();
+  CountingTransport* counted = nullptr;
+  net->make_link = [&counted] {
+    auto t = std::make_unique<CountingTransport>();
+    counted = t.get();
+    return std::make_unique<NetLink>(std::move(t));
+  };
   auto* world = tree.root()->make_child<World3D>("ClientWorld");
   auto* script = tree.root()->make_child<StepScript>();
 
@@ -314,7 +377,12 @@ int main(int argc, char** argv) {
 
   // The scripted course: forward with a slow weave, a turn, sprints and jumps.
   int k = 0;
+  int64_t nonfinite = 0;
   script->each_step = [&] {
+    for (const Actor* o : client->actor_list) {
+      const Vec3 f = o->feet();
+      if (!std::isfinite(f.x) || !std::isfinite(f.y) || !std::isfinite(f.z)) ++nonfinite;
+    }
     Actor* a = me();
     if (!a) return;
     a->c_move = Vec2(0.6f * std::sin(static_cast<float>(k) * 0.02f), 1.0f);
@@ -325,7 +393,7 @@ int main(int argc, char** argv) {
   };
   // Bots hold their ground through the warm-up; the others are watched from
   // the start of play.
-  if (!run_for(15.0, [&] { return lost || client->state == "play"; }) || lost) {
+  if (!run_for(wait_play_s, [&] { return lost || client->state == "play"; }) || lost) {
     std::cout << "CLIENT saw no play" << (lost ? " (server lost)" : "") << std::endl;
     return 1;
   }
@@ -333,7 +401,12 @@ int main(int argc, char** argv) {
   std::map<int64_t, Vec3> seen;
   for (const Actor* a : client->actor_list)
     if (a->actor_id != client->my_id && a->alive) seen[a->actor_id] = a->feet();
+  const auto play_start = clock::now();
+  const uint64_t bytes_before = counted ? counted->bytes_in() : 0;
+  if (counted) counted->restart_round_trips();
   run_for(play_s, [&] { return lost; });
+  const double played_s = std::chrono::duration<double>(clock::now() - play_start).count();
+  const uint64_t bytes_played = counted ? counted->bytes_in() - bytes_before : 0;
   script->each_step = [&] {
     if (Actor* a = me()) {
       a->c_move = Vec2(0.0f);
@@ -344,6 +417,7 @@ int main(int argc, char** argv) {
   run_for(0.5, [&] { return lost; });
   if (lost || !me()) {
     std::cout << "CLIENT lost the server while playing" << std::endl;
+    std::cout << "CLIENT figures: name=" << name << " lost=1 nonfinite=" << nonfinite << std::endl;
     return 1;
   }
 
@@ -358,6 +432,12 @@ int main(int argc, char** argv) {
   const int64_t corrections = client->corrections - corrections_before;
   std::cout << "CLIENT played: others=" << others << " moved=" << moved << "/" << seen.size()
             << " me_moved=" << fmt1(went) << " corrections=" << corrections << std::endl;
+  std::cout << "CLIENT figures: name=" << name << " played_s=" << fmt1(played_s) << " corrections=" << corrections
+            << " corrections_per_min=" << fmt1(60.0 * static_cast<double>(corrections) / std::max(played_s, 1.0))
+            << " rtt_ms_mean=" << fmt1(counted ? counted->rtt_mean() : -1.0)
+            << " rtt_ms_max=" << (counted ? counted->rtt_max() : -1) << " bytes_in_per_s="
+            << static_cast<int64_t>(static_cast<double>(bytes_played) / std::max(played_s, 1e-3))
+            << " nonfinite=" << nonfinite << std::endl;
 
   // Leave: the match goes, the connection closes and its goodbye goes out.
   client->queue_free();

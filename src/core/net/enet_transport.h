@@ -19,6 +19,10 @@ class EnetTransport : public NetTransport {
   void disconnect(uint32_t conn) override { _host.disconnect(conn); }
   State state(uint32_t conn) const override;
 
+  // For figures (traffic counters, round trips) and for tests' settings.
+  const EnetHost& host() const { return _host; }
+  EnetHost& host() { return _host; }
+
  private:
   EnetHost _host;
   std::vector<EnetHost::Event> _events;

@@ -4,8 +4,12 @@
 
 #include <enet/enet.h>
 
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace quorl {
@@ -36,9 +40,38 @@ int EnetHost::_create(const void* address, int peers) {
     return err;
   }
   _library = true;
+  _stats = Stats{};
   _host->maximumPacketSize = _max_packet;
   _host->maximumWaitingData = MAX_WAITING_BYTES;
+  _size_receive_buffer();
   return 0;
+}
+
+void EnetHost::_size_receive_buffer() {
+  // The system's cap (rmem_max) holds for the plain option; the forced one
+  // passes it where the process may, and the plain one is the fallback.
+  const int want = static_cast<int>(RECEIVE_BUFFER_BYTES);
+  const int fd = static_cast<int>(_host->socket);
+  if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &want, sizeof want) != 0)
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &want, sizeof want);
+}
+
+size_t EnetHost::receive_buffer_bytes() const {
+  if (!_host) return 0;
+  int got = 0;
+  socklen_t len = sizeof got;
+  if (::getsockopt(static_cast<int>(_host->socket), SOL_SOCKET, SO_RCVBUF, &got, &len) != 0 || got < 0) return 0;
+  // Linux reports twice the size asked for: half of it is its bookkeeping.
+  return static_cast<size_t>(got) / 2;
+}
+
+bool EnetHost::_datagram_waiting() const {
+  int bytes = 0;
+  // FIONREAD gives the size of the next datagram; an empty one still counts,
+  // so ask the poll-style wait when it says 0.
+  if (::ioctl(static_cast<int>(_host->socket), FIONREAD, &bytes) == 0 && bytes > 0) return true;
+  enet_uint32 cond = ENET_SOCKET_WAIT_RECEIVE;
+  return enet_socket_wait(_host->socket, &cond, 0) == 0 && (cond & ENET_SOCKET_WAIT_RECEIVE) != 0;
 }
 
 int EnetHost::listen(int port, int max_clients, const std::string& bind_ip) {
@@ -83,6 +116,8 @@ void EnetHost::set_max_packet_bytes(size_t bytes) {
 }
 
 uint32_t EnetHost::_track(ENetPeer* peer) {
+  if (_timeout_max_ms > 0)
+    enet_peer_timeout(peer, 0, static_cast<enet_uint32>(_timeout_min_ms), static_cast<enet_uint32>(_timeout_max_ms));
   uint32_t id = _next_conn++;
   peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
   _peers[id] = peer;
@@ -119,8 +154,24 @@ void EnetHost::service(std::vector<Event>& out, int wait_ms) {
   if (!_host) return;
   ENetEvent ev;
   enet_uint32 wait = static_cast<enet_uint32>(std::max(wait_ms, 0));
+  // One call of enet_host_service reads a few hundred datagrams at most and
+  // stops when they held no event, so junk would leave the real packets
+  // behind it to the kernel, which drops them once the buffer is full. The
+  // socket is drained instead, up to the time budget.
+  using clock = std::chrono::steady_clock;
+  const auto deadline = clock::now() + std::chrono::microseconds(_budget_us) + std::chrono::milliseconds(wait);
+  ++_stats.services;
   for (int n = 0; n < MAX_EVENTS_PER_SERVICE; ++n) {
-    if (enet_host_service(_host, &ev, n == 0 ? wait : 0) <= 0) break;
+    const int got = enet_host_service(_host, &ev, n == 0 ? wait : 0);
+    if (got < 0) break;
+    if (got == 0) {
+      if (!_datagram_waiting()) break;
+      if (clock::now() >= deadline) {
+        ++_stats.budget_spent;
+        break;
+      }
+      continue;
+    }
     switch (ev.type) {
       case ENET_EVENT_TYPE_CONNECT: {
         uint32_t conn = conn_of(ev.peer);
@@ -149,6 +200,17 @@ void EnetHost::service(std::vector<Event>& out, int wait_ms) {
         break;
     }
   }
+  _take_counters();
+}
+
+void EnetHost::_take_counters() {
+  // ENet's own counters are 32 bits wide and left to the user to reset.
+  _stats.bytes_sent += _host->totalSentData;
+  _stats.bytes_received += _host->totalReceivedData;
+  _stats.datagrams_received += _host->totalReceivedPackets;
+  _host->totalSentData = 0;
+  _host->totalReceivedData = 0;
+  _host->totalReceivedPackets = 0;
 }
 
 void EnetHost::disconnect(uint32_t conn) {
@@ -200,6 +262,7 @@ void EnetHost::close() {
     enet_peer_disconnect_now(peer, 0);
   }
   _peers.clear();
+  _take_counters();
   enet_host_destroy(_host);
   _host = nullptr;
   if (_library) EnetLibrary::release();
@@ -207,5 +270,27 @@ void EnetHost::close() {
 }
 
 int EnetHost::port() const { return _host ? static_cast<int>(_host->address.port) : 0; }
+
+void EnetHost::set_service_budget_us(int us) { _budget_us = std::max(us, 0); }
+
+void EnetHost::set_peer_timeout_ms(int minimum, int maximum) {
+  _timeout_min_ms = std::max(minimum, 1);
+  _timeout_max_ms = std::max(maximum, _timeout_min_ms);
+}
+
+int EnetHost::round_trip_ms(uint32_t conn) const {
+  ENetPeer* peer = _peer(conn);
+  return peer ? static_cast<int>(peer->roundTripTime) : -1;
+}
+
+EnetHost::Stats EnetHost::stats() const {
+  Stats s = _stats;
+  if (_host) {
+    s.bytes_sent += _host->totalSentData;
+    s.bytes_received += _host->totalReceivedData;
+    s.datagrams_received += _host->totalReceivedPackets;
+  }
+  return s;
+}
 
 }  // namespace quorl

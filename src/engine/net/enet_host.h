@@ -27,6 +27,22 @@ class EnetHost {
   // Bytes of delivered but unread packets one connection may hold.
   static constexpr size_t MAX_WAITING_BYTES = 4 * 1024 * 1024;
   static constexpr int MAX_CONNECTIONS = 4095;  // ENet's protocol limit
+  // Socket receive buffer asked for: about two 60 Hz steps of a flood of
+  // 100,000 small datagrams a second, at the kernel's cost per datagram.
+  static constexpr size_t RECEIVE_BUFFER_BYTES = 8 * 1024 * 1024;
+  // Time one service() may spend reading datagrams that raise no event:
+  // half a 60 Hz step, leaving the other half to the step itself. Packets
+  // still waiting then are read a step late.
+  static constexpr int SERVICE_BUDGET_US = 8000;
+
+  // Counters since the host was opened.
+  struct Stats {
+    uint64_t bytes_sent = 0;          // UDP payload, ENet's headers included
+    uint64_t bytes_received = 0;
+    uint64_t datagrams_received = 0;  // junk included
+    uint64_t services = 0;
+    uint64_t budget_spent = 0;        // services that stopped with datagrams still waiting
+  };
 
   enum class PeerState { NONE, CONNECTING, CONNECTED, DISCONNECTING };
 
@@ -62,9 +78,15 @@ class EnetHost {
   bool send(uint32_t conn, const uint8_t* data, size_t size, bool reliable);
   // Sends what is queued now, without waiting for service().
   void flush();
-  // Services the host until nothing more is waiting and appends the events
-  // in the order ENet raised them. `wait_ms` > 0 blocks for the first one.
+  // Services the host until no datagram is waiting on its socket or the time
+  // budget is spent, and appends the events in the order ENet raised them.
+  // `wait_ms` > 0 blocks for the first one.
   void service(std::vector<Event>& out, int wait_ms = 0);
+  // SERVICE_BUDGET_US unless a test needs another.
+  void set_service_budget_us(int us);
+  // How long a silent peer is kept (ENet's limits, in ms), for connections
+  // made from now on; ENet's defaults (5 to 30 s) unless a test needs less.
+  void set_peer_timeout_ms(int minimum, int maximum);
 
   // connections
   // Ends a connection politely; its DISCONNECT event follows in a later service().
@@ -81,16 +103,27 @@ class EnetHost {
   bool is_open() const { return _host != nullptr; }
   // The bound UDP port, or 0 when not open.
   int port() const;
+  // The socket's receive buffer as the system granted it; 0 when not open.
+  size_t receive_buffer_bytes() const;
+  // ENet's smoothed round trip of a connection in ms; -1 for an unknown one.
+  int round_trip_ms(uint32_t conn) const;
+  Stats stats() const;
 
  private:
   int _create(const void* address, int peers);
   uint32_t _track(_ENetPeer* peer);
   _ENetPeer* _peer(uint32_t conn) const;
+  void _size_receive_buffer();
+  bool _datagram_waiting() const;
+  void _take_counters();
 
   _ENetHost* _host = nullptr;
   bool _library = false;
   size_t _max_packet = MAX_PACKET_BYTES;
   uint32_t _next_conn = 1;
+  int _budget_us = SERVICE_BUDGET_US;
+  int _timeout_min_ms = 0, _timeout_max_ms = 0;  // 0: ENet's own
+  Stats _stats;
   std::unordered_map<uint32_t, _ENetPeer*> _peers;
 };
 

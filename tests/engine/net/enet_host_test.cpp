@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <functional>
 #include <map>
@@ -124,6 +129,80 @@ TEST_F(EnetHostTest, AConnectionIdIsNeverHandedOutTwice) {
     for (uint32_t old : seen) EXPECT_NE(id, old);
     seen.push_back(id);
   }
+}
+
+// Random-looking datagrams from a socket of their own, all sent before the
+// server looks: the kernel holds them ahead of the client's packet.
+void send_junk(int port, int count) {
+  int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  uint32_t x = 0x9e3779b9u;
+  uint8_t buf[48];
+  for (int i = 0; i < count; ++i) {
+    for (uint8_t& b : buf) {
+      x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+      b = static_cast<uint8_t>(x);
+    }
+    const size_t len = 4 + x % (sizeof buf - 4);
+    ASSERT_EQ(::sendto(fd, buf, len, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to), static_cast<ssize_t>(len));
+  }
+  ::close(fd);
+}
+
+TEST_F(EnetHostTest, OneServiceReadsPastAFloodOfJunkToTheRealPacket) {
+  // Room for the burst; the system may grant less than asked, not the default.
+  EXPECT_GE(server.receive_buffer_bytes(), size_t{1} << 20);
+  const uint64_t before = server.stats().datagrams_received;
+  // The drain is under test, not the budget: a slow sanitized build on a
+  // busy machine gets all the time it needs.
+  server.set_service_budget_us(2'000'000);
+  send_junk(PORT, 3000);
+  const std::vector<uint8_t> real{5, 6, 7};
+  ASSERT_TRUE(client.send(conn, real.data(), real.size(), false));
+  // Loopback delivery may trail the send a little on a loaded machine.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+  std::vector<Event> got;
+  server.service(got);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].type, Event::Type::RECEIVE);
+  EXPECT_EQ(got[0].data, real);
+  // Every junk datagram was read, none was dropped by the kernel.
+  EXPECT_GE(server.stats().datagrams_received - before, 3001u);
+  EXPECT_EQ(server.connections().size(), 1u);
+}
+
+TEST_F(EnetHostTest, TheTimeBudgetEndsAServiceWithJunkStillWaiting) {
+  server.set_service_budget_us(0);
+  send_junk(PORT, 3000);
+  const std::vector<uint8_t> real{8};
+  ASSERT_TRUE(client.send(conn, real.data(), real.size(), true));
+
+  const uint64_t spent = server.stats().budget_spent;
+  std::vector<Event> got;
+  server.service(got);
+  EXPECT_TRUE(got.empty());
+  EXPECT_EQ(server.stats().budget_spent, spent + 1);
+  // Later services go on where it stopped; the packet was not lost.
+  for (int i = 0; i < 100 && got.empty(); ++i) server.service(got);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].data, real);
+  EXPECT_TRUE(got[0].reliable);
+}
+
+TEST_F(EnetHostTest, CountsTrafficAndKnowsTheRoundTrip) {
+  const EnetHost::Stats s0 = server.stats(), c0 = client.stats();
+  const std::vector<uint8_t> data(500, 3);
+  ASSERT_TRUE(server.send(server_conn, data.data(), data.size(), true));
+  ASSERT_TRUE(pump.run({&server, &client}, [&] { return !pump.of(&client, Event::Type::RECEIVE).empty(); }));
+  EXPECT_GE(server.stats().bytes_sent - s0.bytes_sent, 500u);
+  EXPECT_GE(client.stats().bytes_received - c0.bytes_received, 500u);
+  EXPECT_GE(server.round_trip_ms(server_conn), 0);
+  EXPECT_EQ(server.round_trip_ms(server_conn + 100), -1);
 }
 
 TEST(EnetHostSetUp, RejectsBadArgumentsAndTakenPorts) {
