@@ -68,6 +68,9 @@ std::string clean_name(const std::string& raw) {
     utf8_append(out, cp);
     ++n;
   }
+  // The cut can end on a space; the next load would trim it, so a saved
+  // name would not read back as itself.
+  while (!out.empty() && out.back() == ' ') out.pop_back();
   return out.empty() ? "Player" : out;
 }
 

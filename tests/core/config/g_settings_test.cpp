@@ -181,7 +181,7 @@ TEST_F(GSettings, LoadClampsToTheRangesOffered) {
       {"fps_cap", -30, 0},       {"hud_opacity", 0.0, 0.2},   {"fov", 75.5, 75.5},
       {"quality", 2.5, 2.5},     {"bots", 1.5, 1.5},          {"br_run", 4, 1},
       {"map", "moon", "freight"}, {"name", "", "Player"},      {"name", "ABCDEFGHIJKLMNOPQRSTU", "ABCDEFGHIJKLMNOP"},
-      {"name", "a\x1b[2Jb", "a[2Jb"},
+      {"name", "a\x1b[2Jb", "a[2Jb"},       {"name", "ABCDEFGHIJKLMNO Q", "ABCDEFGHIJKLMNO"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key));
