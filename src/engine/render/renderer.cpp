@@ -70,7 +70,7 @@ constexpr int PROBE_SIZE = 128;
 constexpr int MAX_FOG_VOLUMES = 16;
 constexpr int MAX_FOG_TEXTURES = 4;
 constexpr int MAX_FOG_LIGHTS = 32;
-// cells of the volumetric fog lit per frame with the temporal filter: one in this many
+// slices of the volumetric fog lit per frame with the temporal filter: one in this many
 constexpr int FOG_UPDATE_SPREAD = 4;
 
 constexpr const char* STANDARD = "";
@@ -346,7 +346,7 @@ struct VolumeTexture {
 };
 
 // The screen-space and exposure passes; each is off when its program failed.
-enum Effect { FX_PREPASS, FX_SSAO, FX_TAA, FX_SMAA, FX_EXPOSURE, FX_SSR, FX_SSIL, FX_FOG, FX_PROBES, FX_GI, FX_COUNT };
+enum Effect { FX_PREPASS, FX_SSAO, FX_TAA, FX_SMAA, FX_EXPOSURE, FX_SSR, FX_SSIL, FX_FOG, FX_FOG_REPROJECT, FX_PROBES, FX_GI, FX_COUNT };
 
 struct Renderer::Impl {
   Window& window;
@@ -367,7 +367,7 @@ struct Renderer::Impl {
   std::set<std::string> reported;
   std::vector<std::string> shader_errors;
   GlProgram sky, glow_down, glow_up, tonemap, blit;
-  GlProgram ssao, ssao_blur, taa, smaa, exposure_lum, exposure_adapt, ssr, ssil, fog_inject, fog_integrate;
+  GlProgram ssao, ssao_blur, taa, smaa, exposure_lum, exposure_adapt, ssr, ssil, fog_inject, fog_integrate, fog_reproject;
   std::map<const Image*, VolumeTexture> volume_textures;
   ProbeStore probes;
   GlProgram gi_update;
@@ -494,6 +494,8 @@ bool Renderer::Impl::build_effects() {
   effect_ok[FX_SSR] = effect_ok[FX_PREPASS] && make(ssr, "ssr.frag");
   effect_ok[FX_SSIL] = effect_ok[FX_PREPASS] && make(ssil, "ssil.frag") && effect_ok[FX_SSAO];
   effect_ok[FX_FOG] = make(fog_inject, "fog_inject.frag") && make(fog_integrate, "fog_integrate.frag");
+  // without it the filter lights every cell each frame
+  effect_ok[FX_FOG_REPROJECT] = effect_ok[FX_FOG] && make(fog_reproject, "fog_reproject.frag");
   effect_ok[FX_PROBES] = true;  // drawn by the lit shaders themselves
   effect_ok[FX_GI] = make(gi_update, "gi_update.frag");
   if (effect_ok[FX_GI]) set_frame_units(gi_update);
@@ -1888,19 +1890,37 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     fi.set("u_has_prev", fx.fog_valid && temporal ? 1 : 0);
     fi.set("u_temporal", temporal ? sane(vf.temporal_reprojection_amount, 0.0f, 0.99f, 0.9f) : 0.0f);
     fi.set("u_prev_grid", MAX_FOG_TEXTURES);
-    // with the filter, a quarter of the cells is lit anew each frame, the slice's phase turning
-    int spread = temporal ? FOG_UPDATE_SPREAD : 1;
-    fi.set("u_update_spread", spread);
+    // With the filter, one slice in FOG_UPDATE_SPREAD is lit anew each frame
+    // (in turn) and the others are only reprojected. Whole slices, not cells
+    // within one: a software rasteriser runs both sides of a branch.
+    bool reproject = fx.fog_valid && temporal && effect_ok[FX_FOG_REPROJECT];
+    int spread = reproject ? FOG_UPDATE_SPREAD : 1;
     fi.set("u_prev_view", fx.fog_prev_view);
     fi.set("u_prev_view_proj", fx.fog_prev_view_proj);
     glActiveTexture(GLenum(GL_TEXTURE0 + MAX_FOG_TEXTURES));
     glBindTexture(GL_TEXTURE_3D, fx.fog_cells[fx.fog_current]);
     int write = 1 - fx.fog_current;
-    for (int z = 0; z < fx.fog_d; ++z) {
+    auto slice = [&](GlProgram& p, int z) {
       glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, fx.fog_cells[write], 0, z);
-      fi.set("u_slice", (float(z) + 0.5f) / float(fx.fog_d));
-      fi.set("u_update_phase", int((fx.fog_frame + uint64_t(z)) % uint64_t(spread)));
+      p.set("u_slice", (float(z) + 0.5f) / float(fx.fog_d));
       glDrawArrays(GL_TRIANGLES, 0, 3);
+    };
+    auto due = [&](int z) { return (fx.fog_frame + uint64_t(z)) % uint64_t(spread) == 0; };
+    for (int z = 0; z < fx.fog_d; ++z)
+      if (due(z)) slice(fi, z);
+    if (reproject) {
+      GlProgram& fr = fog_reproject;
+      fr.use();
+      fr.set("u_inv_proj", glm::inverse(proj));
+      fr.set("u_inv_view", glm::inverse(view));
+      fr.set("u_vol_length", u.vfog_length);
+      fr.set("u_vol_spread", u.vfog_spread);
+      fr.set("u_has_prev", 1);
+      fr.set("u_prev_grid", MAX_FOG_TEXTURES);
+      fr.set("u_prev_view", fx.fog_prev_view);
+      fr.set("u_prev_view_proj", fx.fog_prev_view_proj);
+      for (int z = 0; z < fx.fog_d; ++z)
+        if (!due(z)) slice(fr, z);
     }
     fx.fog_current = write;
     fx.fog_valid = true;
