@@ -2209,6 +2209,10 @@ void Renderer::Impl::compose() {
 // ---------------------------------------------------------------------------
 
 Renderer::Renderer(Window& window) : _impl(std::make_unique<Impl>(window)) { _impl->ready = _impl->init(); }
+Renderer::Renderer(Window& window, const std::filesystem::path& shader_folder) : _impl(std::make_unique<Impl>(window)) {
+  _impl->lib.set_folder(shader_folder);
+  _impl->ready = _impl->init();
+}
 
 Renderer::~Renderer() {
   if (_impl->window.is_open()) _impl->window.make_current();
