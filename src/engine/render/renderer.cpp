@@ -1057,6 +1057,12 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   ViewUniforms u;
   u.env = scene.has_environment ? scene.environment : Environment();
 
+  // The side of the view against the window's: shadow maps and the fog's
+  // grid follow it, so that split views cost about what one whole view does.
+  float share = std::sqrt(std::clamp(t.rect.w, 0.0f, 1.0f) * std::clamp(t.rect.h, 0.0f, 1.0f));
+  if (!std::isfinite(share)) share = 1.0f;
+  share = std::clamp(share, 0.25f, 1.0f);
+
   // Effects in use this frame; the buffers of the others are freed at once.
   const CameraAttributes& ca = scene.camera_attributes;
   bool ssao_on = u.env.ssao.enabled && effect_ok[FX_SSAO];
@@ -1081,7 +1087,8 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   if (!ssr_on) fx.drop_ssr();
   if (ssil_on && !fx.ensure_ssil(part(settings.ssil.half_size, w), part(settings.ssil.half_size, h))) ssil_on = false;
   if (!ssil_on) fx.drop_ssil();
-  int fog_size = std::clamp(settings.volumetric_fog.size, 8, 256), fog_depth = std::clamp(settings.volumetric_fog.depth, 8, 256);
+  int fog_size = std::clamp(int(std::lround(float(std::clamp(settings.volumetric_fog.size, 8, 256)) * share)), 8, 256);
+  int fog_depth = std::clamp(settings.volumetric_fog.depth, 8, 256);
   if (fog_on && !fx.ensure_fog(fog_size, fog_size, fog_depth)) fog_on = false;
   if (!fog_on) fx.drop_fog();
   if (ssao_on && !fx.ensure_ao(part(settings.ssao.half_size, w), part(settings.ssao.half_size, h))) ssao_on = false;
@@ -1190,6 +1197,12 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   };
 
   // --- depth passes
+  // Shadow maps sized to the view's share of the window: a quarter-window
+  // view takes half the side of each tile (the texel on screen stays alike).
+  auto shadow_share = [&](int size) {
+    int used = int(std::lround(float(size) * share));
+    return std::clamp(used / 64 * 64, std::min(size, 256), size);
+  };
   auto draw_casters = [&](const ShadowView& sv, uint32_t light_mask) {
     Plane sp[6];
     frustum_planes(sv.view_proj, sp);
@@ -1228,11 +1241,15 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     float max_dist = std::isfinite(sun->data.shadow_max_distance) ? sun->data.shadow_max_distance : 100.0f;
     max_dist = std::clamp(max_dist, cam_near * 2.0f, cam_far);
     if (shadows.ensure_directional(size, settings.directional_shadow_16_bits)) {
-      ShadowMaps::cascades(view, proj, sun->direction, count, max_dist, cam_near, size, u.csm);
+      int used = shadow_share(size);
+      ShadowMaps::cascades(view, proj, sun->direction, count, max_dist, cam_near, size, u.csm, used);
       glBindFramebuffer(GL_FRAMEBUFFER, shadows.directional_fbo());
       glViewport(0, 0, size, size);
       glDepthMask(GL_TRUE);
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(0, 0, used, used);
       glClear(GL_DEPTH_BUFFER_BIT);
+      glDisable(GL_SCISSOR_TEST);
       glEnable(GL_POLYGON_OFFSET_FILL);
       glPolygonOffset(1.5f, 2.0f);
       for (int i = 0; i < count; ++i) draw_casters(u.csm[i], sun->data.cull_mask);
@@ -1250,6 +1267,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   std::vector<Vec4> shadow_mats;  // 6 texels per matrix: columns, uv rectangle, penumbra
   int pos_size = std::clamp(vs.positional_shadow_atlas_size, RendererSettings::MIN_SHADOW_SIZE,
                             std::min(RendererSettings::MAX_SHADOW_SIZE, max_texture));
+  int pos_used = shadow_share(pos_size);
   bool pos_atlas_ready = false;
   int tiles_used = 0;
   for (const LightItem* l : positional) {
@@ -1267,7 +1285,10 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
           glBindFramebuffer(GL_FRAMEBUFFER, shadows.positional_fbo());
           glViewport(0, 0, pos_size, pos_size);
           glDepthMask(GL_TRUE);
+          glEnable(GL_SCISSOR_TEST);
+          glScissor(0, 0, pos_used, pos_used);
           glClear(GL_DEPTH_BUFFER_BIT);
+          glDisable(GL_SCISSOR_TEST);
         }
       }
       if (pos_atlas_ready) {
@@ -1280,8 +1301,9 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 2.0f);
         for (int f = 0; f < need; ++f) {
-          ShadowView sv = omni ? ShadowMaps::omni_view(l->position, f, range, tiles_used + f, pos_size)
-                               : ShadowMaps::spot_view(l->position, l->direction, ld.spot_angle, range, tiles_used, pos_size);
+          ShadowView sv =
+              omni ? ShadowMaps::omni_view(l->position, f, range, tiles_used + f, pos_size, pos_used)
+                   : ShadowMaps::spot_view(l->position, l->direction, ld.spot_angle, range, tiles_used, pos_size, pos_used);
           draw_casters(sv, ld.cull_mask);
           for (int c = 0; c < 4; ++c) shadow_mats.push_back(sv.atlas[c]);
           shadow_mats.push_back(sv.tile);
