@@ -239,7 +239,6 @@ BENCHMARK(BM_Boxes2000Quality)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)-
 // The scene at the HIGH and ULTRA levels in one whole-window view, then in
 // four quarter views (the split-screen layout) from four corners. Goal: four
 // views at most 2.5 times one.
-
 void BM_Boxes2000SplitViews(benchmark::State& state) {
   auto win = open_bench_window(1280, 720);
   auto rp = win ? std::make_unique<Renderer>(*win) : nullptr;

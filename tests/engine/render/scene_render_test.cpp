@@ -10,7 +10,26 @@
 namespace quorl::test {
 namespace {
 
-class SceneRender : public RenderFixture {};
+class SceneRender : public RenderFixture {
+ protected:
+  // A 2 m box on a floor seen straight down (orthographic, 12 m from top to
+  // bottom, +x to the right) under a sun 45 degrees toward +x: the box's
+  // shadow covers x from 1 to 3 on the ground.
+  DirectionalLight3D* box_under_sun(Camera3D*& cam) {
+    flat_env(world, Vec3(0.0f));
+    box(world, {0.0f, -0.05f, 0.0f}, {30.0f, 0.1f, 30.0f}, mat({0.8f, 0.8f, 0.8f}));
+    box(world, {0.0f, 1.0f, 0.0f}, {2.0f, 2.0f, 2.0f}, mat({0.8f, 0.8f, 0.8f}));
+    cam = camera(world, {0.0f, 20.0f, 0.0f}, {0.0f, -1.0f, 0.0f});
+    cam->set_transform(Transform(Basis::looking_at({0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}), {0.0f, 20.0f, 0.0f}));
+    cam->edit().projection = CameraData::Projection::ORTHOGONAL;
+    cam->edit().size = 12.0f;
+    auto* sun = world->make_child<DirectionalLight3D>();
+    sun->set_transform(Transform(Basis::looking_at(safe_normalized({1.0f, -1.0f, 0.0f})), Vec3(0.0f)));
+    sun->edit().shadow_enabled = true;
+    sun->edit().shadow_max_distance = 40.0f;
+    return sun;
+  }
+};
 
 TEST_F(SceneRender, LitBoxShowsItsColourAndTheClearColourAround) {
   renderer->set_clear_color(Vec4(0.2f, 0.3f, 0.4f, 1.0f));
@@ -67,20 +86,10 @@ TEST_F(SceneRender, CameraCullMaskHidesALayer) {
 }
 
 TEST_F(SceneRender, SunShadowDarkensTheGroundBehindABox) {
-  flat_env(world, Vec3(0.0f));
-  box(world, {0.0f, -0.05f, 0.0f}, {30.0f, 0.1f, 30.0f}, mat({0.8f, 0.8f, 0.8f}));
-  box(world, {0.0f, 1.0f, 0.0f}, {2.0f, 2.0f, 2.0f}, mat({0.8f, 0.8f, 0.8f}));
-  // straight down from above, 8 pixels per metre, +x to the right
-  Camera3D* cam = camera(world, {0.0f, 20.0f, 0.0f}, {0.0f, -1.0f, 0.0f});
-  cam->set_transform(Transform(Basis::looking_at({0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}), {0.0f, 20.0f, 0.0f}));
-  cam->edit().projection = CameraData::Projection::ORTHOGONAL;
-  cam->edit().size = 12.0f;
-  auto* sun = world->make_child<DirectionalLight3D>();
-  // 45 degrees toward +x: the box's shadow covers x from 1 to 3 on the ground
-  sun->set_transform(Transform(Basis::looking_at(safe_normalized({1.0f, -1.0f, 0.0f})), Vec3(0.0f)));
-  sun->edit().shadow_enabled = true;
-  sun->edit().shadow_max_distance = 40.0f;
+  Camera3D* cam = nullptr;
+  DirectionalLight3D* sun = box_under_sun(cam);
   renderer->add_target(world);
+  // 8 pixels per metre
   auto screen_x = [](float x) { return int(W / 2 + x * 8.0f); };
 
   Image img = frame();
@@ -104,17 +113,8 @@ TEST_F(SceneRender, SunShadowDarkensTheGroundBehindABox) {
 // of the atlas; they must still land where the full view has them, also when
 // a whole-window view shares the atlas in the same frame.
 TEST_F(SceneRender, SunShadowFallsInTheSameSpotInAQuarterView) {
-  flat_env(world, Vec3(0.0f));
-  box(world, {0.0f, -0.05f, 0.0f}, {30.0f, 0.1f, 30.0f}, mat({0.8f, 0.8f, 0.8f}));
-  box(world, {0.0f, 1.0f, 0.0f}, {2.0f, 2.0f, 2.0f}, mat({0.8f, 0.8f, 0.8f}));
-  Camera3D* cam = camera(world, {0.0f, 20.0f, 0.0f}, {0.0f, -1.0f, 0.0f});
-  cam->set_transform(Transform(Basis::looking_at({0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}), {0.0f, 20.0f, 0.0f}));
-  cam->edit().projection = CameraData::Projection::ORTHOGONAL;
-  cam->edit().size = 12.0f;
-  auto* sun = world->make_child<DirectionalLight3D>();
-  sun->set_transform(Transform(Basis::looking_at(safe_normalized({1.0f, -1.0f, 0.0f})), Vec3(0.0f)));
-  sun->edit().shadow_enabled = true;
-  sun->edit().shadow_max_distance = 40.0f;
+  Camera3D* cam = nullptr;
+  DirectionalLight3D* sun = box_under_sun(cam);
   auto quarter = renderer->add_target(world);
   quarter->rect = RenderTarget::split_rect(0, 4);
   quarter->set_camera(cam);
