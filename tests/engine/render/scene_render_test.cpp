@@ -1,6 +1,7 @@
 // Pixel tests of the 3D renderer: lighting, render layers, shadows, fog,
 // split-screen, interpolation, worlds that are never drawn, shader files.
 #include "render_test_util.h"
+#include "support/test_output.h"
 
 #include "engine/mesh/shader_material.h"
 #include "engine/scene/directional_light_3d.h"
@@ -140,6 +141,7 @@ TEST_F(SceneRender, SunShadowFallsInTheSameSpotInAQuarterView) {
     }
     frame();
     Image img = renderer->capture_target(*quarter);
+    save_step(img, c.name);
     ASSERT_EQ(img.width(), W / 2) << c.name;
     float lit = at(img, -3.0f);
     EXPECT_GT(lit, 150.0f) << c.name;
