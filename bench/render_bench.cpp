@@ -3,7 +3,8 @@
 // machine has (llvmpipe in CI). Prints frame time and draw calls: the plain
 // scene, then each graphics quality level as an arena sets it (the
 // renderer-wide and view rows, the sun's shadows and the environment's
-// effects), then the LOW level with one effect switched on at a time.
+// effects), the HIGH level in one view and in four split-screen views, then
+// the LOW level with one effect switched on at a time.
 //
 // `--demo-freight=out.png` instead renders the freight arena's collision
 // boxes as coloured meshes from a fixed camera and saves a PNG.
@@ -234,6 +235,34 @@ void BM_Boxes2000Quality(benchmark::State& state) {
   state.counters["effect_objects"] = double(r.effect_objects());
 }
 BENCHMARK(BM_Boxes2000Quality)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// The scene at the HIGH and ULTRA levels in one whole-window view, then in
+// four quarter views (the split-screen layout) from four corners. Goal: four
+// views at most 2.5 times one.
+void BM_Boxes2000SplitViews(benchmark::State& state) {
+  auto win = open_bench_window(1280, 720);
+  auto rp = win ? std::make_unique<Renderer>(*win) : nullptr;
+  if (!ready(state, rp.get())) return;
+  Renderer& r = *rp;
+  Scene s;
+  build_boxes(s);
+  int views = int(state.range(0)), q = int(state.range(1));
+  const Vec3 corners[4] = {{-40.0f, 18.0f, 40.0f}, {40.0f, 18.0f, 40.0f}, {-40.0f, 18.0f, -40.0f}, {40.0f, 18.0f, -40.0f}};
+  for (int i = 0; i < views; ++i) {
+    auto t = r.add_target(s.world);
+    if (views > 1) t->rect = RenderTarget::split_rect(i, views);
+    t->set_camera(i == 0 ? dynamic_cast<Camera3D*>(s.world->find_child("cam")) : s.camera(corners[i], Vec3(0.0f)));
+    arena_level(s, r, *t, q);
+  }
+  state.SetLabel(std::string(Gfx::NAMES[size_t(q)]) + (views == 1 ? ", 1 view" : ", 4 views"));
+  run_frames(state, r);
+}
+BENCHMARK(BM_Boxes2000SplitViews)
+    ->ArgsProduct({{1, 4}, {Gfx::HIGH, Gfx::ULTRA}})
+    ->ArgNames({"views", "level"})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
 
 // The LOW level with one effect on (0: none), at the values the ULTRA level
 // would give it: its own cost is the difference from the first.

@@ -3,18 +3,11 @@
 // the light it scatters toward the camera: the sun and the positional lights
 // (shadowed, each by its fog energy, through a Henyey-Greenstein phase),
 // ambient light, global illumination and emission. With the temporal
-// filter, the cell blends with where its point was in last frame's grid, and
-// only one cell in `u_update_spread` is lit anew each frame (in turn); the
-// others keep their reprojected value.
+// filter, the cell blends with where its point was in last frame's grid.
 #version 330 core
 in vec2 v_uv;
 out vec4 frag_color;
 
-uniform mat4 u_inv_proj;
-uniform mat4 u_inv_view;
-uniform float u_slice;        // slice centre, 0..1
-uniform float u_vol_length;
-uniform float u_vol_spread;
 uniform float u_density;
 uniform vec3 u_albedo;
 uniform vec3 u_emission;
@@ -33,26 +26,11 @@ uniform sampler3D u_volume_tex0;
 uniform sampler3D u_volume_tex1;
 uniform sampler3D u_volume_tex2;
 uniform sampler3D u_volume_tex3;
-uniform int u_has_prev;
-uniform sampler3D u_prev_grid;
-uniform mat4 u_prev_view;
-uniform mat4 u_prev_view_proj;
 uniform float u_temporal;
-uniform int u_update_spread;
-uniform int u_update_phase;
 
 #include "sky.glsl"
 #include "lighting.glsl"
-
-// the point of a grid cell: screen position and view depth
-vec3 cell_world(vec2 uv, float depth) {
-  vec4 a = u_inv_proj * vec4(uv * 2.0 - 1.0, -1.0, 1.0);
-  vec4 b = u_inv_proj * vec4(uv * 2.0 - 1.0, 1.0, 1.0);
-  vec3 pa = a.xyz / a.w, pb = b.xyz / b.w;
-  float t = (depth + pa.z) / max(pa.z - pb.z, 1e-6);
-  vec3 p = mix(pa, pb, clamp(t, 0.0, 1.0));
-  return (u_inv_view * vec4(p, 1.0)).xyz;
-}
+#include "fog_cells.glsl"
 
 // scattering toward the camera; 1 for every angle when g is 0
 float phase(float cos_t, float g) {
@@ -68,30 +46,12 @@ float volume_texture(int slot, vec3 uvw) {
   return 1.0;
 }
 
-// last frame's cell at this point; false where it was out of that grid
-bool previous(vec3 world, out vec4 cell) {
-  cell = vec4(0.0);
-  if (u_has_prev == 0) return false;
-  vec4 pc = u_prev_view_proj * vec4(world, 1.0);
-  float pd = -(u_prev_view * vec4(world, 1.0)).z;
-  if (pc.w <= 1e-4 || pd <= 0.0) return false;
-  vec3 uvw = vec3(pc.xy / pc.w * 0.5 + 0.5, pow(clamp(pd / u_vol_length, 0.0, 1.0), 1.0 / u_vol_spread));
-  if (any(lessThan(uvw, vec3(0.0))) || any(greaterThan(uvw, vec3(1.0)))) return false;
-  cell = texture(u_prev_grid, uvw);
-  return true;
-}
-
 void main() {
   float depth = u_vol_length * pow(u_slice, u_vol_spread);
   vec3 world = cell_world(v_uv, depth);
   vec3 view_dir = normalize(world - u_cam_pos);
   vec4 before;
   bool has_before = u_temporal > 0.0 && previous(world, before);
-  ivec2 xy = ivec2(gl_FragCoord.xy);
-  if (has_before && u_update_spread > 1 && (xy.x + 2 * xy.y + u_update_phase) % u_update_spread != 0) {
-    frag_color = before;
-    return;
-  }
 
   float density = u_density;
   vec3 albedo = u_albedo * u_density;

@@ -70,7 +70,7 @@ constexpr int PROBE_SIZE = 128;
 constexpr int MAX_FOG_VOLUMES = 16;
 constexpr int MAX_FOG_TEXTURES = 4;
 constexpr int MAX_FOG_LIGHTS = 32;
-// cells of the volumetric fog lit per frame with the temporal filter: one in this many
+// slices of the volumetric fog lit per frame with the temporal filter: one in this many
 constexpr int FOG_UPDATE_SPREAD = 4;
 
 constexpr const char* STANDARD = "";
@@ -346,7 +346,7 @@ struct VolumeTexture {
 };
 
 // The screen-space and exposure passes; each is off when its program failed.
-enum Effect { FX_PREPASS, FX_SSAO, FX_TAA, FX_SMAA, FX_EXPOSURE, FX_SSR, FX_SSIL, FX_FOG, FX_PROBES, FX_GI, FX_COUNT };
+enum Effect { FX_PREPASS, FX_SSAO, FX_TAA, FX_SMAA, FX_EXPOSURE, FX_SSR, FX_SSIL, FX_FOG, FX_FOG_REPROJECT, FX_PROBES, FX_GI, FX_COUNT };
 
 struct Renderer::Impl {
   Window& window;
@@ -367,7 +367,7 @@ struct Renderer::Impl {
   std::set<std::string> reported;
   std::vector<std::string> shader_errors;
   GlProgram sky, glow_down, glow_up, tonemap, blit;
-  GlProgram ssao, ssao_blur, taa, smaa, exposure_lum, exposure_adapt, ssr, ssil, fog_inject, fog_integrate;
+  GlProgram ssao, ssao_blur, taa, smaa, exposure_lum, exposure_adapt, ssr, ssil, fog_inject, fog_integrate, fog_reproject;
   std::map<const Image*, VolumeTexture> volume_textures;
   ProbeStore probes;
   GlProgram gi_update;
@@ -494,6 +494,8 @@ bool Renderer::Impl::build_effects() {
   effect_ok[FX_SSR] = effect_ok[FX_PREPASS] && make(ssr, "ssr.frag");
   effect_ok[FX_SSIL] = effect_ok[FX_PREPASS] && make(ssil, "ssil.frag") && effect_ok[FX_SSAO];
   effect_ok[FX_FOG] = make(fog_inject, "fog_inject.frag") && make(fog_integrate, "fog_integrate.frag");
+  // without it the filter lights every cell each frame
+  effect_ok[FX_FOG_REPROJECT] = effect_ok[FX_FOG] && make(fog_reproject, "fog_reproject.frag");
   effect_ok[FX_PROBES] = true;  // drawn by the lit shaders themselves
   effect_ok[FX_GI] = make(gi_update, "gi_update.frag");
   if (effect_ok[FX_GI]) set_frame_units(gi_update);
@@ -1055,6 +1057,12 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   ViewUniforms u;
   u.env = scene.has_environment ? scene.environment : Environment();
 
+  // The side of the view against the window's: shadow maps and the fog's
+  // grid follow it, so that split views cost about what one whole view does.
+  float share = std::sqrt(std::clamp(t.rect.w, 0.0f, 1.0f) * std::clamp(t.rect.h, 0.0f, 1.0f));
+  if (!std::isfinite(share)) share = 1.0f;
+  share = std::clamp(share, 0.25f, 1.0f);
+
   // Effects in use this frame; the buffers of the others are freed at once.
   const CameraAttributes& ca = scene.camera_attributes;
   bool ssao_on = u.env.ssao.enabled && effect_ok[FX_SSAO];
@@ -1079,7 +1087,8 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   if (!ssr_on) fx.drop_ssr();
   if (ssil_on && !fx.ensure_ssil(part(settings.ssil.half_size, w), part(settings.ssil.half_size, h))) ssil_on = false;
   if (!ssil_on) fx.drop_ssil();
-  int fog_size = std::clamp(settings.volumetric_fog.size, 8, 256), fog_depth = std::clamp(settings.volumetric_fog.depth, 8, 256);
+  int fog_size = std::clamp(int(std::lround(float(std::clamp(settings.volumetric_fog.size, 8, 256)) * share)), 8, 256);
+  int fog_depth = std::clamp(settings.volumetric_fog.depth, 8, 256);
   if (fog_on && !fx.ensure_fog(fog_size, fog_size, fog_depth)) fog_on = false;
   if (!fog_on) fx.drop_fog();
   if (ssao_on && !fx.ensure_ao(part(settings.ssao.half_size, w), part(settings.ssao.half_size, h))) ssao_on = false;
@@ -1188,6 +1197,12 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   };
 
   // --- depth passes
+  // Shadow maps sized to the view's share of the window: a quarter-window
+  // view takes half the side of each tile (the texel on screen stays alike).
+  auto shadow_share = [&](int size) {
+    int used = int(std::lround(float(size) * share));
+    return std::clamp(used / 64 * 64, std::min(size, 256), size);
+  };
   auto draw_casters = [&](const ShadowView& sv, uint32_t light_mask) {
     Plane sp[6];
     frustum_planes(sv.view_proj, sp);
@@ -1226,11 +1241,15 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     float max_dist = std::isfinite(sun->data.shadow_max_distance) ? sun->data.shadow_max_distance : 100.0f;
     max_dist = std::clamp(max_dist, cam_near * 2.0f, cam_far);
     if (shadows.ensure_directional(size, settings.directional_shadow_16_bits)) {
-      ShadowMaps::cascades(view, proj, sun->direction, count, max_dist, cam_near, size, u.csm);
+      int used = shadow_share(size);
+      ShadowMaps::cascades(view, proj, sun->direction, count, max_dist, cam_near, size, u.csm, used);
       glBindFramebuffer(GL_FRAMEBUFFER, shadows.directional_fbo());
       glViewport(0, 0, size, size);
       glDepthMask(GL_TRUE);
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(0, 0, used, used);
       glClear(GL_DEPTH_BUFFER_BIT);
+      glDisable(GL_SCISSOR_TEST);
       glEnable(GL_POLYGON_OFFSET_FILL);
       glPolygonOffset(1.5f, 2.0f);
       for (int i = 0; i < count; ++i) draw_casters(u.csm[i], sun->data.cull_mask);
@@ -1248,6 +1267,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   std::vector<Vec4> shadow_mats;  // 6 texels per matrix: columns, uv rectangle, penumbra
   int pos_size = std::clamp(vs.positional_shadow_atlas_size, RendererSettings::MIN_SHADOW_SIZE,
                             std::min(RendererSettings::MAX_SHADOW_SIZE, max_texture));
+  int pos_used = shadow_share(pos_size);
   bool pos_atlas_ready = false;
   int tiles_used = 0;
   for (const LightItem* l : positional) {
@@ -1265,7 +1285,10 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
           glBindFramebuffer(GL_FRAMEBUFFER, shadows.positional_fbo());
           glViewport(0, 0, pos_size, pos_size);
           glDepthMask(GL_TRUE);
+          glEnable(GL_SCISSOR_TEST);
+          glScissor(0, 0, pos_used, pos_used);
           glClear(GL_DEPTH_BUFFER_BIT);
+          glDisable(GL_SCISSOR_TEST);
         }
       }
       if (pos_atlas_ready) {
@@ -1278,8 +1301,9 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 2.0f);
         for (int f = 0; f < need; ++f) {
-          ShadowView sv = omni ? ShadowMaps::omni_view(l->position, f, range, tiles_used + f, pos_size)
-                               : ShadowMaps::spot_view(l->position, l->direction, ld.spot_angle, range, tiles_used, pos_size);
+          ShadowView sv =
+              omni ? ShadowMaps::omni_view(l->position, f, range, tiles_used + f, pos_size, pos_used)
+                   : ShadowMaps::spot_view(l->position, l->direction, ld.spot_angle, range, tiles_used, pos_size, pos_used);
           draw_casters(sv, ld.cull_mask);
           for (int c = 0; c < 4; ++c) shadow_mats.push_back(sv.atlas[c]);
           shadow_mats.push_back(sv.tile);
@@ -1888,19 +1912,37 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     fi.set("u_has_prev", fx.fog_valid && temporal ? 1 : 0);
     fi.set("u_temporal", temporal ? sane(vf.temporal_reprojection_amount, 0.0f, 0.99f, 0.9f) : 0.0f);
     fi.set("u_prev_grid", MAX_FOG_TEXTURES);
-    // with the filter, a quarter of the cells is lit anew each frame, the slice's phase turning
-    int spread = temporal ? FOG_UPDATE_SPREAD : 1;
-    fi.set("u_update_spread", spread);
+    // With the filter, one slice in FOG_UPDATE_SPREAD is lit anew each frame
+    // (in turn) and the others are only reprojected. Whole slices, not cells
+    // within one: a software rasteriser runs both sides of a branch.
+    bool reproject = fx.fog_valid && temporal && effect_ok[FX_FOG_REPROJECT];
+    int spread = reproject ? FOG_UPDATE_SPREAD : 1;
     fi.set("u_prev_view", fx.fog_prev_view);
     fi.set("u_prev_view_proj", fx.fog_prev_view_proj);
     glActiveTexture(GLenum(GL_TEXTURE0 + MAX_FOG_TEXTURES));
     glBindTexture(GL_TEXTURE_3D, fx.fog_cells[fx.fog_current]);
     int write = 1 - fx.fog_current;
-    for (int z = 0; z < fx.fog_d; ++z) {
+    auto slice = [&](GlProgram& p, int z) {
       glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, fx.fog_cells[write], 0, z);
-      fi.set("u_slice", (float(z) + 0.5f) / float(fx.fog_d));
-      fi.set("u_update_phase", int((fx.fog_frame + uint64_t(z)) % uint64_t(spread)));
+      p.set("u_slice", (float(z) + 0.5f) / float(fx.fog_d));
       glDrawArrays(GL_TRIANGLES, 0, 3);
+    };
+    auto due = [&](int z) { return (fx.fog_frame + uint64_t(z)) % uint64_t(spread) == 0; };
+    for (int z = 0; z < fx.fog_d; ++z)
+      if (due(z)) slice(fi, z);
+    if (reproject) {
+      GlProgram& fr = fog_reproject;
+      fr.use();
+      fr.set("u_inv_proj", glm::inverse(proj));
+      fr.set("u_inv_view", glm::inverse(view));
+      fr.set("u_vol_length", u.vfog_length);
+      fr.set("u_vol_spread", u.vfog_spread);
+      fr.set("u_has_prev", 1);
+      fr.set("u_prev_grid", MAX_FOG_TEXTURES);
+      fr.set("u_prev_view", fx.fog_prev_view);
+      fr.set("u_prev_view_proj", fx.fog_prev_view_proj);
+      for (int z = 0; z < fx.fog_d; ++z)
+        if (!due(z)) slice(fr, z);
     }
     fx.fog_current = write;
     fx.fog_valid = true;
@@ -2189,6 +2231,10 @@ void Renderer::Impl::compose() {
 // ---------------------------------------------------------------------------
 
 Renderer::Renderer(Window& window) : _impl(std::make_unique<Impl>(window)) { _impl->ready = _impl->init(); }
+Renderer::Renderer(Window& window, const std::filesystem::path& shader_folder) : _impl(std::make_unique<Impl>(window)) {
+  _impl->lib.set_folder(shader_folder);
+  _impl->ready = _impl->init();
+}
 
 Renderer::~Renderer() {
   if (_impl->window.is_open()) _impl->window.make_current();

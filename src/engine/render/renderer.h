@@ -46,6 +46,7 @@
 #include "engine/render/renderer_settings.h"
 #include "engine/scene/rendering_settings.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -60,6 +61,8 @@ class Renderer {
  public:
   // The window's context must be current; check `is_ready()`.
   explicit Renderer(Window& window);
+  // The shaders read from `shader_folder` instead of the game's own.
+  Renderer(Window& window, const std::filesystem::path& shader_folder);
   ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;

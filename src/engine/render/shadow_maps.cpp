@@ -84,8 +84,9 @@ std::array<float, 4> ShadowMaps::split_distances(int count, float near, float ma
 }
 
 void ShadowMaps::cascades(const Mat4& cam_view, const Mat4& cam_proj, const Vec3& dir, int count, float max_dist,
-                          float near, int atlas_size, ShadowView out[4]) {
+                          float near, int atlas_size, ShadowView out[4], int used) {
   count = std::clamp(count, 1, 4);
+  used = used > 0 ? std::min(used, atlas_size) : atlas_size;
   auto splits = split_distances(count, near, max_dist);
   Mat4 inv = glm::inverse(cam_proj * cam_view);
   Mat4 inv_proj = glm::inverse(cam_proj);
@@ -97,7 +98,7 @@ void ShadowMaps::cascades(const Mat4& cam_view, const Mat4& cam_proj, const Vec3
   (void)inv_proj;
   int tiles_x = count == 1 ? 1 : 2;
   int tiles_y = count == 4 ? 2 : 1;
-  int tile_px = atlas_size / std::max(tiles_x, tiles_y);
+  int tile_px = used / std::max(tiles_x, tiles_y);
   float prev = near;
   for (int i = 0; i < count; ++i) {
     float z0 = ndc_z(prev), z1 = ndc_z(splits[size_t(i)]);
@@ -138,12 +139,12 @@ void ShadowMaps::cascades(const Mat4& cam_view, const Mat4& cam_proj, const Vec3
 }
 
 ShadowView ShadowMaps::spot_view(const Vec3& pos, const Vec3& dir, float angle_deg, float range, int tile,
-                                 int atlas) {
+                                 int atlas, int used) {
   ShadowView sv;
   float fov = std::clamp(angle_deg * 2.0f + 2.0f, 2.0f, 170.0f);
   Mat4 proj = glm::perspective(deg_to_rad(fov), 1.0f, std::max(range * 0.01f, 0.02f), std::max(range, 0.1f));
   sv.view_proj = proj * look_along(pos, safe_normalized(dir));
-  int tp = atlas / POSITIONAL_GRID;
+  int tp = (used > 0 ? std::min(used, atlas) : atlas) / POSITIONAL_GRID;
   sv.px = (tile % POSITIONAL_GRID) * tp;
   sv.py = (tile / POSITIONAL_GRID) * tp;
   sv.size = tp;
@@ -153,13 +154,13 @@ ShadowView ShadowMaps::spot_view(const Vec3& pos, const Vec3& dir, float angle_d
   return sv;
 }
 
-ShadowView ShadowMaps::omni_view(const Vec3& pos, int face, float range, int tile, int atlas) {
+ShadowView ShadowMaps::omni_view(const Vec3& pos, int face, float range, int tile, int atlas, int used) {
   static const Vec3 dirs[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
   ShadowView sv;
   // A little over 90 degrees so filtering near the face edges stays inside.
   Mat4 proj = glm::perspective(deg_to_rad(95.0f), 1.0f, std::max(range * 0.01f, 0.02f), std::max(range, 0.1f));
   sv.view_proj = proj * look_along(pos, dirs[std::clamp(face, 0, 5)]);
-  int tp = atlas / POSITIONAL_GRID;
+  int tp = (used > 0 ? std::min(used, atlas) : atlas) / POSITIONAL_GRID;
   sv.px = (tile % POSITIONAL_GRID) * tp;
   sv.py = (tile / POSITIONAL_GRID) * tp;
   sv.size = tp;

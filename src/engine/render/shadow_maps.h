@@ -45,13 +45,16 @@ class ShadowMaps {
   static std::array<float, 4> split_distances(int count, float near, float max_dist);
   // The cascades of a directional light shining along `dir`, fitted around
   // bounding spheres of the camera's frustum slices and snapped to texels so
-  // they do not shimmer as the camera moves.
+  // they do not shimmer as the camera moves. The tiles of these and of the
+  // views below share the `used` square in the atlas's corner (the whole
+  // atlas when 0): a small view fills less of it.
   static void cascades(const Mat4& cam_view, const Mat4& cam_proj, const Vec3& dir, int count, float max_dist,
-                       float near, int atlas_size, ShadowView out[4]);
+                       float near, int atlas_size, ShadowView out[4], int used = 0);
   // A spot light's view: a perspective cone in tile `tile` of the grid.
-  static ShadowView spot_view(const Vec3& pos, const Vec3& dir, float angle_deg, float range, int tile, int atlas);
+  static ShadowView spot_view(const Vec3& pos, const Vec3& dir, float angle_deg, float range, int tile, int atlas,
+                              int used = 0);
   // Cube face `face` (+x, -x, +y, -y, +z, -z) of an omni light.
-  static ShadowView omni_view(const Vec3& pos, int face, float range, int tile, int atlas);
+  static ShadowView omni_view(const Vec3& pos, int face, float range, int tile, int atlas, int used = 0);
 
  private:
   static bool _make(uint32_t& fbo, uint32_t& tex, int size, bool bits16);

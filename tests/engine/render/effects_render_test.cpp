@@ -8,11 +8,14 @@
 #include "engine/scene/directional_light_3d.h"
 #include "engine/scene/fog_volume_3d.h"
 #include "engine/scene/reflection_probe_3d.h"
+#include "engine/render/shader_library.h"
 #include "engine/scene/spot_light_3d.h"
 
 #include <epoxy/gl.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 
 namespace quorl::test {
@@ -725,6 +728,57 @@ TEST_F(EffectsRender, SwitchingEveryEffectOnOffAndOnLeavesNoGlErrorAndNoObject) 
   renderer->render_frame(0.0f);
   EXPECT_EQ(renderer->effect_objects(), 0u);
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// A renderer on a copy of the shaders with one effect's file broken: that
+// effect stays off (its switch changes no pixel and makes no buffer), it is
+// listed once however often it is asked for, the renderer is of the reduced
+// kind, and the frame still draws.
+TEST_F(EffectsRender, AnEffectWhoseShaderCannotBeMadeIsOffAndListedOnce) {
+  add(PrimitiveMesh::box({12.0f, 0.1f, 12.0f}), {0.0f, -0.05f, 0.0f}, mat(Vec3(1.0f)));
+  add(PrimitiveMesh::box(Vec3(1.0f)), {0.0f, 0.5f, 0.0f}, mat(Vec3(0.8f, 0.2f, 0.2f)));
+  look({0.0f, 2.5f, 4.0f}, {0.0f, 0.0f, 0.5f});
+  env().ambient.source = Environment::AmbientSource::COLOR;
+  env().ambient.color = Vec3(0.5f);
+  std::filesystem::path own = ShaderLibrary().folder();
+  ASSERT_FALSE(own.empty());
+  struct Case {
+    const char* name;
+    const char* file;
+    bool remove;  // else the file does not compile
+    std::function<void(bool)> set;
+  } cases[] = {
+      {"ssao_not_compiling", "ssao.frag", false, [&](bool on) { env().ssao.enabled = on; }},
+      {"fog_missing", "fog_inject.frag", true, [&](bool on) { env().volumetric_fog.enabled = on; }},
+      {"taa_not_compiling", "taa.frag", false, [&](bool on) { target->settings().taa = on; }},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::path dir = std::filesystem::path("render_output") / (std::string("shaders_") + c.name);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy(own, dir, std::filesystem::copy_options::recursive);
+    if (c.remove) std::filesystem::remove(dir / c.file);
+    else std::ofstream(dir / c.file, std::ios::trunc) << "#version 330 core\nvoid main() { this is not glsl; }\n";
+    target.reset();
+    renderer = std::make_unique<Renderer>(*window, dir);
+    ASSERT_TRUE(renderer->is_ready()) << c.name << ": " << renderer->error();
+    target = renderer->add_target(world);
+    EXPECT_EQ(renderer->kind(), RendererKind::COMPATIBILITY) << c.name;
+    c.set(false);
+    Image off = frame(std::string(c.name) + "_off");
+    c.set(true);
+    Image on;
+    for (int i = 0; i < 3; ++i) on = frame(std::string(c.name) + "_on");
+    EXPECT_EQ(renderer->effect_objects(), 0u) << c.name;
+    int differ = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) differ += off.get_pixel(x, y) != on.get_pixel(x, y);
+    EXPECT_EQ(differ, 0) << c.name;
+    EXPECT_GT(lum(on, screen({0.0f, 0.5f, 0.5f})), 20.0f) << c.name << ": the box is drawn";
+    ASSERT_EQ(renderer->shader_errors().size(), 1u) << c.name;
+    EXPECT_NE(renderer->shader_errors()[0].find(c.file), std::string::npos) << c.name << ": " << renderer->shader_errors()[0];
+    c.set(false);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Pixel tests of the 3D renderer: lighting, render layers, shadows, fog,
 // split-screen, interpolation, worlds that are never drawn, shader files.
 #include "render_test_util.h"
+#include "support/test_output.h"
 
 #include "engine/mesh/shader_material.h"
 #include "engine/scene/directional_light_3d.h"
@@ -10,7 +11,26 @@
 namespace quorl::test {
 namespace {
 
-class SceneRender : public RenderFixture {};
+class SceneRender : public RenderFixture {
+ protected:
+  // A 2 m box on a floor seen straight down (orthographic, 12 m from top to
+  // bottom, +x to the right) under a sun 45 degrees toward +x: the box's
+  // shadow covers x from 1 to 3 on the ground.
+  DirectionalLight3D* box_under_sun(Camera3D*& cam) {
+    flat_env(world, Vec3(0.0f));
+    box(world, {0.0f, -0.05f, 0.0f}, {30.0f, 0.1f, 30.0f}, mat({0.8f, 0.8f, 0.8f}));
+    box(world, {0.0f, 1.0f, 0.0f}, {2.0f, 2.0f, 2.0f}, mat({0.8f, 0.8f, 0.8f}));
+    cam = camera(world, {0.0f, 20.0f, 0.0f}, {0.0f, -1.0f, 0.0f});
+    cam->set_transform(Transform(Basis::looking_at({0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}), {0.0f, 20.0f, 0.0f}));
+    cam->edit().projection = CameraData::Projection::ORTHOGONAL;
+    cam->edit().size = 12.0f;
+    auto* sun = world->make_child<DirectionalLight3D>();
+    sun->set_transform(Transform(Basis::looking_at(safe_normalized({1.0f, -1.0f, 0.0f})), Vec3(0.0f)));
+    sun->edit().shadow_enabled = true;
+    sun->edit().shadow_max_distance = 40.0f;
+    return sun;
+  }
+};
 
 TEST_F(SceneRender, LitBoxShowsItsColourAndTheClearColourAround) {
   renderer->set_clear_color(Vec4(0.2f, 0.3f, 0.4f, 1.0f));
@@ -67,20 +87,10 @@ TEST_F(SceneRender, CameraCullMaskHidesALayer) {
 }
 
 TEST_F(SceneRender, SunShadowDarkensTheGroundBehindABox) {
-  flat_env(world, Vec3(0.0f));
-  box(world, {0.0f, -0.05f, 0.0f}, {30.0f, 0.1f, 30.0f}, mat({0.8f, 0.8f, 0.8f}));
-  box(world, {0.0f, 1.0f, 0.0f}, {2.0f, 2.0f, 2.0f}, mat({0.8f, 0.8f, 0.8f}));
-  // straight down from above, 8 pixels per metre, +x to the right
-  Camera3D* cam = camera(world, {0.0f, 20.0f, 0.0f}, {0.0f, -1.0f, 0.0f});
-  cam->set_transform(Transform(Basis::looking_at({0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}), {0.0f, 20.0f, 0.0f}));
-  cam->edit().projection = CameraData::Projection::ORTHOGONAL;
-  cam->edit().size = 12.0f;
-  auto* sun = world->make_child<DirectionalLight3D>();
-  // 45 degrees toward +x: the box's shadow covers x from 1 to 3 on the ground
-  sun->set_transform(Transform(Basis::looking_at(safe_normalized({1.0f, -1.0f, 0.0f})), Vec3(0.0f)));
-  sun->edit().shadow_enabled = true;
-  sun->edit().shadow_max_distance = 40.0f;
+  Camera3D* cam = nullptr;
+  DirectionalLight3D* sun = box_under_sun(cam);
   renderer->add_target(world);
+  // 8 pixels per metre
   auto screen_x = [](float x) { return int(W / 2 + x * 8.0f); };
 
   Image img = frame();
@@ -98,6 +108,47 @@ TEST_F(SceneRender, SunShadowDarkensTheGroundBehindABox) {
 
   sun->edit().shadow_enabled = false;
   EXPECT_NEAR(px(frame(), screen_x(2.0f), H / 2).r, lit, 3.0f);
+}
+
+// A view that fills part of the window draws its shadows into a smaller part
+// of the atlas; they must still land where the full view has them, also when
+// a whole-window view shares the atlas in the same frame.
+TEST_F(SceneRender, SunShadowFallsInTheSameSpotInAQuarterView) {
+  Camera3D* cam = nullptr;
+  DirectionalLight3D* sun = box_under_sun(cam);
+  auto quarter = renderer->add_target(world);
+  quarter->rect = RenderTarget::split_rect(0, 4);
+  quarter->set_camera(cam);
+  // the quarter view's picture: 4 pixels per metre, +x to the right
+  auto at = [](const Image& img, float x) { return px(img, img.width() / 2 + int(x * 4.0f), img.height() / 2).r; };
+  using Mode = LightData::DirectionalShadowMode;
+  struct Case {
+    const char* name;
+    Mode mode;
+    bool whole_view_too;
+  } cases[] = {
+      {"orthogonal", Mode::ORTHOGONAL, false},
+      {"2_splits", Mode::PARALLEL_2_SPLITS, false},
+      {"4_splits", Mode::PARALLEL_4_SPLITS, false},
+      {"4_splits_beside_a_whole_view", Mode::PARALLEL_4_SPLITS, true},
+  };
+  std::shared_ptr<RenderTarget> whole;
+  for (const Case& c : cases) {
+    sun->edit().shadow_mode = c.mode;
+    if (c.whole_view_too && !whole) {
+      whole = renderer->add_target(world);
+      whole->set_camera(cam);
+    }
+    frame();
+    Image img = renderer->capture_target(*quarter);
+    save_step(img, c.name);
+    ASSERT_EQ(img.width(), W / 2) << c.name;
+    float lit = at(img, -3.0f);
+    EXPECT_GT(lit, 150.0f) << c.name;
+    EXPECT_LT(at(img, 2.0f), lit * 0.5f) << c.name << ": lit " << lit;
+    // beyond the shadow's far end the ground is lit again
+    EXPECT_GT(at(img, 4.5f), lit * 0.8f) << c.name;
+  }
 }
 
 TEST_F(SceneRender, FogPullsAFarObjectTowardTheFogColour) {
