@@ -4,6 +4,7 @@
 // with itself switched off on a small scene; switching every effect on, off
 // and on again leaves no GL error and no GL object behind.
 #include "render_test_util.h"
+#include "support/test_output.h"
 
 #include "engine/scene/directional_light_3d.h"
 #include "engine/scene/fog_volume_3d.h"
@@ -87,13 +88,7 @@ class EffectsRender : public ::testing::Test {
     renderer->render_frame(0.0f);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << step;
     Image img = renderer->capture_window();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::filesystem::path dir = "render_output";
-    std::filesystem::create_directories(dir);
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name() + "_" + step + ".png";
-    for (char& ch : name)
-      if (ch == '/') ch = '_';
-    EXPECT_TRUE(img.save_png(dir / name).is_ok());
+    test::save_step(img, step);
     return img;
   }
   // How much redder than grey a pixel is (0..255).
