@@ -17,6 +17,7 @@
 #include "frontend/hud/hud.h"
 #include "frontend/sound/sfx.h"
 #include "frontend/touch/touch_controls.h"
+#include "models/gun_model.h"
 
 #include <algorithm>
 #include <cctype>
@@ -134,6 +135,7 @@ void PlayerView::_enter_tree() {
   }
   // The arena door's hum, silent and stopped until the door is near.
   if (Sfx* sfx = Sfx::get()) hum = static_cast<SoundLoop*>(add_child(sfx->make_loop("hum", -80.0f)));
+  on_weapon_changed();
 }
 
 void PlayerView::_ready() { apply_graphics(); }
@@ -160,6 +162,7 @@ float PlayerView::base_fov() const {
 
 Vec3 PlayerView::muzzle_world() const {
   if (!cam) return Vec3(0.0f);
+  if (gun && _vm_shown) return gun->global_transform().xform(gun->meta().vec3(GunMeta::MUZZLE));
   // No view model yet: the point just below and ahead of the eye.
   const Transform t = cam->global_transform();
   return t.origin + t.basis.xform(Vec3(0.12f, -0.12f, -0.6f));
@@ -309,6 +312,7 @@ void PlayerView::place_camera(float dt) {
   else
     _camera_dead(*a, dt);
   cam->edit().cull_mask = _cull;
+  pose_view_model(dt);
   if (flash_t <= 0.0f) {
     if (flash_light) flash_light->edit().energy = 0.0f;
     if (flash_mesh) flash_mesh->set_visible(false);

@@ -30,6 +30,8 @@ namespace quorl {
 
 class Actor;
 class Camera3D;
+class FpArms;
+class GunModel;
 class Hud;
 class InputSource;
 class Main;
@@ -97,6 +99,7 @@ class PlayerView : public Node, public PlayerViewApi, public OverlayItem {
   void on_death() override;
   void on_shot(const WeaponData& d) override;
   void on_reload() override {}
+  void on_weapon_changed() override;
   void on_melee() override { _melee_t = 0.3f; }
   void on_damage(const Vec3& from, float dmg) override;
   void on_hit_confirm(bool kill, bool head) override;
@@ -119,6 +122,9 @@ class PlayerView : public Node, public PlayerViewApi, public OverlayItem {
   Node3D* vm_root = nullptr;
   OmniLight3D* flash_light = nullptr;
   Node3D* flash_mesh = nullptr;  // the flash quad; none until the view model exists
+  GunModel* gun = nullptr;       // the first-person gun under vm_root, or none
+  Node3D* gun_mag = nullptr;     // its magazine, or none
+  FpArms* fp_arms = nullptr;     // made once, when allowed and available
   Hud* hud = nullptr;
   InputSource* input = nullptr;
   TouchControls* touch = nullptr;
@@ -168,6 +174,9 @@ class PlayerView : public Node, public PlayerViewApi, public OverlayItem {
   void fixed_step(double dt);
   void apply_look(Vec2 look, float dt);
   void place_camera(float dt);
+  // Poses the view model for one rendered frame (after the camera).
+  void pose_view_model(float dt);
+  bool view_model_shown() const { return _vm_shown; }
   // One rendered frame of artillery targeting with the frame's look delta.
   void targeting_frame(Vec2 look);
 
@@ -192,7 +201,12 @@ class PlayerView : public Node, public PlayerViewApi, public OverlayItem {
   void _add_popup(std::string text, float t, float size, Vec3 c);
   uint32_t _body_layer() const;
 
+  void _make_arms();
+
   Rng _rng;
+  Vec3 _gun_rot{0.0f};  // the gun's Euler angles, eased part by part
+  Vec3 _mag_rest{0.0f};
+  bool _vm_shown = false;
   uint32_t _cull = ALL_LAYERS;
   bool _built = false;
 };
