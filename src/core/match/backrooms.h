@@ -4,9 +4,12 @@
 // level's entry point and resets the speed cap of the actors inside.
 #pragma once
 
+#include "engine/core/value.h"
 #include "engine/math/math.h"
+#include "engine/scene/environment.h"
 #include "engine/scene/node.h"
 
+#include <memory>
 #include <string>
 
 namespace quorl {
@@ -39,6 +42,20 @@ class Backrooms : public Node {
   float sanity = 100.0f;
   float thirst = 0.0f;
   int bottles = 0;
+
+  // What the player views read every frame.
+  // Post-effect values: "dark", "phos", "wobble", "desat", "hurt" (reals)
+  // and "under" (a colour with alpha).
+  Value fx = start_fx();
+  bool torch_on = false;
+  float tilt = 0.0f;  // radians of camera roll
+  std::shared_ptr<Environment> env = start_env();
+  std::shared_ptr<CameraAttributes> cam_attr = std::make_shared<CameraAttributes>();
+  // The current level record; the views read "torch", "stopmo", "cast" and "grain".
+  Value L = Value::map();
+
+  static Value start_fx();
+  static std::shared_ptr<Environment> start_env();
 
  protected:
   void _physics_process(double dt) override;

@@ -46,6 +46,18 @@ class RenderTarget {
   ViewportSettings& settings() { return _settings; }
   const ViewportSettings& settings() const { return _settings; }
 
+  // ALWAYS draws the 3D picture every frame; ONCE keeps the last picture
+  // until `render_once` asks for one new frame (composing goes on).
+  enum class Update : uint8_t { ALWAYS, ONCE };
+  Update update = Update::ALWAYS;
+  void render_once() { _pending = true; }
+  // Whether the renderer draws this frame's picture; consumes a request.
+  bool take_render() {
+    const bool r = update == Update::ALWAYS || _pending;
+    _pending = false;
+    return r;
+  }
+
   // Order of composing; higher draws over lower.
   int z_order = 0;
 
@@ -59,6 +71,7 @@ class RenderTarget {
   NodeId _world{};
   NodeId _camera{};
   ViewportSettings _settings;
+  bool _pending = true;  // a new target has no picture yet
 };
 
 }  // namespace quorl

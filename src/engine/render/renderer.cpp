@@ -2275,6 +2275,9 @@ void Renderer::render_frame(float blend) {
     samples = std::min(samples, m.max_samples);
     if (samples == 1) samples = 0;
     auto& vb = m.buffers[&t];
+    const bool fresh = !vb || vb->width != w || vb->height != h;
+    // A target drawn on request keeps its last picture; a new size needs a new one.
+    if (!t.take_render() && !fresh) continue;
     if (!vb) vb = std::make_unique<ViewBuffers>();
     if (!vb->ensure(w, h, samples)) {
       m.buffers.erase(&t);
@@ -2283,6 +2286,11 @@ void Renderer::render_frame(float blend) {
     }
     m.target = &t;
     m.vb = vb.get();
+    if (cam && cam->node->environment()) {
+      scene.environment = *cam->node->environment();
+      scene.has_environment = true;
+    }
+    if (cam && cam->node->attributes()) scene.camera_attributes = *cam->node->attributes();
     if (cam) {
       m.draw_view(t, scene, *cam, f);
     } else {

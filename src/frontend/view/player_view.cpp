@@ -12,8 +12,10 @@
 #include "engine/scene/camera_3d.h"
 #include "engine/scene/node3d.h"
 #include "engine/scene/omni_light_3d.h"
+#include "engine/scene/spot_light_3d.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/scene/world3d.h"
+#include "engine/ui/canvas.h"
 #include "frontend/hud/hud.h"
 #include "frontend/sound/sfx.h"
 #include "frontend/touch/touch_controls.h"
@@ -135,6 +137,18 @@ void PlayerView::_enter_tree() {
   }
   // The arena door's hum, silent and stopped until the door is near.
   if (Sfx* sfx = Sfx::get()) hum = static_cast<SoundLoop*>(add_child(sfx->make_loop("hum", -80.0f)));
+  flash = cam->make_child<SpotLight3D>("Torch");
+  LightData& tl = flash->edit();
+  tl.color = Vec3(1.0f, 0.96f, 0.86f);
+  tl.energy = 4.5f;
+  tl.range = 26.0f;
+  tl.spot_angle = 30.0f;
+  tl.spot_attenuation = 0.7f;
+  tl.attenuation = 1.2f;
+  tl.shadow_enabled = true;
+  tl.cull_mask = G::VL_BACKROOMS;
+  flash->set_position(Vec3(0.18f, -0.12f, 0.0f));
+  flash->set_visible(false);
   on_weapon_changed();
 }
 
@@ -149,6 +163,7 @@ void PlayerView::apply_graphics() {
   if (platform.apply_global) platform.apply_global();
   if (platform.setup_target) platform.setup_target(*sv);
   sv->settings().scale_3d = clampf(setting_f("res_scale", 1.0), 0.5f, 1.0f);
+  apply_torch_quality();
   if (Match* m = match())
     if (auto* arena = dynamic_cast<ArenaMap*>(m->map.get())) arena->apply_quality();
 }
@@ -254,6 +269,10 @@ void PlayerView::frame(double dt_d) {
     _prev_ads = input->ads;
   }
   place_camera(dt);
+  if (in_br)
+    br_frame(dt);
+  else
+    arena_frame(dt);
 
   prompt = m ? m->interact_prompt(a) : std::string();
   _update_touch();
@@ -329,10 +348,12 @@ void PlayerView::_camera_alive(Actor& a, float dt) {
 
   const float sy = _rng.randf_range(-1.0f, 1.0f) * shake * 0.012f;
   const float sp = _rng.randf_range(-1.0f, 1.0f) * shake * 0.012f;
-  const float roll = a.slide_t > 0.0f ? 0.07f : 0.0f;
-  const float pitch = a.pitch + deg_to_rad(a.recoil.x) - a.land_kick * 0.05f + sp;
-  const float yaw = a.yaw + deg_to_rad(a.recoil.y) + sy;
-  Transform t(Basis::from_euler(Vec3(pitch, yaw, roll)), at.origin + Vec3(0.0f, cam_eye - a.land_kick * 0.08f, 0.0f));
+  const Vec4 br = in_br ? _br_sway(a, dt) : Vec4(0.0f);
+  const float roll = (a.slide_t > 0.0f ? 0.07f : 0.0f) + br.z;
+  const float pitch = a.pitch + deg_to_rad(a.recoil.x) - a.land_kick * 0.05f + sp + br.x;
+  const float yaw = a.yaw + deg_to_rad(a.recoil.y) + sy + br.y;
+  Transform t(Basis::from_euler(Vec3(pitch, yaw, roll)),
+              at.origin + Vec3(0.0f, cam_eye - a.land_kick * 0.08f - br.w, 0.0f));
   cam->set_global_transform(t);
 
   const WeaponData& wd = weapon_of(a);
@@ -629,6 +650,7 @@ void PlayerView::on_match_end() {
 void PlayerView::draw_overlay(Canvas& c, Vec2 screen) {
   if (!sv || !sv->visible) return;
   const TargetRect& r = sv->rect;
+  if (fade > 0.0f) c.rect_filled(Rect2(Vec2(r.x, r.y) * screen, Vec2(r.w, r.h) * screen), Color(0.0f, 0.0f, 0.0f, fade));
   if (hud) hud->draw(c, Rect2(Vec2(r.x, r.y) * screen, Vec2(r.w, r.h) * screen));
   if (touch && touch->visible()) touch->draw(c, screen);
 }
