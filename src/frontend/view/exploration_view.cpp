@@ -67,6 +67,32 @@ void PlayerView::apply_torch_quality() {
   l.shadow_blur = 1.0f;
 }
 
+void PlayerView::_push_post() {
+  if (!sv) return;
+  RenderTarget::PostPass& p = sv->post;
+  p.on = postfx_on;
+  p.program = "shaders/br_post";
+  for (const auto& [k, v] : postfx.as_map()) {
+    if (v.is_vec3()) {
+      p.set(k, v.as_vec3());
+    } else if (v.is_array()) {
+      const Value::Array& a = v.as_array();
+      Vec4 x(0.0f);
+      const size_t n = std::min<size_t>(a.size(), 4);
+      for (size_t i = 0; i < n; ++i) x[static_cast<int>(i)] = static_cast<float>(a[i].as_float());
+      if (n == 2)
+        p.set(k, Vec2(x));
+      else if (n == 3)
+        p.set(k, Vec3(x));
+      else if (n == 4)
+        p.set(k, x);
+    } else {
+      const double f = v.as_float();
+      p.set(k, std::isfinite(f) ? static_cast<float>(f) : 0.0f);
+    }
+  }
+}
+
 void PlayerView::set_backrooms(bool on) {
   in_br = on;
   postfx_on = on;
@@ -82,6 +108,7 @@ void PlayerView::set_backrooms(bool on) {
     }
     if (touch) touch->aim_off();
     on_level();
+    _push_post();
     return;
   }
   if (cam) {
@@ -90,7 +117,10 @@ void PlayerView::set_backrooms(bool on) {
     cam->edit().far = CAM_FAR;
   }
   if (flash) flash->set_visible(false);
-  if (sv) sv->update = RenderTarget::Update::ALWAYS;
+  if (sv) {
+    sv->update = RenderTarget::Update::ALWAYS;
+    sv->post.on = false;
+  }
   if (a) {
     a->br_cap = Backrooms::DEFAULT_CAP;
     a->br_swim = false;
@@ -144,6 +174,8 @@ void PlayerView::br_frame(float dt) {
   }
   if (br && br->fx.is_map())
     for (const auto& [k, v] : br->fx.as_map()) postfx.set(k, v);
+
+  _push_post();
 
   const bool fire = input && input->fire;
   if (fire && !_prev_fire_br && br) {

@@ -232,6 +232,7 @@ class PlayerView : public Node, public PlayerViewApi, public OverlayItem {
   // add, and the eye's drop.
   Vec4 _br_sway(const Actor& a, float dt);
   float _br_clock = 0.0f;
+  void _push_post();
 
   Rng _rng;
   Vec3 _gun_rot{0.0f};  // the gun's Euler angles, eased part by part
