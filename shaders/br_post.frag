@@ -1,6 +1,6 @@
 // The exploration view's pass over its finished picture: screen sway, loss
 // of colour, colour cast, underwater and injury tints, darkening with a
-// faint phosphene glow, and film u_grain.
+// faint phosphene glow, and film grain.
 #version 330 core
 in vec2 v_uv;
 out vec4 frag_color;
