@@ -1,6 +1,7 @@
 // The hum near the arena's secret door, on the loopback sound device: it
 // starts louder the nearer the door, decays below -60 dB and starts again;
-// nothing beyond 7 m, for a dead actor or inside the exploration view.
+// nothing beyond 7 m, for a dead actor or inside the exploration view, and
+// it holds while the match is paused.
 #include "view_fixture.h"
 
 #include "engine/audio/audio_server.h"
@@ -20,18 +21,18 @@ class DoorHum : public ViewTest {
     ViewTest::SetUp();
     if (!AudioServer::loopback_available()) GTEST_SKIP() << "no loopback sound device";
     server = std::make_unique<AudioServer>(AudioBackend::LOOPBACK, 1);
-    sfx = std::make_unique<Sfx>(*server);
-    sfx->start_synthesis();
+    // In the tree, as in the program: it pauses and resumes the loops with their subtrees.
+    sfx = static_cast<Sfx*>(tree->root()->add_child(std::make_unique<Sfx>(*server)));
     sfx->wait_synthesis();
-    SoundService::install(std::shared_ptr<SoundService>(sfx.get(), [](SoundService*) {}));
+    SoundService::install(std::shared_ptr<SoundService>(sfx, [](SoundService*) {}));
     arena.secret_door_pos = DOOR;
     start(1);
     v = views[0];
     ASSERT_NE(v->hum, nullptr);
   }
   void TearDown() override {
-    ViewTest::TearDown();
-    sfx.reset();
+    SoundService::install(nullptr);
+    ViewTest::TearDown();  // the tree, with the sound service, goes before the server
     server.reset();
   }
   // Stands `d` metres from the door.
@@ -39,7 +40,7 @@ class DoorHum : public ViewTest {
   AudioPlayer& hum() { return v->hum->player(); }
 
   std::unique_ptr<AudioServer> server;
-  std::unique_ptr<Sfx> sfx;
+  Sfx* sfx = nullptr;
   PlayerView* v = nullptr;
 };
 
@@ -83,6 +84,21 @@ TEST_F(DoorHum, SilentFarAwayDeadOrExploring) {
   v->set_backrooms(true);
   v->br_frame(DT);
   EXPECT_FALSE(hum().is_playing()) << "the exploration view stops it";
+}
+
+TEST_F(DoorHum, PausesWithThePausedMatchAndComesBack) {
+  stand(1.0f);
+  v->arena_frame(DT);
+  ASSERT_TRUE(hum().is_playing());
+  tree->set_paused(true);
+  tree->run_frame(DT);
+  EXPECT_FALSE(hum().is_playing());
+  EXPECT_TRUE(hum().is_paused());
+  tree->run_frame(DT);
+  EXPECT_TRUE(hum().is_paused()) << "a paused hum is not restarted";
+  tree->set_paused(false);
+  tree->run_frame(DT);
+  EXPECT_TRUE(hum().is_playing());
 }
 
 }  // namespace
