@@ -23,6 +23,7 @@
 #include "frontend/client_app.h"
 #include "frontend/hud/hud.h"
 #include "frontend/view/player_view.h"
+#include "models/gun_model.h"
 
 #include <SDL.h>
 
@@ -138,6 +139,7 @@ int run_single(ClientApp& app) {
   me->spawn_protect = 1e6f;  // the bots must not end the course early
   app.input().set_mouse_captured(true);
   steps(app, 5);
+  check(v->gun && v->view_model_shown(), "the gun is on screen");
   shot(app, "spawn");
 
   const float yaw0 = me->yaw;
@@ -156,10 +158,12 @@ int run_single(ClientApp& app) {
   const int64_t shots0 = me->shot_seq;
   const int mag0 = hud_magazine(app, *v);
   app.input().inject_mouse_button(MouseButton::LEFT, true);
-  steps(app, 3);
+  // The first shot's flash lasts a few frames only: the picture is taken at once.
+  for (int i = 0; i < 6 && me->shot_seq == shots0; ++i) steps(app, 1);
   const bool kicked = v->vm_kick > 0.0f && v->shake > 0.0f;
+  check(v->flash_mesh && v->flash_mesh->is_visible(), "the muzzle flashes");
   shot(app, "fire");
-  steps(app, 10);
+  steps(app, 12);
   app.input().inject_mouse_button(MouseButton::LEFT, false);
   steps(app, 2);
   check(me->shot_seq > shots0 && kicked, "fires with kick");

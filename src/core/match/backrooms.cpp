@@ -54,3 +54,34 @@ void Backrooms::_physics_process(double dt) {
 }
 
 }  // namespace quorl
+
+namespace quorl {
+
+Value Backrooms::start_fx() {
+  return Value::map({{"dark", 0.0},
+                     {"phos", 0.0},
+                     {"under", Value::array({0.0, 0.0, 0.0, 0.0})},
+                     {"wobble", 0.0},
+                     {"desat", 0.0},
+                     {"hurt", 0.0}});
+}
+
+std::shared_ptr<Environment> Backrooms::start_env() {
+  auto e = std::make_shared<Environment>();
+  e->background = Environment::Background::SKY;
+  e->ambient.source = Environment::AmbientSource::COLOR;
+  e->ambient.color = Vec3(0.0f);
+  e->ambient.energy = 0.0f;
+  e->reflection_source = Environment::ReflectionSource::DISABLED;
+  e->tonemap.mapper = Environment::ToneMapper::FILMIC;
+  e->tonemap.white = 4.0f;
+  e->glow.enabled = true;
+  e->glow.intensity = 0.6f;
+  e->glow.bloom = 0.06f;
+  e->glow.hdr_threshold = 1.0f;
+  e->fog.enabled = true;
+  e->sky.kind = Environment::SkyKind::PROCEDURAL;
+  return e;
+}
+
+}  // namespace quorl

@@ -4,12 +4,14 @@
 // level's entry point and resets the speed cap of the actors inside.
 #pragma once
 
+#include "engine/core/value.h"
 #include "engine/math/math.h"
+#include "engine/scene/environment.h"
 #include "engine/scene/node.h"
 
 #include <array>
+#include <memory>
 #include <string>
-
 
 namespace quorl {
 
@@ -50,6 +52,19 @@ class Backrooms : public Node {
   std::string notice;
   std::string msg;
   float msg_t = 0.0f;  // seconds it still shows
+  // What the player views read every frame.
+  // Post-effect values: "dark", "phos", "wobble", "desat", "hurt" (reals)
+  // and "under" (a colour with alpha).
+  Value fx = start_fx();
+  bool torch_on = false;
+  float tilt = 0.0f;  // radians of camera roll
+  std::shared_ptr<Environment> env = start_env();
+  std::shared_ptr<CameraAttributes> cam_attr = std::make_shared<CameraAttributes>();
+  // The current level record; the views read "torch", "stopmo", "cast" and "grain".
+  Value L = Value::map();
+
+  static Value start_fx();
+  static std::shared_ptr<Environment> start_env();
 
  protected:
   void _physics_process(double dt) override;

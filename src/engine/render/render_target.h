@@ -8,11 +8,15 @@
 // Plain data: the renderer keeps the GL objects of each target itself.
 #pragma once
 
+#include "engine/math/math.h"
 #include "engine/render/render_stats.h"
 #include "engine/scene/node_id.h"
 #include "engine/scene/viewport_settings.h"
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
 
 namespace quorl {
 
@@ -46,6 +50,39 @@ class RenderTarget {
   ViewportSettings& settings() { return _settings; }
   const ViewportSettings& settings() const { return _settings; }
 
+  // ALWAYS draws the 3D picture every frame; ONCE keeps the last picture
+  // until `render_once` asks for one new frame (composing goes on).
+  enum class Update : uint8_t { ALWAYS, ONCE };
+  Update update = Update::ALWAYS;
+  void render_once() { _pending = true; }
+  // Whether the renderer draws this frame's picture; consumes a request.
+  bool take_render() {
+    const bool r = update == Update::ALWAYS || _pending;
+    _pending = false;
+    return r;
+  }
+
+  // A game pass over the finished picture, after tone mapping and before
+  // composing: fragment program `program` (with the full-screen vertex
+  // program) reading the picture as "u_src", with named parameters of 1 to
+  // 4 components, each the program's uniform of the name with "u_" before it
+  // (parameter names may be words GLSL reserves). A program that fails leaves
+  // the picture as it is.
+  struct PostParam {
+    int n = 1;
+    Vec4 v{0.0f};
+  };
+  struct PostPass {
+    bool on = false;
+    std::string program;
+    std::map<std::string, PostParam, std::less<>> params;
+    void set(const std::string& name, float x) { params[name] = {1, Vec4(x, 0.0f, 0.0f, 0.0f)}; }
+    void set(const std::string& name, const Vec2& x) { params[name] = {2, Vec4(x, 0.0f, 0.0f)}; }
+    void set(const std::string& name, const Vec3& x) { params[name] = {3, Vec4(x, 0.0f)}; }
+    void set(const std::string& name, const Vec4& x) { params[name] = {4, x}; }
+  };
+  PostPass post;
+
   // Order of composing; higher draws over lower.
   int z_order = 0;
 
@@ -59,6 +96,7 @@ class RenderTarget {
   NodeId _world{};
   NodeId _camera{};
   ViewportSettings _settings;
+  bool _pending = true;  // a new target has no picture yet
 };
 
 }  // namespace quorl

@@ -369,6 +369,9 @@ struct Renderer::Impl {
   GlProgram sky, glow_down, glow_up, tonemap, blit;
   GlProgram ssao, ssao_blur, taa, smaa, exposure_lum, exposure_adapt, ssr, ssil, fog_inject, fog_integrate, fog_reproject;
   std::map<const Image*, VolumeTexture> volume_textures;
+  // Game post passes by program name; a failed one stays null and is reported once.
+  std::map<std::string, std::unique_ptr<GlProgram>, std::less<>> post_programs;
+  GlProgram* post_program(const std::string& name);
   ProbeStore probes;
   GlProgram gi_update;
   std::map<const RenderTarget*, std::unique_ptr<GiState>> gi;
@@ -2187,9 +2190,55 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     glBindTexture(GL_TEXTURE_2D, fx.ldr_tex);
     glDrawArrays(GL_TRIANGLES, 0, 3);
   }
+  if (t.post.on && !t.post.program.empty()) {
+    GlProgram* pp = post_program(t.post.program);
+    if (pp && fx.ensure_ldr(w, h)) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, vb->out_fbo);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fx.ldr_fbo);
+      glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      glBindFramebuffer(GL_FRAMEBUFFER, vb->out_fbo);
+      glViewport(0, 0, w, h);
+      pp->use();
+      pp->set("u_src", 0);
+      pp->set("u_frame", float(frame % 100000));
+      for (const auto& [name, prm] : t.post.params) {
+        const std::string u = "u_" + name;
+        switch (prm.n) {
+          case 1: pp->set(u, prm.v.x); break;
+          case 2: pp->set(u, Vec2(prm.v)); break;
+          case 3: pp->set(u, Vec3(prm.v)); break;
+          default: pp->set(u, prm.v); break;
+        }
+      }
+      glActiveTexture(GL_TEXTURE0);
+      glBindTexture(GL_TEXTURE_2D, fx.ldr_tex);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+  }
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_CULL_FACE);
   st.uploads = cache.uploads;
+}
+
+GlProgram* Renderer::Impl::post_program(const std::string& name) {
+  auto it = post_programs.find(name);
+  if (it != post_programs.end()) return it->second.get();
+  std::unique_ptr<GlProgram> p;
+  const std::string file = ShaderLibrary::base_name(name) + ".frag";
+  auto v = lib.load("fullscreen.vert");
+  auto f = lib.load(file);
+  if (!v || !f) {
+    report("post:" + name, "missing shader " + file);
+  } else {
+    p = std::make_unique<GlProgram>();
+    if (!p->build(*v, *f, file)) {
+      report("post:" + name, p->log());
+      p.reset();
+    }
+  }
+  GlProgram* out = p.get();
+  post_programs.emplace(name, std::move(p));
+  return out;
 }
 
 void Renderer::Impl::compose() {
@@ -2321,6 +2370,9 @@ void Renderer::render_frame(float blend) {
     samples = std::min(samples, m.max_samples);
     if (samples == 1) samples = 0;
     auto& vb = m.buffers[&t];
+    const bool fresh = !vb || vb->width != w || vb->height != h;
+    // A target drawn on request keeps its last picture; a new size needs a new one.
+    if (!t.take_render() && !fresh) continue;
     if (!vb) vb = std::make_unique<ViewBuffers>();
     if (!vb->ensure(w, h, samples)) {
       m.buffers.erase(&t);
@@ -2329,6 +2381,11 @@ void Renderer::render_frame(float blend) {
     }
     m.target = &t;
     m.vb = vb.get();
+    if (cam && cam->node->environment()) {
+      scene.environment = *cam->node->environment();
+      scene.has_environment = true;
+    }
+    if (cam && cam->node->attributes()) scene.camera_attributes = *cam->node->attributes();
     if (cam) {
       m.draw_view(t, scene, *cam, f);
     } else {

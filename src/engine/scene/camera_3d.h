@@ -1,12 +1,16 @@
 // Camera3D: a view into its 3D world. It looks along its node's -z axis with
 // +y up. The renderer draws, per view, the current camera of that view's
-// world (the first in tree order whose `current` flag is set).
+// world (the first in tree order whose `current` flag is set). A camera may
+// bring its own environment and camera attributes, which then stand in for
+// its world's.
 #pragma once
 
 #include "engine/mesh/revision.h"
+#include "engine/scene/environment.h"
 #include "engine/scene/node3d.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace quorl {
 
@@ -33,6 +37,12 @@ class Camera3D : public Node3D {
   }
   uint64_t revision() const { return _revision; }
 
+  // Own environment and attributes over the world's; none: the world's.
+  void set_environment(std::shared_ptr<const Environment> e) { _env = std::move(e); }
+  const std::shared_ptr<const Environment>& environment() const { return _env; }
+  void set_attributes(std::shared_ptr<const CameraAttributes> a) { _attr = std::move(a); }
+  const std::shared_ptr<const CameraAttributes>& attributes() const { return _attr; }
+
   // conveniences
   void make_current() { edit().current = true; }
   bool is_current() const { return _data.current; }
@@ -45,6 +55,8 @@ class Camera3D : public Node3D {
 
  private:
   CameraData _data;
+  std::shared_ptr<const Environment> _env;
+  std::shared_ptr<const CameraAttributes> _attr;
   uint64_t _revision = next_revision();
 };
 

@@ -12,11 +12,14 @@
 #include "engine/scene/camera_3d.h"
 #include "engine/scene/node3d.h"
 #include "engine/scene/omni_light_3d.h"
+#include "engine/scene/spot_light_3d.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/scene/world3d.h"
+#include "engine/ui/canvas.h"
 #include "frontend/hud/hud.h"
 #include "frontend/sound/sfx.h"
 #include "frontend/touch/touch_controls.h"
+#include "models/gun_model.h"
 
 #include <algorithm>
 #include <cctype>
@@ -134,6 +137,19 @@ void PlayerView::_enter_tree() {
   }
   // The arena door's hum, silent and stopped until the door is near.
   if (Sfx* sfx = Sfx::get()) hum = static_cast<SoundLoop*>(add_child(sfx->make_loop("hum", -80.0f)));
+  flash = cam->make_child<SpotLight3D>("Torch");
+  LightData& tl = flash->edit();
+  tl.color = Vec3(1.0f, 0.96f, 0.86f);
+  tl.energy = 4.5f;
+  tl.range = 26.0f;
+  tl.spot_angle = 30.0f;
+  tl.spot_attenuation = 0.7f;
+  tl.attenuation = 1.2f;
+  tl.shadow_enabled = true;
+  tl.cull_mask = G::VL_BACKROOMS;
+  flash->set_position(Vec3(0.18f, -0.12f, 0.0f));
+  flash->set_visible(false);
+  on_weapon_changed();
 }
 
 void PlayerView::_ready() { apply_graphics(); }
@@ -147,6 +163,7 @@ void PlayerView::apply_graphics() {
   if (platform.apply_global) platform.apply_global();
   if (platform.setup_target) platform.setup_target(*sv);
   sv->settings().scale_3d = clampf(setting_f("res_scale", 1.0), 0.5f, 1.0f);
+  apply_torch_quality();
   if (Match* m = match())
     if (auto* arena = dynamic_cast<ArenaMap*>(m->map.get())) arena->apply_quality();
 }
@@ -160,6 +177,7 @@ float PlayerView::base_fov() const {
 
 Vec3 PlayerView::muzzle_world() const {
   if (!cam) return Vec3(0.0f);
+  if (gun && _vm_shown) return gun->global_transform().xform(gun->meta().vec3(GunMeta::MUZZLE));
   // No view model yet: the point just below and ahead of the eye.
   const Transform t = cam->global_transform();
   return t.origin + t.basis.xform(Vec3(0.12f, -0.12f, -0.6f));
@@ -251,6 +269,10 @@ void PlayerView::frame(double dt_d) {
     _prev_ads = input->ads;
   }
   place_camera(dt);
+  if (in_br)
+    br_frame(dt);
+  else
+    arena_frame(dt);
 
   prompt = m ? m->interact_prompt(a) : std::string();
   _update_touch();
@@ -309,6 +331,7 @@ void PlayerView::place_camera(float dt) {
   else
     _camera_dead(*a, dt);
   cam->edit().cull_mask = _cull;
+  pose_view_model(dt);
   if (flash_t <= 0.0f) {
     if (flash_light) flash_light->edit().energy = 0.0f;
     if (flash_mesh) flash_mesh->set_visible(false);
@@ -325,10 +348,12 @@ void PlayerView::_camera_alive(Actor& a, float dt) {
 
   const float sy = _rng.randf_range(-1.0f, 1.0f) * shake * 0.012f;
   const float sp = _rng.randf_range(-1.0f, 1.0f) * shake * 0.012f;
-  const float roll = a.slide_t > 0.0f ? 0.07f : 0.0f;
-  const float pitch = a.pitch + deg_to_rad(a.recoil.x) - a.land_kick * 0.05f + sp;
-  const float yaw = a.yaw + deg_to_rad(a.recoil.y) + sy;
-  Transform t(Basis::from_euler(Vec3(pitch, yaw, roll)), at.origin + Vec3(0.0f, cam_eye - a.land_kick * 0.08f, 0.0f));
+  const Vec4 br = in_br ? _br_sway(a, dt) : Vec4(0.0f);
+  const float roll = (a.slide_t > 0.0f ? 0.07f : 0.0f) + br.z;
+  const float pitch = a.pitch + deg_to_rad(a.recoil.x) - a.land_kick * 0.05f + sp + br.x;
+  const float yaw = a.yaw + deg_to_rad(a.recoil.y) + sy + br.y;
+  Transform t(Basis::from_euler(Vec3(pitch, yaw, roll)),
+              at.origin + Vec3(0.0f, cam_eye - a.land_kick * 0.08f - br.w, 0.0f));
   cam->set_global_transform(t);
 
   const WeaponData& wd = weapon_of(a);
@@ -625,6 +650,7 @@ void PlayerView::on_match_end() {
 void PlayerView::draw_overlay(Canvas& c, Vec2 screen) {
   if (!sv || !sv->visible) return;
   const TargetRect& r = sv->rect;
+  if (fade > 0.0f) c.rect_filled(Rect2(Vec2(r.x, r.y) * screen, Vec2(r.w, r.h) * screen), Color(0.0f, 0.0f, 0.0f, fade));
   if (hud) hud->draw(c, Rect2(Vec2(r.x, r.y) * screen, Vec2(r.w, r.h) * screen));
   if (touch && touch->visible()) touch->draw(c, screen);
 }

@@ -17,6 +17,8 @@
 #include "engine/math/math.h"
 #include "engine/math/rng.h"
 #include "engine/math/transform.h"
+#include "engine/core/value.h"
+#include "engine/mesh/image.h"
 #include "engine/render/render_target.h"
 #include "engine/scene/node.h"
 #include "engine/scene/node_ref.h"
@@ -30,6 +32,8 @@ namespace quorl {
 
 class Actor;
 class Camera3D;
+class FpArms;
+class GunModel;
 class Hud;
 class InputSource;
 class Main;
@@ -37,6 +41,8 @@ class Match;
 class Node3D;
 class OmniLight3D;
 class SoundLoop;
+class SpotLight3D;
+class Backrooms;
 class TouchControls;
 class World3D;
 
@@ -97,12 +103,16 @@ class PlayerView : public Node, public PlayerViewApi, public OverlayItem {
   void on_death() override;
   void on_shot(const WeaponData& d) override;
   void on_reload() override {}
+  void on_weapon_changed() override;
   void on_melee() override { _melee_t = 0.3f; }
   void on_damage(const Vec3& from, float dmg) override;
   void on_hit_confirm(bool kill, bool head) override;
   void on_kill(const Actor& victim, bool head, int wi) override;
   void on_explosion(const Vec3& pos) override;
   void rumble(int ms, float amp) override;
+  void set_backrooms(bool on) override;
+  // A new exploration level begins (also on entering the mode).
+  void on_level();
 
   // --- OverlayItem: the HUD and the on-screen controls, in the view's rectangle
   int overlay_layer() const override { return VIEWS_LAYER; }
@@ -119,10 +129,14 @@ class PlayerView : public Node, public PlayerViewApi, public OverlayItem {
   Node3D* vm_root = nullptr;
   OmniLight3D* flash_light = nullptr;
   Node3D* flash_mesh = nullptr;  // the flash quad; none until the view model exists
+  GunModel* gun = nullptr;       // the first-person gun under vm_root, or none
+  Node3D* gun_mag = nullptr;     // its magazine, or none
+  FpArms* fp_arms = nullptr;     // made once, when allowed and available
   Hud* hud = nullptr;
   InputSource* input = nullptr;
   TouchControls* touch = nullptr;
   SoundLoop* hum = nullptr;  // none without the sound service
+  SpotLight3D* flash = nullptr;  // the exploration torch
 
   // --- view state
   float cam_eye = 1.62f;
@@ -143,7 +157,19 @@ class PlayerView : public Node, public PlayerViewApi, public OverlayItem {
   float _assist_t = 0.0f;
   float _death_t = 0.0f;
   bool in_br = false;
-  float br_t = 0.0f;  // seconds since the current exploration level began
+  // exploration view
+  float br_t = 0.0f, br_dist = 0.0f;
+  Vec3 _br_last{0.0f};
+  bool _prev_fire_br = false;
+  float _stop_t = 0.0f;
+  float fade = 0.0f;  // alpha of the view's black cover, faded out by the view
+  // The post-effect parameters over the exploration picture ("rect_scale",
+  // "cast", "grain" and the driver's effect keys), shown while `postfx_on`.
+  Value postfx = Value::map();
+  bool postfx_on = false;
+  // The torch's light pattern: made once per process.
+  static ImageRef torch_cookie();
+  void apply_torch_quality();
   bool targeting = false;
   Vec2 target_cursor{0.5f, 0.5f};
   // The map rectangle the HUD drew for targeting (pixels); empty until it does.
@@ -169,6 +195,13 @@ class PlayerView : public Node, public PlayerViewApi, public OverlayItem {
   void fixed_step(double dt);
   void apply_look(Vec2 look, float dt);
   void place_camera(float dt);
+  // Poses the view model for one rendered frame (after the camera).
+  void pose_view_model(float dt);
+  bool view_model_shown() const { return _vm_shown; }
+  // The rest of a rendered frame after the camera, in the exploration view
+  // and in the arena.
+  void br_frame(float dt);
+  void arena_frame(float dt);
   // One rendered frame of artillery targeting with the frame's look delta.
   void targeting_frame(Vec2 look);
 
@@ -193,7 +226,18 @@ class PlayerView : public Node, public PlayerViewApi, public OverlayItem {
   void _add_popup(std::string text, float t, float size, Vec3 c);
   uint32_t _body_layer() const;
 
+  void _make_arms();
+  Backrooms* _br() const;
+  // The exploration camera's breathing and walking: pitch, yaw and roll to
+  // add, and the eye's drop.
+  Vec4 _br_sway(const Actor& a, float dt);
+  float _br_clock = 0.0f;
+  void _push_post();
+
   Rng _rng;
+  Vec3 _gun_rot{0.0f};  // the gun's Euler angles, eased part by part
+  Vec3 _mag_rest{0.0f};
+  bool _vm_shown = false;
   uint32_t _cull = ALL_LAYERS;
   bool _built = false;
 };
