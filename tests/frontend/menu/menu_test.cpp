@@ -1,0 +1,389 @@
+// The menu on a real shell, headless and in lockstep: navigation, the pause
+// toggle, the settings-bound widgets, the match set-ups, joining and the LAN
+// list.
+#include "core/shell/shell_fixture.h"
+#include "frontend/menu/menu.h"
+#include "support/value_print.h"
+
+#include <filesystem>
+
+namespace quorl {
+namespace {
+
+class MenuTest : public test::ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    hooks.make_menu = [this](Main& m) {
+      auto menu_node = make_menu(m);
+      real = static_cast<Menu*>(menu_node.get());
+      real->services.play = [this](std::string_view s, float db) { sounds.push_back(std::string(s) + " " + std::to_string(int(db))); };
+      real->services.apply_volume = [this] { ++volume_applies; };
+      real->services.set_mouse_captured = [this](bool on) { mouse.push_back(on); };
+      real->services.gamepads = [] { return 0; };
+      return menu_node;
+    };
+  }
+  Menu* start() {
+    start_shell();
+    tree->step_lockstep();
+    sounds.clear();
+    return real;
+  }
+  std::vector<std::string> texts() const {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < real->box()->child_count(); ++i) {
+      Control* c = real->box()->child(i);
+      if (c->is_queued_for_deletion()) continue;
+      if (auto* b = dynamic_cast<Button*>(c)) out.push_back(b->text);
+      else if (auto* l = dynamic_cast<Label*>(c)) out.push_back(l->text);
+    }
+    return out;
+  }
+  Button* button(const std::string& prefix) const {
+    for (size_t i = 0; i < real->box()->child_count(); ++i) {
+      auto* b = dynamic_cast<Button*>(real->box()->child(i));
+      if (b && !b->is_queued_for_deletion() && b->text.rfind(prefix, 0) == 0) return b;
+    }
+    return nullptr;
+  }
+  void press(const std::string& prefix) {
+    Button* b = button(prefix);
+    ASSERT_NE(b, nullptr) << prefix;
+    b->press();
+  }
+  void start_offline_match() {
+    shell->start_match(Value::map({{"mode", "tdm"}, {"map", shell->map_id()}, {"net", "off"}}));
+    tree->step_lockstep();
+    ASSERT_NE(shell->game.get(), nullptr);
+  }
+
+  Menu* real = nullptr;
+  std::vector<std::string> sounds;
+  int volume_applies = 0;
+};
+
+TEST_F(MenuTest, OpensAtMainWithItsTextsAndVersion) {
+  start();
+  EXPECT_EQ(real->screen(), "main");
+  EXPECT_TRUE(G::ui_open);
+  EXPECT_EQ(real->title_label()->text, "QUORL");
+  EXPECT_EQ(real->note_label()->text, "Near-future arena combat. Fast in, fast out.");
+  EXPECT_EQ(texts(), (std::vector<std::string>{"PLAY VS BOTS", "SPLIT-SCREEN", "ONLINE 6v6", "LOADOUT", "SETTINGS",
+                                               "CONTROLS", "QUIT"}));
+  // The first button takes the focus once the frame ends.
+  EXPECT_EQ(real->ui().focused(), button("PLAY VS BOTS"));
+}
+
+TEST_F(MenuTest, BackStackWalksBackAndSaves) {
+  start();
+  press("SETTINGS");
+  EXPECT_EQ(real->screen(), "settings");
+  EXPECT_EQ(real->stack(), (std::vector<std::string>{"main"}));
+  EXPECT_EQ(sounds, (std::vector<std::string>{"ui -8"}));
+  std::filesystem::remove(G::settings_path());
+  press("BACK");
+  EXPECT_EQ(real->screen(), "main");
+  EXPECT_TRUE(std::filesystem::exists(G::settings_path()));
+  EXPECT_EQ(sounds.back(), "ui_back -8");
+  // An empty stack: main outside a match, pause in one.
+  real->_back();
+  EXPECT_EQ(real->screen(), "main");
+  start_offline_match();
+  EXPECT_FALSE(real->is_open());
+  real->_back();
+  EXPECT_EQ(real->screen(), "pause");
+}
+
+TEST_F(MenuTest, TogglePauseOfflinePausesAndEscResumes) {
+  start();
+  real->toggle_pause();  // no match: nothing
+  EXPECT_EQ(real->screen(), "main");
+  EXPECT_TRUE(sounds.empty());
+  start_offline_match();
+  mouse.clear();
+  real->toggle_pause();
+  EXPECT_EQ(real->screen(), "pause");
+  EXPECT_EQ(real->title_label()->text, "PAUSED");
+  EXPECT_TRUE(tree->is_paused());
+  EXPECT_EQ(mouse, (std::vector<bool>{false}));
+  const double clock = shell->game->now;
+  tree->step_lockstep();
+  EXPECT_EQ(shell->game->now, clock);  // the match stands still
+  // Esc on the pause screen closes it.
+  real->feed(UiEvent::key_press(UiKey::ESCAPE));
+  tree->step_lockstep();
+  EXPECT_FALSE(real->is_open());
+  EXPECT_FALSE(tree->is_paused());
+  EXPECT_EQ(mouse, (std::vector<bool>{false, true}));
+  // RESUME does the same.
+  real->toggle_pause();
+  press("RESUME");
+  EXPECT_FALSE(real->is_open());
+  EXPECT_FALSE(tree->is_paused());
+}
+
+TEST_F(MenuTest, EscOnOtherScreensDoesNothing) {
+  start();
+  start_offline_match();
+  real->toggle_pause();
+  press("SETTINGS");
+  real->feed(UiEvent::key_press(UiKey::ESCAPE));
+  tree->step_lockstep();
+  EXPECT_EQ(real->screen(), "settings");
+}
+
+TEST_F(MenuTest, ClientMenuLeavesTheMatchRunning) {
+  start();
+  start_offline_match();
+  net->mode = "client";
+  real->toggle_pause();
+  EXPECT_EQ(real->title_label()->text, "MENU");
+  EXPECT_FALSE(tree->is_paused());
+  EXPECT_NE(real->pause_info(), nullptr);
+  net->mode = "off";
+}
+
+TEST_F(MenuTest, CycleStoresTheShownOptionsSuccessor) {
+  struct Case {
+    int got, count, want;
+  };
+  for (const Case& c : {Case{-5, 3, 0}, Case{-1, 3, 0}, Case{0, 3, 1}, Case{2, 3, 0}, Case{9, 3, 0}, Case{1, 2, 0}})
+    EXPECT_EQ(Menu::next_cycle_index(c.got, c.count), c.want) << c.got << " of " << c.count;
+
+  start();
+  int stored = -5;
+  press("PLAY VS BOTS");
+  Button* b = real->_cycle("TEST", {"A", "B", "C"}, [&] { return stored; }, [&](int i) { stored = i; });
+  EXPECT_EQ(b->text, "TEST:   A");
+  b->press();
+  EXPECT_EQ(stored, 0);
+  EXPECT_EQ(b->text, "TEST:   A");
+  EXPECT_EQ(sounds.back(), "ui -10");
+}
+
+TEST_F(MenuTest, BotsOfFourShowsOneStartsOneThenSteps) {
+  start();
+  G::settings.set("bots", int64_t(4));
+  press("PLAY VS BOTS");
+  EXPECT_EQ(button("BOTS")->text, "BOTS:   1");
+  press("BOTS");
+  EXPECT_EQ(G::settings.get("bots").as_int(), 3);
+  G::settings.set("bots", int64_t(4));
+  G::settings.set("map", "freight");
+  G::settings.set("mode", "ffa");
+  G::settings.set("difficulty", int64_t(2));
+  std::filesystem::remove(G::settings_path());
+  press("START MATCH");
+  EXPECT_TRUE(std::filesystem::exists(G::settings_path()));
+  tree->step_lockstep();
+  tree->step_lockstep();
+  tree->step_lockstep();
+  ASSERT_NE(shell->game.get(), nullptr);
+  const Value& cfg = shell->game->cfg;
+  EXPECT_EQ(cfg.get("bots").as_int(), 1);
+  EXPECT_EQ(cfg.get("mode").as_string(), "ffa");
+  EXPECT_EQ(cfg.get("difficulty").as_int(), 2);
+  EXPECT_EQ(cfg.get("local_players").as_int(), 1);
+  EXPECT_EQ(cfg.get("net").as_string(), "off");
+  EXPECT_FALSE(real->is_open());
+}
+
+TEST_F(MenuTest, MapCycleWalksAllArenasThenRandom) {
+  start();
+  G::settings.set("map", G::MAP_IDS.front());
+  press("PLAY VS BOTS");
+  std::vector<std::string> seen;
+  for (size_t i = 0; i < G::MAP_IDS.size() + 1; ++i) {
+    press("MAP");
+    seen.push_back(G::settings.get("map").as_string());
+  }
+  std::vector<std::string> want(G::MAP_IDS.begin() + 1, G::MAP_IDS.end());
+  want.push_back("random");
+  want.push_back(G::MAP_IDS.front());
+  EXPECT_EQ(seen, want);
+  EXPECT_EQ(button("MAP")->text.find("MAP:   "), 0u);
+}
+
+TEST_F(MenuTest, SliderStoresARealAppliesOncePerFrameSilently) {
+  start();
+  press("SETTINGS");
+  sounds.clear();
+  Slider* s = nullptr;
+  for (size_t i = 0; i < real->box()->child_count() && !s; ++i) s = dynamic_cast<Slider*>(real->box()->child(i));
+  ASSERT_NE(s, nullptr);
+  volume_applies = 0;
+  s->set_value(1.5f);
+  s->set_value(1.55f);
+  EXPECT_NEAR(G::settings.get("sens_mouse").as_float(), 1.55, 1e-9);
+  EXPECT_TRUE(G::settings.get("sens_mouse").is_float());
+  auto* lbl = dynamic_cast<Label*>(real->box()->child(1));
+  ASSERT_NE(lbl, nullptr);
+  EXPECT_EQ(lbl->text, "MOUSE SENSITIVITY:  1.55");
+  EXPECT_EQ(volume_applies, 0);
+  tree->step_lockstep();
+  EXPECT_EQ(volume_applies, 1);
+  EXPECT_TRUE(sounds.empty());
+}
+
+TEST_F(MenuTest, SettingsListOnDesktopAndTouch) {
+  const std::vector<std::string> desk_only = {"MOUSE SENSITIVITY", "ON-SCREEN BUTTONS ON PC (HOLD ALT TO CLICK)",
+                                              "FULLSCREEN"};
+  for (bool touch : {false, true}) {
+    SCOPED_TRACE(touch ? "touch" : "desktop");
+    G::mobile = touch;
+    start();
+    if (touch) EXPECT_EQ(button("QUIT"), nullptr);
+    press("SETTINGS");
+    std::vector<std::string> t = texts();
+    for (const std::string& name : desk_only) {
+      bool found = false;
+      for (const std::string& x : t) found = found || x.rfind(name, 0) == 0;
+      EXPECT_EQ(found, !touch) << name;
+    }
+    EXPECT_EQ(t.front(), "CONTROLS");
+    EXPECT_EQ(t.back(), "BACK");
+    tree->root()->remove_child(shell);
+    shell = nullptr;
+  }
+  G::mobile = false;
+}
+
+TEST_F(MenuTest, LeftHandedEmptiesTheStoredLayout) {
+  start();
+  G::settings.set("hud_layout", Value::map({{"fire", Value::array({1, 2})}}));
+  press("SETTINGS");
+  press("LEFT-HANDED TOUCH LAYOUT");
+  EXPECT_TRUE(G::settings.get("lefty").as_bool());
+  EXPECT_EQ(G::settings.get("hud_layout").size(), 0u);
+}
+
+TEST_F(MenuTest, LoadoutPairsTurnIntoPresetsOrCustom) {
+  start();
+  press("LOADOUT");
+  G::set_custom("wasp", "karn7");
+  real->show_screen("loadout");
+  EXPECT_EQ(button("PRESET")->text, "PRESET:   CUSTOM");
+  G::set_custom("wasp", "p5");
+  real->show_screen("loadout");
+  EXPECT_EQ(button("PRESET")->text, "PRESET:   RUSHER");
+  // The other slot's weapon is never offered.
+  const std::string sec_name = G::wdata("p5").name;
+  const std::string prim_name = G::wdata("wasp").name;
+  for (int i = 0; i < int(G::WEAPON_IDS.size()); ++i) {
+    press("PRIMARY");
+    EXPECT_NE(G::loadout().get("primary").as_string(), "p5");
+  }
+  EXPECT_NE(button("PRIMARY")->text.find("   "), std::string::npos);
+  // The description line follows the pick.
+  const std::string prim = G::loadout().get("primary").as_string();
+  const std::vector<std::string> t = texts();
+  EXPECT_NE(std::find(t.begin(), t.end(), weapon_description(prim)), t.end());
+}
+
+TEST_F(MenuTest, AnchorToCustomKeepsTheAnchorPair) {
+  start();
+  press("LOADOUT");
+  G::settings.set("cls", int64_t(1));
+  real->show_screen("loadout");
+  press("PRESET");  // to ANCHOR
+  const Value anchor = G::loadout();
+  EXPECT_EQ(button("PRESET")->text, "PRESET:   ANCHOR");
+  press("PRESET");  // to CUSTOM
+  EXPECT_EQ(button("PRESET")->text, "PRESET:   CUSTOM");
+  EXPECT_EQ(G::loadout().get("primary"), anchor.get("primary"));
+  EXPECT_EQ(G::loadout().get("secondary"), anchor.get("secondary"));
+}
+
+TEST_F(MenuTest, WeaponDescriptions) {
+  for (const std::string& id : G::WEAPON_IDS) {
+    const WeaponData& w = G::wdata(id);
+    std::string d = weapon_description(id);
+    EXPECT_EQ(d.rfind(w.cls + "  -  DMG ", 0), 0u) << d;
+    EXPECT_NE(d.find("  -  MAG " + std::to_string(w.mag)), std::string::npos) << d;
+    if (w.pellets > 1) EXPECT_NE(d.find(std::to_string(w.pellets) + " x "), std::string::npos) << d;
+    if (w.mode == "bolt") EXPECT_NE(d.find("BOLT ACTION"), std::string::npos) << d;
+    if (w.mode == "auto") EXPECT_NE(d.find(" RPM"), std::string::npos) << d;
+  }
+}
+
+TEST(MenuAddress, OnlyFourPartsAndARealPort) {
+  struct Case {
+    const char* text;
+    bool ok;
+    const char* ip;
+    int port;
+  };
+  const Case cases[] = {
+      {"192.168.1.20", true, "192.168.1.20", G::PORT},
+      {"10.0.0.1:30000", true, "10.0.0.1", 30000},
+      {"127.0.0.1:65535", true, "127.0.0.1", 65535},
+      {"127.0.0.1:99999", false, "", 0},
+      {"127.0.0.1:0", false, "", 0},
+      {"127.0.0.1:abc", false, "", 0},
+      {"127.0.0.1:", false, "", 0},
+      {"256.1.1.1", false, "", 0},
+      {"1..1.1", false, "", 0},
+      {"a.b.c.d", false, "", 0},
+      {"1.2.3.-4", false, "", 0},
+  };
+  for (const Case& c : cases) {
+    std::string ip;
+    int port = 0;
+    EXPECT_EQ(parse_address(c.text, ip, port), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(ip, c.ip) << c.text;
+      EXPECT_EQ(port, c.port) << c.text;
+    }
+  }
+}
+
+TEST_F(MenuTest, JoinRefusesBadAddressesAndCodesAndKeepsTheText) {
+  start();
+  press("ONLINE 6v6");
+  struct Case {
+    const char* text;
+    const char* note;
+  };
+  for (const Case& c : {Case{"127.0.0.1:99999", "That address is not valid"}, Case{"abc.1.2.3", "That address is not valid"},
+                        Case{"ZZZZ-ZZZZ", "That room code is not valid"}}) {
+    real->_join(c.text);
+    EXPECT_EQ(real->screen(), "online") << c.text;
+    EXPECT_EQ(real->note_label()->text, c.note) << c.text;
+    ASSERT_NE(real->ip_edit(), nullptr);
+    EXPECT_EQ(real->ip_edit()->text(), c.text);
+    EXPECT_EQ(net->mode, "off");
+  }
+  real->_join("");
+  EXPECT_EQ(real->note_label()->text, "That room code is not valid");
+}
+
+TEST_F(MenuTest, LanListShowsFreshMatchesOnTheNetClock) {
+  double now = 100000.0;
+  start();
+  net->clock = [&] { return now; };
+  press("ONLINE 6v6");
+  net->found = Value::map({
+      {"10.0.0.5", Value::map({{"name", "Ann"}, {"mode", "ffa"}, {"players", 3}, {"port", 24600}, {"t", now - 3900.0},
+                               {"map", "freight"}})},
+      {"10.0.0.6", Value::map({{"name", "Old"}, {"mode", "tdm"}, {"players", 1}, {"t", now - 4100.0}})},
+      {"10.0.0.7", Value::map({{"name", "Odd"}, {"mode", "xyz"}, {"players", 2}, {"t", now - 10.0}})},
+  });
+  for (int i = 0; i < 31; ++i) tree->step_lockstep();
+  tree->step_lockstep();
+  Control* list = real->lan_box();
+  ASSERT_NE(list, nullptr);
+  std::vector<std::string> rows;
+  for (size_t i = 0; i < list->child_count(); ++i)
+    if (!list->child(i)->is_queued_for_deletion()) rows.push_back(static_cast<Button*>(list->child(i))->text);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], "Ann  -  " + G::MODES.at("ffa").name + " on " + G::map_name("freight") + "  -  3 playing");
+  EXPECT_EQ(rows[1], "Odd  -  ? on " + G::map_name("freight") + "  -  2 playing");
+  EXPECT_EQ(real->status_label()->text, "");
+  net->found = Value::map();
+  for (int i = 0; i < 31; ++i) tree->step_lockstep();
+  EXPECT_EQ(real->status_label()->text, "Searching for games on this network…");
+}
+
+}  // namespace
+}  // namespace quorl
