@@ -19,6 +19,7 @@
 #include "engine/scene/camera_3d.h"
 #include "engine/scene/scene_tree.h"
 #include "frontend/client_app.h"
+#include "frontend/menu/menu.h"
 #include "frontend/view/player_view.h"
 
 #include <SDL.h>
@@ -81,17 +82,100 @@ PlayerView* view_of(Match& m, int slot) {
 
 Actor* actor_of(PlayerView* v) { return v ? v->viewed() : nullptr; }
 
-Match* start(ClientApp& app, int local_players) {
+Button* focused_button() {
+  Menu* menu = Menu::current();
+  return menu ? dynamic_cast<Button*>(menu->ui().focused()) : nullptr;
+}
+
+// Menu input the way a person gives it: the keyboard's arrows and Enter, or
+// the pad's d-pad and A (`pad` >= 0).
+void menu_input(ClientApp& app, int pad, bool accept) {
+  if (pad >= 0) {
+    const PadButton b = accept ? PadButton::A : PadButton::DPAD_DOWN;
+    app.input().set_virtual_pad_button(pad, b, true);
+    steps(app, 2);
+    app.input().set_virtual_pad_button(pad, b, false);
+  } else {
+    const Key k = accept ? Key::RETURN : Key::DOWN;
+    app.input().inject_key(k, true);
+    steps(app, 1);
+    app.input().inject_key(k, false);
+  }
+  steps(app, 2);
+}
+
+// Moves the focus down to the button whose text starts with `text` and
+// presses it; false when no such button comes.
+bool menu_choose(ClientApp& app, const std::string& text, int pad = -1) {
+  for (int i = 0; i < 30; ++i) {
+    Button* b = focused_button();
+    if (b && b->text.rfind(text, 0) == 0) {
+      menu_input(app, pad, true);
+      return true;
+    }
+    menu_input(app, pad, false);
+  }
+  check(false, "menu button " + text);
+  return false;
+}
+
+Match* wait_for_play(ClientApp& app) {
   Main* main = app.main();
   if (!main) return nullptr;
-  main->start_match(Value::map(
-      {{"mode", "tdm"}, {"map", "freight"}, {"bots", 3}, {"local_players", local_players}, {"net", "off"}}));
   for (int i = 0; i < 10 && !main->game.get(); ++i) steps(app, 1);
   Match* m = main->game.get();
   if (!m) return nullptr;
   // Warm-up: moving and aiming only.
   for (int i = 0; i < 400 && m->state != "play"; ++i) steps(app, 1);
   return m;
+}
+
+// From the main menu through the match set-up: PLAY VS BOTS for one player,
+// SPLIT-SCREEN for more.
+Match* start(ClientApp& app, int local_players, int pad = -1) {
+  Menu* menu = Menu::current();
+  check(menu && menu->screen() == "main", "the start menu is open");
+  if (!menu) return nullptr;
+  if (local_players == 1) {
+    if (!menu_choose(app, "PLAY VS BOTS", pad)) return nullptr;
+  } else if (!menu_choose(app, "SPLIT-SCREEN", pad)) {
+    return nullptr;
+  }
+  check(menu->screen() == (local_players == 1 ? "play" : "local"), "the match set-up shows");
+  if (!menu_choose(app, "START MATCH", pad)) return nullptr;
+  return wait_for_play(app);
+}
+
+// The menu's panel at the left, its accent edge and title, the shade over
+// the arena behind.
+void check_menu_picture(ClientApp& app) {
+  Menu* menu = Menu::current();
+  if (!menu) return;
+  const Image with = app.capture();
+  menu->show_screen("");
+  const Image without = app.capture();
+  menu->show_screen("main");
+  steps(app, 1);
+  const Vec3 accent = G::ACCENT;
+  auto near_accent = [&](Vec4 c) { return glm::length(Vec3(c) - accent) < 0.2f; };
+  const int h = with.height();
+  int edge = 0;
+  for (int y = 20; y < h - 20; y += 10) edge += near_accent(with.get_pixel(469, y)) ? 1 : 0;
+  check(edge > (h - 40) / 10 * 3 / 4, "the panel's accent edge at 470 pixels");
+  bool past_edge_accent = false;
+  for (int y = 20; y < h - 20; y += 10) past_edge_accent = past_edge_accent || near_accent(with.get_pixel(475, y));
+  check(!past_edge_accent, "nothing of the edge past the panel");
+  int title = 0;
+  for (int y = 28; y < 80; ++y)
+    for (int x = 44; x < 200; ++x) title += near_accent(with.get_pixel(x, y)) ? 1 : 0;
+  check(title > 40, "the title in the accent colour");
+  float shaded = 0.0f, clear = 0.0f;
+  for (int y = 0; y < h; y += 9)
+    for (int x = 500; x < with.width(); x += 9) {
+      shaded += glm::length(Vec3(with.get_pixel(x, y)));
+      clear += glm::length(Vec3(without.get_pixel(x, y)));
+    }
+  check(shaded < clear * 0.9f && shaded > clear * 0.5f, "a faint shade over the arena");
 }
 
 void hold_key(ClientApp& app, Key k, int n) {
@@ -106,6 +190,7 @@ int run_single(ClientApp& app) {
   steps(app, 90);
   shot(app, "menu_backdrop");
   check(app.own_target()->visible, "the menu camera's view shows the backdrop");
+  check_menu_picture(app);
   Match* m = start(app, 1);
   check(m && m->state == "play", "match started");
   check(!app.own_target()->visible, "the menu camera's view is hidden during the match");
@@ -172,12 +257,27 @@ int run_single(ClientApp& app) {
   check(glm::length(me->feet() - q0) > 1.0f && v->input->last_device == "pad", "pad walks");
   shot(app, "pad_move");
 
-  // Closing the window ends the program, with code 0.
-  SDL_Event quit{};
-  quit.type = SDL_QUIT;
-  SDL_PushEvent(&quit);
-  steps(app, 1);
-  check(app.tree().should_quit() && app.tree().exit_code() == 0, "closing the window quits");
+  // Esc pauses: the match clock stands; Esc again goes on.
+  hold_key(app, Key::ESCAPE, 1);
+  Menu* menu = Menu::current();
+  check(menu && menu->screen() == "pause" && app.tree().is_paused(), "Esc pauses");
+  const double clock = m->now;
+  steps(app, 30);
+  check(m->now == clock, "the paused match clock stands");
+  shot(app, "paused");
+  if (!menu_choose(app, "RESUME")) return 1;
+  check(!menu->is_open() && !app.tree().is_paused(), "RESUME goes on");
+  steps(app, 10);
+  check(m->now > clock, "the match clock runs again");
+
+  // LEAVE MATCH returns to the start menu; QUIT there ends the program with code 0.
+  hold_key(app, Key::ESCAPE, 1);
+  if (!menu_choose(app, "LEAVE MATCH")) return 1;
+  check(menu->screen() == "main" && !app.main()->game.get(), "LEAVE MATCH shows the start menu");
+  steps(app, 5);
+  shot(app, "left_match");
+  if (!menu_choose(app, "QUIT")) return 1;
+  check(app.tree().should_quit() && app.tree().exit_code() == 0, "QUIT ends the program");
   return 0;
 }
 
@@ -188,7 +288,8 @@ int run_split(ClientApp& app) {
   const int p1 = app.input().attach_virtual_pad();
   steps(app, 3);
   check(p0 >= 0 && p1 >= 0, "two pads attached");
-  Match* m = start(app, 2);
+  // The menu driven by the first pad's d-pad and A.
+  Match* m = start(app, 2, p0);
   check(m && m->views.size() == 2, "two views");
   if (!m || m->views.size() != 2) return 1;
   Actor* a0 = actor_of(view_of(*m, 0));
@@ -211,6 +312,12 @@ int run_split(ClientApp& app) {
           "pad " + std::to_string(who) + " moves its own actor");
   }
   shot(app, "after_moves");
+  // Closing the window ends the program, with code 0.
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  steps(app, 1);
+  check(app.tree().should_quit() && app.tree().exit_code() == 0, "closing the window quits");
   return 0;
 }
 
