@@ -202,7 +202,8 @@ void Menu::show_screen(const std::string& s, const std::string& note) {
   _focus_first = !G::mobile;
 }
 
-bool Menu::is_open() const { return !_screen.empty(); }
+// The layout editor counts as open, so focus loss opens no pause menu over it.
+bool Menu::is_open() const { return !_screen.empty() || _editing; }
 
 void Menu::_go(const std::string& s) {
   _sound("ui", -8.0f);

@@ -137,6 +137,7 @@ class Menu : public Node, public ShellMenu, public OverlayItem {
   void _screen_pause();
   void _weapon_picker(const std::string& slot, const std::string& key, const std::string& other_key);
   void _start_offline(int local_players);
+  void _edit_hud_layout();
 
   UiRoot _ui;
   std::shared_ptr<Theme> _theme;
@@ -156,7 +157,7 @@ class Menu : public Node, public ShellMenu, public OverlayItem {
   Label* _pause_info = nullptr;
   bool _focus_first = false;
   bool _apply_pending = false;
-  bool _cancel = false;
+  bool _editing = false;  // the layout editor runs with the menu hidden
 };
 
 // A dotted IPv4 address with an optional port ("a.b.c.d[:port]"): four

@@ -9,6 +9,8 @@
 #include "core/shell/main.h"
 #include "engine/scene/scene_tree.h"
 #include "frontend/menu/menu.h"
+#include "frontend/touch/touch_controls.h"
+#include "frontend/view/player_view.h"
 
 #include <algorithm>
 
@@ -279,6 +281,7 @@ void Menu::_screen_pause() {
     });
   }
   _btn("LOADOUT", [this] { _go("loadout"); });
+  _btn("EDIT HUD LAYOUT", [this] { _edit_hud_layout(); });
   _btn("SETTINGS", [this] { _go("settings"); });
   _btn("CONTROLS", [this] { _go("controls"); });
   if (_net_mode() == "client") {
@@ -286,6 +289,25 @@ void Menu::_screen_pause() {
   }
   _btn("LEAVE MATCH", [this] {
     if (main) main->end_match("");
+  });
+}
+
+void Menu::_edit_hud_layout() {
+  Match* m = _match();
+  if (!m) return;
+  TouchControls* tc = nullptr;
+  for (const NodeRef<Node>& v : m->views)
+    if (auto* pv = dynamic_cast<PlayerView*>(v.get()); pv && pv->touch) tc = pv->touch;
+  if (!tc) return;
+  show_screen("");
+  // Game input stays blocked while editing; an offline match stays paused.
+  G::ui_open = true;
+  _editing = true;
+  _set_mouse(false);
+  tc->start_edit([this] {
+    _editing = false;
+    show_screen("pause");
+    _set_mouse(false);
   });
 }
 
