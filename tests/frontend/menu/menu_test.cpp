@@ -1,8 +1,7 @@
 // The menu on a real shell, headless and in lockstep: navigation, the pause
-// toggle, the settings-bound widgets, the match set-ups, joining and the LAN
-// list.
-#include "core/shell/shell_fixture.h"
-#include "frontend/menu/menu.h"
+// toggle, the settings-bound widgets, the match set-ups and the address rule
+// of joining.
+#include "menu_fixture.h"
 #include "support/value_print.h"
 
 #include <filesystem>
@@ -10,58 +9,7 @@
 namespace quorl {
 namespace {
 
-class MenuTest : public test::ShellTest {
- protected:
-  void SetUp() override {
-    ShellTest::SetUp();
-    hooks.make_menu = [this](Main& m) {
-      auto menu_node = make_menu(m);
-      real = static_cast<Menu*>(menu_node.get());
-      real->services.play = [this](std::string_view s, float db) { sounds.push_back(std::string(s) + " " + std::to_string(int(db))); };
-      real->services.apply_volume = [this] { ++volume_applies; };
-      real->services.set_mouse_captured = [this](bool on) { mouse.push_back(on); };
-      real->services.gamepads = [] { return 0; };
-      return menu_node;
-    };
-  }
-  Menu* start() {
-    start_shell();
-    tree->step_lockstep();
-    sounds.clear();
-    return real;
-  }
-  std::vector<std::string> texts() const {
-    std::vector<std::string> out;
-    for (size_t i = 0; i < real->box()->child_count(); ++i) {
-      Control* c = real->box()->child(i);
-      if (c->is_queued_for_deletion()) continue;
-      if (auto* b = dynamic_cast<Button*>(c)) out.push_back(b->text);
-      else if (auto* l = dynamic_cast<Label*>(c)) out.push_back(l->text);
-    }
-    return out;
-  }
-  Button* button(const std::string& prefix) const {
-    for (size_t i = 0; i < real->box()->child_count(); ++i) {
-      auto* b = dynamic_cast<Button*>(real->box()->child(i));
-      if (b && !b->is_queued_for_deletion() && b->text.rfind(prefix, 0) == 0) return b;
-    }
-    return nullptr;
-  }
-  void press(const std::string& prefix) {
-    Button* b = button(prefix);
-    ASSERT_NE(b, nullptr) << prefix;
-    b->press();
-  }
-  void start_offline_match() {
-    shell->start_match(Value::map({{"mode", "tdm"}, {"map", shell->map_id()}, {"net", "off"}}));
-    tree->step_lockstep();
-    ASSERT_NE(shell->game.get(), nullptr);
-  }
-
-  Menu* real = nullptr;
-  std::vector<std::string> sounds;
-  int volume_applies = 0;
-};
+using test::MenuTest;
 
 TEST_F(MenuTest, OpensAtMainWithItsTextsAndVersion) {
   start();
@@ -336,53 +284,6 @@ TEST(MenuAddress, OnlyFourPartsAndARealPort) {
       EXPECT_EQ(port, c.port) << c.text;
     }
   }
-}
-
-TEST_F(MenuTest, JoinRefusesBadAddressesAndCodesAndKeepsTheText) {
-  start();
-  press("ONLINE 6v6");
-  struct Case {
-    const char* text;
-    const char* note;
-  };
-  for (const Case& c : {Case{"127.0.0.1:99999", "That address is not valid"}, Case{"abc.1.2.3", "That address is not valid"},
-                        Case{"ZZZZ-ZZZZ", "That room code is not valid"}}) {
-    real->_join(c.text);
-    EXPECT_EQ(real->screen(), "online") << c.text;
-    EXPECT_EQ(real->note_label()->text, c.note) << c.text;
-    ASSERT_NE(real->ip_edit(), nullptr);
-    EXPECT_EQ(real->ip_edit()->text(), c.text);
-    EXPECT_EQ(net->mode, "off");
-  }
-  real->_join("");
-  EXPECT_EQ(real->note_label()->text, "That room code is not valid");
-}
-
-TEST_F(MenuTest, LanListShowsFreshMatchesOnTheNetClock) {
-  double now = 100000.0;
-  start();
-  net->clock = [&] { return now; };
-  press("ONLINE 6v6");
-  net->found = Value::map({
-      {"10.0.0.5", Value::map({{"name", "Ann"}, {"mode", "ffa"}, {"players", 3}, {"port", 24600}, {"t", now - 3900.0},
-                               {"map", "freight"}})},
-      {"10.0.0.6", Value::map({{"name", "Old"}, {"mode", "tdm"}, {"players", 1}, {"t", now - 4100.0}})},
-      {"10.0.0.7", Value::map({{"name", "Odd"}, {"mode", "xyz"}, {"players", 2}, {"t", now - 10.0}})},
-  });
-  for (int i = 0; i < 31; ++i) tree->step_lockstep();
-  tree->step_lockstep();
-  Control* list = real->lan_box();
-  ASSERT_NE(list, nullptr);
-  std::vector<std::string> rows;
-  for (size_t i = 0; i < list->child_count(); ++i)
-    if (!list->child(i)->is_queued_for_deletion()) rows.push_back(static_cast<Button*>(list->child(i))->text);
-  ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0], "Ann  -  " + G::MODES.at("ffa").name + " on " + G::map_name("freight") + "  -  3 playing");
-  EXPECT_EQ(rows[1], "Odd  -  ? on " + G::map_name("freight") + "  -  2 playing");
-  EXPECT_EQ(real->status_label()->text, "");
-  net->found = Value::map();
-  for (int i = 0; i < 31; ++i) tree->step_lockstep();
-  EXPECT_EQ(real->status_label()->text, "Searching for games on this network…");
 }
 
 }  // namespace
