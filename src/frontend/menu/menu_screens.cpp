@@ -10,9 +10,12 @@
 #include "engine/scene/scene_tree.h"
 #include "frontend/menu/menu.h"
 #include "frontend/touch/touch_controls.h"
+#include "engine/ui/hbox.h"
+#include "models/weapon_icons.h"
 #include "frontend/view/player_view.h"
 
 #include <algorithm>
+#include <map>
 
 namespace quorl {
 namespace {
@@ -94,32 +97,64 @@ void Menu::_screen_local() {
   _btn("BACK", [this] { _back(); });
 }
 
+namespace {
+
+// The weapon's painted icon as the canvas draws it, made once per weapon.
+ImageHandle weapon_icon(const std::string& wid) {
+  static std::map<std::string, ImageHandle> cache;
+  auto it = cache.find(wid);
+  if (it != cache.end()) return it->second;
+  ImageHandle h;
+  ImageRef img = WeaponIcons::icon(wid);
+  if (img && img->format() == Image::Format::RGBA8) {
+    const uint8_t* d = img->data();
+    h = CanvasImage::from_pixels(img->width(), img->height(),
+                                 std::vector<uint8_t>(d, d + size_t(img->width()) * size_t(img->height()) * 4));
+  }
+  cache[wid] = h;
+  return h;
+}
+
+}  // namespace
+
 void Menu::_weapon_picker(const std::string& slot, const std::string& key, const std::string& other_key) {
   const Value lo = G::loadout();
   const std::string cur = lo.get(key).as_string();
   const std::string other = lo.get(other_key).as_string();
-  // The other slot's weapon cannot be picked: the cycle steps over it.
-  std::vector<std::string> ids;
+  auto* row = _box->add_new<HBox>();
+  auto* name = row->add_new<Label>(slot);
+  name->font_size = 15.0f;
+  name->custom_min_size = Vec2(130.0f, 0.0f);
+  name->v_align = VAlign::MIDDLE;
+  name->size_flags_v = SIZE_FILL;
   std::vector<std::string> texts;
-  for (const std::string& id : G::WEAPON_IDS) {
-    if (id == other) continue;
-    ids.push_back(id);
+  std::vector<ImageHandle> icons;
+  int selected = 0;
+  for (size_t i = 0; i < G::WEAPON_IDS.size(); ++i) {
+    const std::string& id = G::WEAPON_IDS[i];
     const WeaponData& w = G::wdata(id);
-    texts.push_back(w.name + "   " + w.cls);
+    texts.push_back(id == other ? w.name + "   (in the other slot)" : w.name + "   " + w.cls);
+    icons.push_back(weapon_icon(id));
+    if (id == cur) selected = static_cast<int>(i);
   }
+  auto* list = row->add_new<OptionList>("", texts, selected);
+  list->name = slot;
+  list->focusable = true;
+  list->size_flags_h = SIZE_EXPAND_FILL;
+  list->custom_min_size = Vec2(0.0f, 58.0f);
+  list->font_size = 16.0f;
+  list->icon_max_width = 96.0f;
+  list->set_icons(icons);
+  for (size_t i = 0; i < G::WEAPON_IDS.size(); ++i)
+    if (G::WEAPON_IDS[i] == other) list->set_item_disabled(static_cast<int>(i), true);
   const bool primary = key == "primary";
-  _cycle(
-      slot, texts,
-      [ids, cur] {
-        auto it = std::find(ids.begin(), ids.end(), cur);
-        return it == ids.end() ? 0 : static_cast<int>(it - ids.begin());
-      },
-      [this, ids, other, primary](int i) {
-        const std::string& pick = ids[static_cast<size_t>(i)];
-        if (primary) G::set_custom(pick, other);
-        else G::set_custom(other, pick);
-        show_screen("loadout");
-      });
+  list->item_selected.connect([this, other, primary](int i) {
+    const std::string& pick = G::WEAPON_IDS[static_cast<size_t>(i)];
+    if (primary) G::set_custom(pick, other);
+    else G::set_custom(other, pick);
+    _sound("ui", -10.0f);
+    show_screen("loadout");
+  });
   _label(weapon_description(cur), 12.0f);
 }
 

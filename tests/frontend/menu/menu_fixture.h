@@ -40,10 +40,14 @@ class MenuTest : public ShellTest {
     }
     return out;
   }
-  Button* button(const std::string& prefix) const {
-    for (size_t i = 0; i < real->box()->child_count(); ++i) {
-      auto* b = dynamic_cast<Button*>(real->box()->child(i));
-      if (b && !b->is_queued_for_deletion() && b->text.rfind(prefix, 0) == 0) return b;
+  // The first button of the screen, at any depth, whose text starts with `prefix`.
+  Button* button(const std::string& prefix) const { return find_button(real->box(), prefix); }
+  static Button* find_button(Control* c, const std::string& prefix) {
+    for (size_t i = 0; i < c->child_count(); ++i) {
+      Control* k = c->child(i);
+      if (k->is_queued_for_deletion()) continue;
+      if (auto* b = dynamic_cast<Button*>(k); b && b->text.rfind(prefix, 0) == 0) return b;
+      if (Button* b = find_button(k, prefix)) return b;
     }
     return nullptr;
   }

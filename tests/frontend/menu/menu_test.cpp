@@ -209,24 +209,36 @@ TEST_F(MenuTest, LeftHandedEmptiesTheStoredLayout) {
 TEST_F(MenuTest, LoadoutPairsTurnIntoPresetsOrCustom) {
   start();
   press("LOADOUT");
+  auto picker = [this](const char* slot) { return dynamic_cast<OptionList*>(real->box()->find(slot)); };
   G::set_custom("wasp", "karn7");
   real->show_screen("loadout");
   EXPECT_EQ(button("PRESET")->text, "PRESET:   CUSTOM");
   G::set_custom("wasp", "p5");
   real->show_screen("loadout");
   EXPECT_EQ(button("PRESET")->text, "PRESET:   RUSHER");
-  // The other slot's weapon is never offered.
-  const std::string sec_name = G::wdata("p5").name;
-  const std::string prim_name = G::wdata("wasp").name;
+  // Every weapon is listed with its icon; the other slot's is disabled and says so.
+  OptionList* prim = picker("PRIMARY");
+  ASSERT_NE(prim, nullptr);
+  ASSERT_EQ(prim->items().size(), G::WEAPON_IDS.size());
+  const int p5 = G::weapon_index("p5");
+  EXPECT_TRUE(prim->item_disabled(p5));
+  EXPECT_EQ(prim->items()[size_t(p5)], G::wdata("p5").name + "   (in the other slot)");
+  EXPECT_EQ(prim->selected_text(), G::wdata("wasp").name + "   " + G::wdata("wasp").cls);
+  for (int i = 0; i < int(G::WEAPON_IDS.size()); ++i) EXPECT_NE(prim->icon(i), nullptr) << i;
   for (int i = 0; i < int(G::WEAPON_IDS.size()); ++i) {
-    press("PRIMARY");
+    picker("PRIMARY")->press();
     EXPECT_NE(G::loadout().get("primary").as_string(), "p5");
   }
-  EXPECT_NE(button("PRIMARY")->text.find("   "), std::string::npos);
   // The description line follows the pick.
-  const std::string prim = G::loadout().get("primary").as_string();
+  const std::string now = G::loadout().get("primary").as_string();
   const std::vector<std::string> t = texts();
-  EXPECT_NE(std::find(t.begin(), t.end(), weapon_description(prim)), t.end());
+  EXPECT_NE(std::find(t.begin(), t.end(), weapon_description(now)), t.end());
+  // Another sidearm than p5 makes the pair custom.
+  G::set_custom("wasp", "p5");
+  real->show_screen("loadout");
+  picker("SECONDARY")->item_selected.emit(G::weapon_index("karn7"));
+  EXPECT_EQ(G::loadout().get("secondary").as_string(), "karn7");
+  EXPECT_EQ(button("PRESET")->text, "PRESET:   CUSTOM");
 }
 
 TEST_F(MenuTest, AnchorToCustomKeepsTheAnchorPair) {
