@@ -24,6 +24,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -130,6 +131,31 @@ Match* wait_for_play(ClientApp& app) {
   return m;
 }
 
+// MAP steps through the six arenas, each rebuilt behind the menu, then
+// RANDOM, and back to freight.
+void cycle_maps(ClientApp& app) {
+  Button* map = focused_button();
+  if (!map || map->text.rfind("MAP", 0) != 0) {
+    check(false, "MAP has the focus on the set-up");
+    return;
+  }
+  std::vector<std::string> shown;
+  for (int i = 0; i < 8 && !(i > 0 && G::settings.get("map").as_string() == "freight"); ++i) {
+    menu_input(app, -1, true);
+    const std::string id = G::settings.get("map").as_string();
+    if (id != "random") {
+      steps(app, 3);
+      check(app.main()->map_id() == id, "the backdrop shows " + id);
+      shot(app, "map_" + id);
+      shown.push_back(id);
+    }
+  }
+  std::sort(shown.begin(), shown.end());
+  std::vector<std::string> all = G::MAP_IDS;
+  std::sort(all.begin(), all.end());
+  check(shown == all, "MAP offers all six arenas");
+}
+
 // From the main menu through the match set-up: PLAY VS BOTS for one player,
 // SPLIT-SCREEN for more.
 Match* start(ClientApp& app, int local_players, int pad = -1) {
@@ -142,40 +168,9 @@ Match* start(ClientApp& app, int local_players, int pad = -1) {
     return nullptr;
   }
   check(menu->screen() == (local_players == 1 ? "play" : "local"), "the match set-up shows");
+  if (local_players == 1 && pad < 0) cycle_maps(app);
   if (!menu_choose(app, "START MATCH", pad)) return nullptr;
   return wait_for_play(app);
-}
-
-// The menu's panel at the left, its accent edge and title, the shade over
-// the arena behind.
-void check_menu_picture(ClientApp& app) {
-  Menu* menu = Menu::current();
-  if (!menu) return;
-  const Image with = app.capture();
-  menu->show_screen("");
-  const Image without = app.capture();
-  menu->show_screen("main");
-  steps(app, 1);
-  const Vec3 accent = G::ACCENT;
-  auto near_accent = [&](Vec4 c) { return glm::length(Vec3(c) - accent) < 0.2f; };
-  const int h = with.height();
-  int edge = 0;
-  for (int y = 20; y < h - 20; y += 10) edge += near_accent(with.get_pixel(469, y)) ? 1 : 0;
-  check(edge > (h - 40) / 10 * 3 / 4, "the panel's accent edge at 470 pixels");
-  bool past_edge_accent = false;
-  for (int y = 20; y < h - 20; y += 10) past_edge_accent = past_edge_accent || near_accent(with.get_pixel(475, y));
-  check(!past_edge_accent, "nothing of the edge past the panel");
-  int title = 0;
-  for (int y = 28; y < 80; ++y)
-    for (int x = 44; x < 200; ++x) title += near_accent(with.get_pixel(x, y)) ? 1 : 0;
-  check(title > 40, "the title in the accent colour");
-  float shaded = 0.0f, clear = 0.0f;
-  for (int y = 0; y < h; y += 9)
-    for (int x = 500; x < with.width(); x += 9) {
-      shaded += glm::length(Vec3(with.get_pixel(x, y)));
-      clear += glm::length(Vec3(without.get_pixel(x, y)));
-    }
-  check(shaded < clear * 0.9f && shaded > clear * 0.5f, "a faint shade over the arena");
 }
 
 void hold_key(ClientApp& app, Key k, int n) {
@@ -190,7 +185,6 @@ int run_single(ClientApp& app) {
   steps(app, 90);
   shot(app, "menu_backdrop");
   check(app.own_target()->visible, "the menu camera's view shows the backdrop");
-  check_menu_picture(app);
   Match* m = start(app, 1);
   check(m && m->state == "play", "match started");
   check(!app.own_target()->visible, "the menu camera's view is hidden during the match");

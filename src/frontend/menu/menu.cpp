@@ -400,8 +400,7 @@ void Menu::_map_option() {
       });
 }
 
-void Menu::_match_options() {
-  _map_option();
+void Menu::_mode_option() {
   std::vector<std::string> modes;
   for (const std::string& id : G::MODE_IDS) modes.push_back(G::MODES.at(id).name);
   _cycle(
@@ -412,16 +411,24 @@ void Menu::_match_options() {
         return it == G::MODE_IDS.end() ? 0 : static_cast<int>(it - G::MODE_IDS.begin());
       },
       [](int i) { G::settings.set("mode", G::MODE_IDS[static_cast<size_t>(i)]); });
-  const std::vector<int64_t>& BOTS = bot_choices();
-  std::vector<std::string> bot_texts;
-  for (int64_t n : BOTS) bot_texts.push_back(std::to_string(n));
-  _cycle(
-      "BOTS", bot_texts, [] { return _setting_idx("bots", bot_choices()); },
-      [](int i) { G::settings.set("bots", bot_choices()[static_cast<size_t>(i)]); });
+}
+
+void Menu::_skill_option() {
   _cycle(
       "BOT SKILL", {"RECRUIT", "REGULAR", "VETERAN"},
       [] { return static_cast<int>(G::settings.get("difficulty").as_int(1)); },
       [](int i) { G::settings.set("difficulty", static_cast<int64_t>(i)); });
+}
+
+void Menu::_match_options() {
+  _map_option();
+  _mode_option();
+  std::vector<std::string> bot_texts;
+  for (int64_t n : bot_choices()) bot_texts.push_back(std::to_string(n));
+  _cycle(
+      "BOTS", bot_texts, [] { return _setting_idx("bots", bot_choices()); },
+      [](int i) { G::settings.set("bots", bot_choices()[static_cast<size_t>(i)]); });
+  _skill_option();
 }
 
 }  // namespace quorl

@@ -89,6 +89,8 @@ class Menu : public Node, public ShellMenu, public OverlayItem {
   static int _setting_idx(const std::string& key, const std::vector<int64_t>& values);
   void _map_option();
   void _match_options();
+  void _mode_option();   // "MODE" on the setting "mode"
+  void _skill_option();  // "BOT SKILL" on the setting "difficulty"
   // The index a cycle press stores: the shown option's successor.
   static int next_cycle_index(int got, int count);
 

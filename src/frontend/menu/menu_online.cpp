@@ -121,22 +121,10 @@ void Menu::_screen_online() {
 void Menu::_screen_host() {
   _title_lbl->text = "HOST A MATCH";
   _map_option();
-  std::vector<std::string> modes;
-  for (const std::string& id : G::MODE_IDS) modes.push_back(G::MODES.at(id).name);
-  _cycle(
-      "MODE", modes,
-      [] {
-        std::string cur = G::settings.get("mode").as_string("");
-        auto it = std::find(G::MODE_IDS.begin(), G::MODE_IDS.end(), cur);
-        return it == G::MODE_IDS.end() ? 0 : static_cast<int>(it - G::MODE_IDS.begin());
-      },
-      [](int i) { G::settings.set("mode", G::MODE_IDS[static_cast<size_t>(i)]); });
+  _mode_option();
   _cycle("FILL EMPTY SLOTS WITH BOTS", {"OFF", "ON"}, [this] { return host_bots ? 1 : 0; },
          [this](int i) { host_bots = i == 1; });
-  _cycle(
-      "BOT SKILL", {"RECRUIT", "REGULAR", "VETERAN"},
-      [] { return static_cast<int>(G::settings.get("difficulty").as_int(1)); },
-      [](int i) { G::settings.set("difficulty", static_cast<int64_t>(i)); });
+  _skill_option();
   _cycle("AUTO PORT-FORWARD (UPnP)", {"OFF", "ON"}, [this] { return upnp ? 1 : 0; }, [this](int i) { upnp = i == 1; });
   _label("This device runs the server and you join it like everyone else. Friends on the same Wi-Fi see the match "
          "automatically; anyone else types the room code shown in the pause menu. Over the internet, UDP port " +

@@ -88,7 +88,11 @@ TEST_F(MenuTest, ClientMenuLeavesTheMatchRunning) {
   real->toggle_pause();
   EXPECT_EQ(real->title_label()->text, "MENU");
   EXPECT_FALSE(tree->is_paused());
-  EXPECT_NE(real->pause_info(), nullptr);
+  ASSERT_NE(real->pause_info(), nullptr);
+  // The half-second refresh fills in the room code.
+  shell->game->room_code = "61A0-0AX8";
+  for (int i = 0; i < 31; ++i) tree->step_lockstep();
+  EXPECT_EQ(real->pause_info()->text, "Room code: 61A0-0AX8");
   net->mode = "off";
 }
 

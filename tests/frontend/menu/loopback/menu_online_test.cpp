@@ -37,6 +37,9 @@ TEST_F(MenuTest, GoodAddressesAndCodesDialThenCancelReturns) {
     EXPECT_EQ(real->screen(), "connecting") << text;
     EXPECT_EQ(net->mode, "connecting") << text;
     EXPECT_EQ(G::settings.get("last_code").as_string(), text);
+    net->status = "Still waiting";
+    for (int i = 0; i < 31; ++i) tree->step_lockstep();
+    EXPECT_EQ(real->status_label()->text, "Still waiting");
     press("CANCEL");
     EXPECT_EQ(real->screen(), "online") << text;
     EXPECT_EQ(net->mode, "off") << text;
