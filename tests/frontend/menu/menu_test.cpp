@@ -2,6 +2,7 @@
 // toggle, the settings-bound widgets, the match set-ups and the address rule
 // of joining.
 #include "menu_fixture.h"
+#include "arena/gfx.h"
 #include "support/value_print.h"
 
 #include <filesystem>
@@ -199,6 +200,37 @@ TEST_F(MenuTest, SettingsListOnDesktopAndTouch) {
     shell = nullptr;
   }
   G::mobile = false;
+}
+
+TEST_F(MenuTest, QualityOffersWhatTheRendererCan) {
+  struct Case {
+    RendererKind kind;
+    int64_t stored;
+    const char* shown;
+    size_t choices;
+    int64_t next;
+  };
+  for (const Case& c : {Case{RendererKind::COMPATIBILITY, 3, "QUALITY:   HIGH", 3, 0},
+                        Case{RendererKind::FORWARD_PLUS, 3, "QUALITY:   ULTRA", 4, 0},
+                        Case{RendererKind::FORWARD_PLUS, 1, "QUALITY:   MEDIUM", 4, 2}}) {
+    Gfx::set_platform(c.kind, false);
+    G::settings.set("quality", c.stored);
+    if (!shell) start();
+    real->show_screen("settings");
+    Button* q = button("QUALITY");
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->text, c.shown);
+    int count = 0;
+    for (int i = 0; i < 6; ++i) {
+      q = button("QUALITY");
+      q->press();
+      ++count;
+      if (i == 0) EXPECT_EQ(G::settings.get("quality").as_int(), c.next) << c.shown;
+      if (G::settings.get("quality").as_int() == std::min<int64_t>(c.stored, int64_t(c.choices) - 1)) break;
+    }
+    EXPECT_EQ(size_t(count), c.choices) << c.shown;
+  }
+  Gfx::set_platform(RendererKind::FORWARD_PLUS, false);
 }
 
 TEST_F(MenuTest, LeftHandedEmptiesTheStoredLayout) {
