@@ -3,15 +3,18 @@
 // the window saved at fixed points. Stepped in lockstep, so every run is the
 // same. Prints one line per step and ends with 0 when every check held.
 //
-//   client_driver --out=DIR [--split]
+//   client_driver --out=DIR [--split | --join=IP:PORT]
 //
 // The default run starts an offline freight match against bots from the
 // menu backdrop and plays it with keyboard and mouse, then with a virtual
-// pad; `--split` plays two local players on two pads.
+// pad; `--split` plays two local players on two pads; `--join` types the
+// address on the online screen, joins that server, sees the others and
+// leaves.
 #include "core/actor/actor.h"
 #include "core/actor/input_source.h"
 #include "core/config/g.h"
 #include "core/match/match.h"
+#include "core/net/net.h"
 #include "core/shell/main.h"
 #include "engine/input/input_server.h"
 #include "engine/render/render_target.h"
@@ -315,14 +318,72 @@ int run_split(ClientApp& app) {
   return 0;
 }
 
+// Text typed into the focused field, the way SDL reports typing.
+void type_text(ClientApp& app, const std::string& text) {
+  for (char ch : text) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    e.text.text[0] = ch;
+    SDL_PushEvent(&e);
+    steps(app, 1);
+  }
+}
+
+int run_join(ClientApp& app, const std::string& address) {
+  g_run = "join";
+  steps(app, 30);
+  Menu* menu = Menu::current();
+  if (!menu || !menu_choose(app, "ONLINE 6v6")) return 1;
+  check(menu->screen() == "online", "the online screen shows");
+  // From JOIN up to the room code field, type, down to JOIN again.
+  app.input().inject_key(Key::UP, true);
+  steps(app, 1);
+  app.input().inject_key(Key::UP, false);
+  steps(app, 2);
+  check(menu->ui().focused() == menu->ip_edit(), "the room code field has the focus");
+  // A field still holding the last text joined is emptied first.
+  auto tap = [&app](Key k) {
+    app.input().inject_key(k, true);
+    steps(app, 1);
+    app.input().inject_key(k, false);
+    steps(app, 1);
+  };
+  const size_t held = menu->ip_edit() ? menu->ip_edit()->length() : 0;
+  for (size_t n = 0; n < held; ++n) tap(Key::RIGHT);
+  for (size_t n = 0; n < held; ++n) tap(Key::BACKSPACE);
+  type_text(app, address);
+  check(menu->ip_edit() && menu->ip_edit()->text() == address, "the address typed");
+  shot(app, "typed");
+  if (!menu_choose(app, "JOIN")) return 1;
+  Main* main = app.main();
+  for (int i = 0; i < 900 && !(main->game.get() && main->game->state == "play"); ++i) steps(app, 1);
+  Match* m = main->game.get();
+  check(m && Net::get() && Net::get()->mode == "client", "joined the server");
+  if (!m) return 1;
+  steps(app, 60);
+  check(m->actor_list.size() > 1, "the others' actors are there");
+  shot(app, "joined");
+  hold_key(app, Key::ESCAPE, 1);
+  check(menu->screen() == "pause" && menu->title_label()->text == "MENU" && !app.tree().is_paused(),
+        "the online menu leaves the match running");
+  if (!menu_choose(app, "LEAVE MATCH")) return 1;
+  check(menu->screen() == "main" && !main->game.get(), "LEAVE MATCH shows the start menu");
+  steps(app, 30);  // the leave reaches the server
+  if (!menu_choose(app, "QUIT")) return 1;
+  check(app.tree().should_quit(), "QUIT ends the program");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   bool split = false;
+  std::string join;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a.rfind("--out=", 0) == 0) g_out = a.substr(6);
     if (a == "--split") split = true;
+    if (a.rfind("--join=", 0) == 0) join = a.substr(7);
   }
   if (g_out.empty()) g_out = std::filesystem::temp_directory_path() / "quorl_e2e";
   std::filesystem::create_directories(g_out);
@@ -343,7 +404,7 @@ int main(int argc, char** argv) {
     std::printf("%s\n", ClientApp::no_window_line(app.error()).c_str());
     return 1;
   }
-  const int r = split ? run_split(app) : run_single(app);
+  const int r = !join.empty() ? run_join(app, join) : split ? run_split(app) : run_single(app);
   std::printf("E2E %s done: %d failed\n", g_run.c_str(), g_failed);
   return r != 0 || g_failed != 0 ? 1 : 0;
 }

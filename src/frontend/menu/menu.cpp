@@ -23,6 +23,24 @@ constexpr Color SHADE{0.02f, 0.03f, 0.04f, 0.22f};
 
 Color accent() { return Color(G::ACCENT.x, G::ACCENT.y, G::ACCENT.z, 1.0f); }
 
+// A menu button never widens the panel: a text too long for it is drawn
+// smaller instead.
+class MenuButton : public Button {
+ public:
+  using Button::Button;
+
+ protected:
+  Vec2 _content_min_size(float width) const override { return Vec2(0.0f, Button::_content_min_size(width).y); }
+  void _draw(Canvas& c) const override {
+    _draw_frame(c);
+    const Rect2 inner = _inner_rect();
+    float size = _font_size();
+    const float w = fonts().text_size(text, size, _font()).x;
+    if (w > inner.size.x && w > 0.0f) size *= std::max(0.6f, inner.size.x / w);
+    c.text_in_box(inner, text, size, _text_color(), align, VAlign::MIDDLE, _font());
+  }
+};
+
 std::shared_ptr<Theme> make_theme() {
   auto t = std::make_shared<Theme>();
   t->font_size = 18.0f;
@@ -292,7 +310,7 @@ void Menu::draw_overlay(Canvas& c, Vec2 screen) {
 // --- widget builders ------------------------------------------------------------
 
 Button* Menu::_btn(const std::string& text, std::function<void()> action, bool accent_text) {
-  auto* b = _box->add_new<Button>(text);
+  auto* b = _box->add_new<MenuButton>(text);
   b->focusable = true;
   b->custom_min_size = Vec2(0.0f, 52.0f);
   if (accent_text) b->text_color = accent();
@@ -376,6 +394,12 @@ int Menu::_setting_idx(const std::string& key, const std::vector<int64_t>& value
 const std::vector<int64_t>& Menu::bot_choices() {
   static const std::vector<int64_t> choices = {1, 3, 5, 7, 9, 11};
   return choices;
+}
+
+Button* Menu::_row_button(Control& parent, const std::string& text) {
+  auto* b = parent.add_new<MenuButton>(text);
+  b->focusable = true;
+  return b;
 }
 
 void Menu::_map_option() {

@@ -93,6 +93,8 @@ class Menu : public Node, public ShellMenu, public OverlayItem {
   void _skill_option();  // "BOT SKILL" on the setting "difficulty"
   // The index a cycle press stores: the shown option's successor.
   static int next_cycle_index(int got, int count);
+  // A focusable button under `parent` whose text never widens the panel.
+  static Button* _row_button(Control& parent, const std::string& text);
 
   // --- online
   // Joins by address ("a.b.c.d[:port]") or room code; see menu_online.cpp.

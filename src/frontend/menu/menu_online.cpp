@@ -190,8 +190,7 @@ void Menu::_refresh_lan() {
       const std::string text = e.get("name").as_string("") + "  -  " + mode_name + " on " + map_name + "  -  " +
                                std::to_string(e.get("players").as_int(0)) + " playing";
       const std::string target = addr + ":" + std::to_string(e.has("port") ? e.get("port").as_int(G::PORT) : G::PORT);
-      auto* b = _lan_box->add_new<Button>(text);
-      b->focusable = true;
+      Button* b = _row_button(*_lan_box, text);
       b->custom_min_size = Vec2(0.0f, 48.0f);
       b->pressed.connect([this, target] { _join(target); });
       ++listed;

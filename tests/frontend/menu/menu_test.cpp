@@ -97,6 +97,26 @@ TEST_F(MenuTest, ClientMenuLeavesTheMatchRunning) {
   net->mode = "off";
 }
 
+TEST_F(MenuTest, EveryScreenFitsTheLeftPanel) {
+  start();
+  start_offline_match();
+  real->ui().set_size(Vec2(640.0f, 720.0f));
+  // (The online screen listens on the network; its list is checked with the
+  // LAN tests.)
+  for (const char* id : {"main", "play", "local", "host", "connecting", "loadout", "settings", "controls", "pause"}) {
+    real->show_screen(id);
+    real->ui().layout();
+    EXPECT_FLOAT_EQ(real->panel()->rect().size.x, 470.0f) << id;
+    EXPECT_FLOAT_EQ(real->panel()->rect().size.y, 720.0f) << id;
+    for (size_t i = 0; i < real->box()->child_count(); ++i) {
+      const Control* c = real->box()->child(i);
+      if (c->is_queued_for_deletion()) continue;
+      EXPECT_LE(c->rect().right(), 470.0f - 28.0f + 0.5f) << id << " widget " << i;
+      EXPECT_GE(c->rect().left(), 44.0f - 0.5f) << id << " widget " << i;
+    }
+  }
+}
+
 TEST_F(MenuTest, CycleStoresTheShownOptionsSuccessor) {
   struct Case {
     int got, count, want;

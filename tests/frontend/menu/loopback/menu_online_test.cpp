@@ -53,7 +53,7 @@ TEST_F(MenuTest, LanListShowsFreshMatchesOnTheNetClock) {
   net->clock = [&] { return now; };
   press("ONLINE 6v6");
   net->found = Value::map({
-      {"10.0.0.5", Value::map({{"name", "Ann"}, {"mode", "ffa"}, {"players", 3}, {"port", 24600}, {"t", now - 3900.0},
+      {"10.0.0.5", Value::map({{"name", "Ann of the very long host name"}, {"mode", "ffa"}, {"players", 3}, {"port", 24600}, {"t", now - 3900.0},
                                {"map", "freight"}})},
       {"10.0.0.6", Value::map({{"name", "Old"}, {"mode", "tdm"}, {"players", 1}, {"t", now - 4100.0}})},
       {"10.0.0.7", Value::map({{"name", "Odd"}, {"mode", "xyz"}, {"players", 2}, {"t", now - 10.0}})},
@@ -66,9 +66,14 @@ TEST_F(MenuTest, LanListShowsFreshMatchesOnTheNetClock) {
   for (size_t i = 0; i < list->child_count(); ++i)
     if (!list->child(i)->is_queued_for_deletion()) rows.push_back(static_cast<Button*>(list->child(i))->text);
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0], "Ann  -  " + G::MODES.at("ffa").name + " on " + G::map_name("freight") + "  -  3 playing");
+  EXPECT_EQ(rows[0], "Ann of the very long host name  -  " + G::MODES.at("ffa").name + " on " + G::map_name("freight") + "  -  3 playing");
   EXPECT_EQ(rows[1], "Odd  -  ? on " + G::map_name("freight") + "  -  2 playing");
   EXPECT_EQ(real->status_label()->text, "");
+  // However long a row's text, the list stays inside the panel.
+  real->ui().set_size(Vec2(640.0f, 720.0f));
+  real->ui().layout();
+  EXPECT_FLOAT_EQ(real->panel()->rect().size.x, 470.0f);
+  EXPECT_LE(list->rect().right(), 470.0f - 28.0f + 0.5f);
   net->found = Value::map();
   for (int i = 0; i < 31; ++i) tree->step_lockstep();
   EXPECT_EQ(real->status_label()->text, "Searching for games on this network…");
