@@ -23,7 +23,9 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/font_set.h"
 #include "engine/ui/gl_canvas_backend.h"
+#include "engine/ui/sdl_ui_events.h"
 #include "frontend/hud/hud.h"
+#include "frontend/menu/menu.h"
 #include "frontend/overlay_item.h"
 #include "frontend/sound/sfx.h"
 #include "frontend/view/player_view.h"
@@ -159,7 +161,13 @@ bool ClientApp::start() {
 
   _input = std::make_shared<InputServer>();
   if (!_input->start()) Console::stdout_console().line("QUORL: input devices: " + _input->error());
-  _window->set_event_hook([in = _input.get()](const SDL_Event& e) { in->handle_event(e); });
+  _window->set_event_hook([in = _input.get()](const SDL_Event& e) {
+    in->handle_event(e);
+    if (Menu* m = Menu::current()) {
+      UiEvent ue;
+      if (ui_event_from_sdl(e, m->ui().size(), ue)) m->feed(ue);
+    }
+  });
   std::shared_ptr<InputDevices> devices = _input;
   if (_options.grant_capture) devices = std::make_shared<GrantingDevices>(_input, _grant);
   InputSource::set_devices(devices);
@@ -183,6 +191,7 @@ bool ClientApp::start() {
   Sfx* sfx = Sfx::install_client(*_tree->root(), hooks);
   _listener = sfx->server().add_listener();
   hooks.arenas = ArenaMap::factory();
+  hooks.make_menu = make_menu;
   hooks.make_camera = []() -> std::unique_ptr<Node3D> {
     auto cam = std::make_unique<Camera3D>("MenuCam");
     cam->edit().fov = Main::MENU_CAM_FOV;

@@ -3,15 +3,18 @@
 // the window saved at fixed points. Stepped in lockstep, so every run is the
 // same. Prints one line per step and ends with 0 when every check held.
 //
-//   client_driver --out=DIR [--split]
+//   client_driver --out=DIR [--split | --join=IP:PORT]
 //
 // The default run starts an offline freight match against bots from the
 // menu backdrop and plays it with keyboard and mouse, then with a virtual
-// pad; `--split` plays two local players on two pads.
+// pad; `--split` plays two local players on two pads; `--join` types the
+// address on the online screen, joins that server, sees the others and
+// leaves.
 #include "core/actor/actor.h"
 #include "core/actor/input_source.h"
 #include "core/config/g.h"
 #include "core/match/match.h"
+#include "core/net/net.h"
 #include "core/shell/main.h"
 #include "engine/input/input_server.h"
 #include "engine/render/render_target.h"
@@ -22,6 +25,7 @@
 #include "engine/ui/recording_canvas_backend.h"
 #include "frontend/client_app.h"
 #include "frontend/hud/hud.h"
+#include "frontend/menu/menu.h"
 #include "frontend/view/player_view.h"
 #include "models/gun_model.h"
 
@@ -103,17 +107,94 @@ int hud_magazine(ClientApp& app, PlayerView& v) {
   return -1;
 }
 
-Match* start(ClientApp& app, int local_players) {
+Button* focused_button() {
+  Menu* menu = Menu::current();
+  return menu ? dynamic_cast<Button*>(menu->ui().focused()) : nullptr;
+}
+
+// Menu input the way a person gives it: the keyboard's arrows and Enter, or
+// the pad's d-pad and A (`pad` >= 0).
+void menu_input(ClientApp& app, int pad, bool accept) {
+  if (pad >= 0) {
+    const PadButton b = accept ? PadButton::A : PadButton::DPAD_DOWN;
+    app.input().set_virtual_pad_button(pad, b, true);
+    steps(app, 2);
+    app.input().set_virtual_pad_button(pad, b, false);
+  } else {
+    const Key k = accept ? Key::RETURN : Key::DOWN;
+    app.input().inject_key(k, true);
+    steps(app, 1);
+    app.input().inject_key(k, false);
+  }
+  steps(app, 2);
+}
+
+// Moves the focus down to the button whose text starts with `text` and
+// presses it; false when no such button comes.
+bool menu_choose(ClientApp& app, const std::string& text, int pad = -1) {
+  for (int i = 0; i < 30; ++i) {
+    Button* b = focused_button();
+    if (b && b->text.rfind(text, 0) == 0) {
+      menu_input(app, pad, true);
+      return true;
+    }
+    menu_input(app, pad, false);
+  }
+  check(false, "menu button " + text);
+  return false;
+}
+
+Match* wait_for_play(ClientApp& app) {
   Main* main = app.main();
   if (!main) return nullptr;
-  main->start_match(Value::map(
-      {{"mode", "tdm"}, {"map", "freight"}, {"bots", 3}, {"local_players", local_players}, {"net", "off"}}));
   for (int i = 0; i < 10 && !main->game.get(); ++i) steps(app, 1);
   Match* m = main->game.get();
   if (!m) return nullptr;
   // Warm-up: moving and aiming only.
   for (int i = 0; i < 400 && m->state != "play"; ++i) steps(app, 1);
   return m;
+}
+
+// MAP steps through the six arenas, each rebuilt behind the menu, then
+// RANDOM, and back to freight.
+void cycle_maps(ClientApp& app) {
+  Button* map = focused_button();
+  if (!map || map->text.rfind("MAP", 0) != 0) {
+    check(false, "MAP has the focus on the set-up");
+    return;
+  }
+  std::vector<std::string> shown;
+  for (int i = 0; i < 8 && !(i > 0 && G::settings.get("map").as_string() == "freight"); ++i) {
+    menu_input(app, -1, true);
+    const std::string id = G::settings.get("map").as_string();
+    if (id != "random") {
+      steps(app, 3);
+      check(app.main()->map_id() == id, "the backdrop shows " + id);
+      shot(app, "map_" + id);
+      shown.push_back(id);
+    }
+  }
+  std::sort(shown.begin(), shown.end());
+  std::vector<std::string> all = G::MAP_IDS;
+  std::sort(all.begin(), all.end());
+  check(shown == all, "MAP offers all six arenas");
+}
+
+// From the main menu through the match set-up: PLAY VS BOTS for one player,
+// SPLIT-SCREEN for more.
+Match* start(ClientApp& app, int local_players, int pad = -1) {
+  Menu* menu = Menu::current();
+  check(menu && menu->screen() == "main", "the start menu is open");
+  if (!menu) return nullptr;
+  if (local_players == 1) {
+    if (!menu_choose(app, "PLAY VS BOTS", pad)) return nullptr;
+  } else if (!menu_choose(app, "SPLIT-SCREEN", pad)) {
+    return nullptr;
+  }
+  check(menu->screen() == (local_players == 1 ? "play" : "local"), "the match set-up shows");
+  if (local_players == 1 && pad < 0) cycle_maps(app);
+  if (!menu_choose(app, "START MATCH", pad)) return nullptr;
+  return wait_for_play(app);
 }
 
 void hold_key(ClientApp& app, Key k, int n) {
@@ -201,12 +282,27 @@ int run_single(ClientApp& app) {
   check(glm::length(me->feet() - q0) > 1.0f && v->input->last_device == "pad", "pad walks");
   shot(app, "pad_move");
 
-  // Closing the window ends the program, with code 0.
-  SDL_Event quit{};
-  quit.type = SDL_QUIT;
-  SDL_PushEvent(&quit);
-  steps(app, 1);
-  check(app.tree().should_quit() && app.tree().exit_code() == 0, "closing the window quits");
+  // Esc pauses: the match clock stands; Esc again goes on.
+  hold_key(app, Key::ESCAPE, 1);
+  Menu* menu = Menu::current();
+  check(menu && menu->screen() == "pause" && app.tree().is_paused(), "Esc pauses");
+  const double clock = m->now;
+  steps(app, 30);
+  check(m->now == clock, "the paused match clock stands");
+  shot(app, "paused");
+  if (!menu_choose(app, "RESUME")) return 1;
+  check(!menu->is_open() && !app.tree().is_paused(), "RESUME goes on");
+  steps(app, 10);
+  check(m->now > clock, "the match clock runs again");
+
+  // LEAVE MATCH returns to the start menu; QUIT there ends the program with code 0.
+  hold_key(app, Key::ESCAPE, 1);
+  if (!menu_choose(app, "LEAVE MATCH")) return 1;
+  check(menu->screen() == "main" && !app.main()->game.get(), "LEAVE MATCH shows the start menu");
+  steps(app, 5);
+  shot(app, "left_match");
+  if (!menu_choose(app, "QUIT")) return 1;
+  check(app.tree().should_quit() && app.tree().exit_code() == 0, "QUIT ends the program");
   return 0;
 }
 
@@ -217,7 +313,8 @@ int run_split(ClientApp& app) {
   const int p1 = app.input().attach_virtual_pad();
   steps(app, 3);
   check(p0 >= 0 && p1 >= 0, "two pads attached");
-  Match* m = start(app, 2);
+  // The menu driven by the first pad's d-pad and A.
+  Match* m = start(app, 2, p0);
   check(m && m->views.size() == 2, "two views");
   if (!m || m->views.size() != 2) return 1;
   Actor* a0 = actor_of(view_of(*m, 0));
@@ -240,6 +337,68 @@ int run_split(ClientApp& app) {
           "pad " + std::to_string(who) + " moves its own actor");
   }
   shot(app, "after_moves");
+  // Closing the window ends the program, with code 0.
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  steps(app, 1);
+  check(app.tree().should_quit() && app.tree().exit_code() == 0, "closing the window quits");
+  return 0;
+}
+
+// Text typed into the focused field, the way SDL reports typing.
+void type_text(ClientApp& app, const std::string& text) {
+  for (char ch : text) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    e.text.text[0] = ch;
+    SDL_PushEvent(&e);
+    steps(app, 1);
+  }
+}
+
+int run_join(ClientApp& app, const std::string& address) {
+  g_run = "join";
+  steps(app, 30);
+  Menu* menu = Menu::current();
+  if (!menu || !menu_choose(app, "ONLINE 6v6")) return 1;
+  check(menu->screen() == "online", "the online screen shows");
+  // From JOIN up to the room code field, type, down to JOIN again.
+  app.input().inject_key(Key::UP, true);
+  steps(app, 1);
+  app.input().inject_key(Key::UP, false);
+  steps(app, 2);
+  check(menu->ui().focused() == menu->ip_edit(), "the room code field has the focus");
+  // A field still holding the last text joined is emptied first.
+  auto tap = [&app](Key k) {
+    app.input().inject_key(k, true);
+    steps(app, 1);
+    app.input().inject_key(k, false);
+    steps(app, 1);
+  };
+  const size_t held = menu->ip_edit() ? menu->ip_edit()->length() : 0;
+  for (size_t n = 0; n < held; ++n) tap(Key::RIGHT);
+  for (size_t n = 0; n < held; ++n) tap(Key::BACKSPACE);
+  type_text(app, address);
+  check(menu->ip_edit() && menu->ip_edit()->text() == address, "the address typed");
+  shot(app, "typed");
+  if (!menu_choose(app, "JOIN")) return 1;
+  Main* main = app.main();
+  for (int i = 0; i < 900 && !(main->game.get() && main->game->state == "play"); ++i) steps(app, 1);
+  Match* m = main->game.get();
+  check(m && Net::get() && Net::get()->mode == "client", "joined the server");
+  if (!m) return 1;
+  steps(app, 60);
+  check(m->actor_list.size() > 1, "the others' actors are there");
+  shot(app, "joined");
+  hold_key(app, Key::ESCAPE, 1);
+  check(menu->screen() == "pause" && menu->title_label()->text == "MENU" && !app.tree().is_paused(),
+        "the online menu leaves the match running");
+  if (!menu_choose(app, "LEAVE MATCH")) return 1;
+  check(menu->screen() == "main" && !main->game.get(), "LEAVE MATCH shows the start menu");
+  steps(app, 30);  // the leave reaches the server
+  if (!menu_choose(app, "QUIT")) return 1;
+  check(app.tree().should_quit(), "QUIT ends the program");
   return 0;
 }
 
@@ -247,10 +406,12 @@ int run_split(ClientApp& app) {
 
 int main(int argc, char** argv) {
   bool split = false;
+  std::string join;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a.rfind("--out=", 0) == 0) g_out = a.substr(6);
     if (a == "--split") split = true;
+    if (a.rfind("--join=", 0) == 0) join = a.substr(7);
   }
   if (g_out.empty()) g_out = std::filesystem::temp_directory_path() / "quorl_e2e";
   std::filesystem::create_directories(g_out);
@@ -271,7 +432,7 @@ int main(int argc, char** argv) {
     std::printf("%s\n", ClientApp::no_window_line(app.error()).c_str());
     return 1;
   }
-  const int r = split ? run_split(app) : run_single(app);
+  const int r = !join.empty() ? run_join(app, join) : split ? run_split(app) : run_single(app);
   std::printf("E2E %s done: %d failed\n", g_run.c_str(), g_failed);
   return r != 0 || g_failed != 0 ? 1 : 0;
 }

@@ -1,6 +1,6 @@
 #!/bin/sh
 # One dedicated-server case of the e2e tests, run inside tools/netns-run.
-#   server_case.sh CASE QUORL PORT [CLIENT]
+#   server_case.sh CASE QUORL PORT [CLIENT [OUT]]
 # CASE:
 #   bots     the server alone, with no display, sound device or session in its
 #            environment: prints its telemetry's first line and what it wrote
@@ -8,13 +8,16 @@
 #   address  a headless client joins by 127.0.0.1:PORT, plays and leaves
 #   code     the same, by the first room code the server printed
 #   pillars  a match with limit 0 (the first kill ends it): the PILLARS line
+#   menu     the game client (CLIENT, a display-less driver run under xvfb-run
+#            with its PNGs in OUT) types 127.0.0.1:PORT on its online screen,
+#            joins, sees the others and leaves from its menu
 #   voice    a free-for-all: B listens with voice on, C with voice off, then
 #            A talks; the listeners' reports, B's first
 # Every process started here runs under `timeout`, which puts it in a process
 # group of its own; the server's group is killed on every way out, and the
 # time limit ends it even when this script is killed outright.
 set -u
-case_name=$1 quorl=$2 port=$3 client=${4:-}
+case_name=$1 quorl=$2 port=$3 client=${4:-} out_dir=${5:-}
 dir=$(mktemp -d) || exit 1
 srv=
 cleanup() {
@@ -85,6 +88,14 @@ address | code)
   # The server noticed the leave and goes on.
   wait_for '^SERVER leave: ' 30
   sleep 0.3
+  grep '^SERVER join: \|^SERVER leave: ' "$dir/out"
+  kill -0 "$srv" 2>/dev/null && echo "server running"
+  ;;
+menu)
+  start_server 200 --bots=1
+  timeout -s TERM 180 xvfb-run -a -s "-screen 0 1280x720x24" "$client" --out="$out_dir" --join=127.0.0.1:$port
+  echo "client_exit=$?"
+  wait_for '^SERVER leave: ' 50
   grep '^SERVER join: \|^SERVER leave: ' "$dir/out"
   kill -0 "$srv" 2>/dev/null && echo "server running"
   ;;

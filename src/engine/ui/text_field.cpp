@@ -162,7 +162,9 @@ void TextField::_draw(Canvas& c) const {
   c.rect_outline(Rect2(rect().pos + Vec2(bw * 0.5f), rect().size - Vec2(bw)), has_focus() ? t.accent : t.field_border, bw);
   Rect2 in = _inner();
   float caret_x = fonts().text_size(std::string_view(_text).substr(0, _caret), _size(), t.font).x;
-  // Keep the caret inside the box.
+  // Keep the caret inside the box, and scroll no further than the text needs.
+  const float full = fonts().text_size(_text, _size(), t.font).x;
+  _scroll_x = std::min(_scroll_x, std::max(0.0f, full - in.size.x));
   if (caret_x - _scroll_x > in.size.x) _scroll_x = caret_x - in.size.x;
   if (caret_x - _scroll_x < 0.0f) _scroll_x = caret_x;
   c.push_clip(in.grown(1.0f));

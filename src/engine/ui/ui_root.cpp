@@ -139,6 +139,7 @@ bool UiRoot::_nav(UiNav n) {
       return true;
     }
     case UiNav::BACK:
+      _cancel = true;
       if (back_requested.connection_count() == 0) return false;
       back_requested.emit();
       return true;
@@ -249,6 +250,7 @@ bool UiRoot::feed(const UiEvent& e) {
 }
 
 void UiRoot::end_frame() {
+  _cancel = false;
   if (_focus_request) {
     _focus_request = false;
     Control* next = _pending_focus.get();

@@ -59,6 +59,9 @@ class UiRoot {
   // Focusable controls in tree order.
   std::vector<Control*> focusable_controls();
   bool wants_text_input() const;
+  // A BACK (Esc, the pad's B) reached the root since the last end_frame,
+  // whether or not anyone listens to back_requested.
+  bool cancel_pressed() const { return _cancel; }
 
   // signals
   Signal<> back_requested;          // BACK nobody used (Esc, the pad's B)
@@ -79,6 +82,7 @@ class UiRoot {
   ControlRef<Control> _pending_focus;
   bool _focus_request = false;
   bool _pending_release = false;
+  bool _cancel = false;
   ControlRef<Control> _hover;
   std::map<int, ControlRef<Control>> _captures;  // pointer id -> control holding it
   std::vector<std::unique_ptr<Control>> _graveyard;

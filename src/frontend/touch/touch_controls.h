@@ -7,6 +7,7 @@
 #include "engine/math/math.h"
 #include "engine/scene/node.h"
 
+#include <functional>
 #include <string_view>
 
 namespace quorl {
@@ -36,6 +37,11 @@ class TouchControls : public Node, public InputTouch {
   // The one pending tap in window pixels, consumed; false when none.
   bool take_tap(Vec2& at);
   bool editor_open() const { return false; }
+  // Opens the layout editor; `done` runs when it closes (at once here: there
+  // is no editor yet).
+  void start_edit(std::function<void()> done) {
+    if (done) done();
+  }
   void redraw() {}
   void draw(Canvas&, Vec2 /*screen*/) {}
 

@@ -525,5 +525,66 @@ TEST(DrawTest, TreeDrawsOnTheCanvasWithClipsAndCentredText) {
   EXPECT_TRUE(rec.find_text("SECRET").empty());
 }
 
+TEST(OptionListTest, SteppingPassesOverDisabledItems) {
+  UiRoot ui;
+  auto* list = ui.add_new<OptionList>("GUN", std::vector<std::string>{"a", "b", "c", "d"}, 0);
+  list->set_item_disabled(1, true);
+  list->set_item_disabled(2, true);
+  std::vector<int> picks;
+  list->item_selected.connect([&](int i) { picks.push_back(i); });
+  list->press();  // a -> d
+  list->press();  // d -> a
+  list->_on_nav(UiNav::LEFT);  // a -> d
+  EXPECT_EQ(picks, (std::vector<int>{3, 0, 3}));
+  EXPECT_TRUE(list->item_disabled(2));
+  EXPECT_FALSE(list->item_disabled(9));
+  for (int i = 0; i < 4; ++i) list->set_item_disabled(i, true);
+  list->press();  // nothing left to pick
+  EXPECT_EQ(picks.size(), 3u);
+  EXPECT_EQ(list->selected(), 3);
+}
+
+TEST(OptionListTest, DrawsTheSelectedItemsIconAtMostItsWidth) {
+  UiRoot ui;
+  ui.set_size({800, 600});
+  auto* list = ui.add_new<OptionList>("", std::vector<std::string>{"rifle", "pistol"}, 0);
+  list->set_preset(AnchorPreset::TOP_LEFT, {400, 58});
+  list->icon_max_width = 96.0f;
+  auto wide = CanvasImage::create(128, 48, 0xffffffffu);
+  list->set_icons({wide, nullptr});
+  ui.layout();
+  auto draw = [&] {
+    RecordingCanvasBackend rec(ui.fonts());
+    Canvas canvas(rec);
+    canvas.begin_frame(ui.size());
+    ui.draw(canvas);
+    canvas.end_frame();
+    std::vector<DrawCommand> images;
+    for (const DrawCommand& d : rec.commands())
+      if (d.kind == DrawKind::IMAGE) images.push_back(d);
+    return images;
+  };
+  std::vector<DrawCommand> images = draw();
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].image, wide);
+  const float w = images[0].points[1].x - images[0].points[0].x;
+  EXPECT_LE(w, 96.0f + 1e-3f);
+  EXPECT_GT(w, 0.0f);
+  EXPECT_LE(images[0].points[1].x, list->rect().right());
+  list->press();  // the pistol has no icon
+  EXPECT_TRUE(draw().empty());
+}
+
+TEST(UiRootTest, CancelPressedLastsUntilTheFrameEnds) {
+  UiRoot ui;
+  EXPECT_FALSE(ui.cancel_pressed());
+  ui.feed(UiEvent::key_press(UiKey::ESCAPE));  // nobody listens: still seen
+  EXPECT_TRUE(ui.cancel_pressed());
+  ui.end_frame();
+  EXPECT_FALSE(ui.cancel_pressed());
+  ui.feed(UiEvent::navigate(UiNav::BACK));
+  EXPECT_TRUE(ui.cancel_pressed());
+}
+
 }  // namespace
 }  // namespace quorl
