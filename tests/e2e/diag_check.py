@@ -154,7 +154,40 @@ def check_client_bad(lines, args):
     need(lines, r"^TEST no game\. net status: \S")
 
 
+def role_lines(lines, role):
+    rows = [l for l in lines if re.match(r"^TEST [0-9.]+ %s: kills=" % role, l)]
+    if not rows:
+        fail("no %s: lines" % role)
+    for l in rows:
+        m = re.search(r" rtt=(-?\d+)ms ", l)
+        if not m or int(m.group(1)) < 0:
+            fail(l)
+    return rows
+
+
+def check_hostapp(lines, args):
+    need(lines, r"^TEST host_game -> ''$")
+    need(lines, r"^SERVER join: .* humans=1$")
+    need(lines, r"^MATCH map=\S+ net=client$")
+    role_lines(lines, "play")
+
+
+def check_shooter(lines, args):
+    need(lines, r"^MATCH map=\S+ net=client$")
+    rows = role_lines(lines, "shooter")
+    if not any(int(re.search(r" shots=(\d+)", l).group(1)) > 0 for l in rows):
+        fail("the shooter never fired: " + rows[-1])
+
+
+def check_runner(lines, args):
+    need(lines, r"^MATCH map=\S+ net=client$")
+    m = need(lines, r"^TEST state=(\S+) ")
+    if m.group(1) != "play":
+        fail(m.group(0))
+
+
 CHECKS = {
+    "hostapp": check_hostapp, "shooter": check_shooter, "runner": check_runner,
     "codes": check_codes, "voice": check_voice, "menu": check_menu, "play": check_play, "spectate": check_spectate,
     "split": check_split, "touch": check_touch, "full": check_full, "moves": check_moves, "weapons": check_weapons,
     "ammo": check_ammo, "client_bad": check_client_bad,
@@ -170,7 +203,9 @@ def main():
     realtime = "--realtime" in argv
     argv = [a for a in argv if a != "--realtime"]
     quorl, seconds, check = argv[0], float(argv[1]), argv[2]
-    mode = {"client_bad": "client", "silent": "nonesuch"}.get(check, check)
+    mode = {"client_bad": "client", "silent": "nonesuch", "shooter": "client", "runner": "client"}.get(check, check)
+    if check in ("shooter", "runner"):
+        extra = ["--role=" + check] + extra
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
     if not realtime:
         env["QUORL_LOCKSTEP"] = "1"
