@@ -1,10 +1,12 @@
 #include "diag/headless_run.h"
 
 #include "arena/arena_map.h"
+#include "core/actor/input_source.h"
 #include "core/match/match.h"
 #include "core/net/net.h"
 #include "core/shell/main.h"
 #include "diag/tester.h"
+#include "engine/input/input_server.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/scene/world3d.h"
 #include "frontend/client_app.h"
@@ -28,11 +30,20 @@ int HeadlessRun::run(bool lockstep, const std::atomic<bool>* stop) {
 
   int code = 0;
   {
+    // Synthetic input takes the path of real devices, without video.
+    auto input = std::make_shared<InputServer>();
+    const bool have_input = input->start();
+    if (have_input) InputSource::set_devices(input);
     SceneTree tree;
+    if (have_input) tree.set_input_hook([in = input.get()] { in->pump(); });
     tree.root()->make_child<Net>();
     MainHooks hooks;
     hooks.arenas = ArenaMap::factory();
-    hooks.make_tester = [](Main& m) -> std::unique_ptr<Node> { return std::make_unique<Tester>(&m); };
+    hooks.make_tester = [in = have_input ? input.get() : nullptr](Main& m) -> std::unique_ptr<Node> {
+      Tester::Platform p;
+      p.input = in;
+      return std::make_unique<Tester>(&m, std::move(p));
+    };
     auto* world = tree.root()->make_child<World3D>("World");
     world->add_child(std::make_unique<Main>(std::move(hooks)));
 
@@ -51,6 +62,7 @@ int HeadlessRun::run(bool lockstep, const std::atomic<bool>* stop) {
     }
     code = tree.exit_code();
   }
+  InputSource::set_devices(nullptr);
   Match::hooks.make_view = nullptr;
   Match::hooks.place_view = nullptr;
   Match::hooks.make_view_layer = nullptr;

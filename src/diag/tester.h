@@ -8,6 +8,7 @@
 #include "diag/scenario_clock.h"
 #include "diag/test_modes.h"
 #include "engine/scene/node.h"
+#include "engine/input/input_codes.h"
 #include "engine/math/math.h"
 #include "engine/scene/node_ref.h"
 
@@ -91,6 +92,9 @@ class Tester : public Node {
   void _ammo(Actor& a, Match& m);
   void _weapons(Actor& a, Match& m);
   void _waits_on_front_end(Match& m);
+  void _kbmsim(Actor& a, Match& m);
+  void _padsim(Actor& a, Match& m);
+  void _tap_key(Key k);
 
   Platform _platform;
   Console* _out = nullptr;
@@ -109,7 +113,12 @@ class Tester : public Node {
   int _wi = -1;
   int64_t _w_shots0 = 0;
   int _w_hold = 0;
-  std::vector<NodeRef<Node>> _held_brains;  // taken off their actors so the match no longer ticks them
+  std::vector<NodeRef<Node>> _held_brains;
+  // the input simulations
+  float _yaw0 = 0.0f;
+  int64_t _shots0 = 0;
+  int _pad = -1;
+  std::vector<NodeRef<Node>> _unused_;  // taken off their actors so the match no longer ticks them
 };
 
 }  // namespace quorl

@@ -7,6 +7,7 @@
 #include "diag/schedules.h"
 #include "diag/test_report.h"
 #include "diag/tester.h"
+#include "engine/input/input_server.h"
 #include "engine/core/value_text.h"
 #include "engine/io/console.h"
 
@@ -34,6 +35,10 @@ void Tester::run_scenario(Actor& a, Match& m, float dt) {
     _ammo(a, m);
   else if (_mode == "weapons")
     _weapons(a, m);
+  else if (_mode == "kbmsim" && _platform.input)
+    _kbmsim(a, m);
+  else if (_mode == "padsim" && _platform.input)
+    _padsim(a, m);
   else if (_mode == "touchpc" || _mode == "touchsim" || _mode == "kbmsim" || _mode == "padsim" || _mode == "hudshots")
     _waits_on_front_end(m);
   (void)dt;
