@@ -125,6 +125,8 @@ void Tester::_padsim(Actor& a, Match& m) {
       sc.next();
       break;
     case 1:
+      // Held on every step: a value set before the new pad's arrival is read is lost.
+      axis(PadAxis::LEFT_Y, -1.0f);
       if (sc.window(0.3, 0.35)) button(PadButton::LEFT_STICK, true);
       if (sc.window(0.4, 0.45)) button(PadButton::LEFT_STICK, false);
       if (!sc.after(1.1)) break;
@@ -167,15 +169,18 @@ void Tester::_padsim(Actor& a, Match& m) {
       button(PadButton::B, false);
       _say(fmt("B hold: stance=%d (2=prone)", static_cast<int>(a.stance)));
       button(PadButton::Y, true);
-      button(PadButton::Y, false);
       sc.next();
       break;
     case 7:
+      // A pad's state is read once per poll: a press and release in one frame is never seen.
+      if (sc.window(0.05, 0.1)) button(PadButton::Y, false);
       if (!sc.after(0.7)) break;
       _say("Y: weapon=" + a.cur().id);
       button(PadButton::START, true);
-      button(PadButton::START, false);
       sc.next(99);
+      break;
+    case 99:
+      if (sc.window(0.05, 0.1)) button(PadButton::START, false);
       break;
     default:
       break;

@@ -186,7 +186,31 @@ def check_runner(lines, args):
         fail(m.group(0))
 
 
+def check_padsim(lines, args):
+    need(lines, r"stick\+L3: speed=[0-9.]+ sprinting=true device=pad$")
+    need(lines, r"B tap: slide=true stance=1$")
+    m = need(lines, r"right stick \+ triggers: yaw change=(-?[0-9.]+) \(expect negative\) shots=(\d+) ads=([0-9.]+)$")
+    if float(m.group(1)) >= 0 or int(m.group(2)) <= 0 or float(m.group(3)) < 0.9:
+        fail(m.group(0))
+    need(lines, r"B hold: stance=2 \(2=prone\)$")
+    need(lines, r"Y: weapon=(?!karn7$)\S+$")
+    if "--with-menu" in args:
+        need(lines, r"pause opened menu: screen=pause paused=true mouse_mode=0$")
+
+
+def check_kbmsim(lines, args):
+    need(lines, r"W\+Shift: speed=[0-9.]+ sprinting=true device=kbm$")
+    need(lines, r"C tap: slide=true stance=1$")
+    m = need(lines, r"mouse: yaw change=(-?[0-9.]+) pitch=(-?[0-9.]+) shots=(\d+) ads=([0-9.]+)$")
+    if float(m.group(1)) >= 0 or int(m.group(3)) <= 0:
+        fail(m.group(0))
+    need(lines, r"Ctrl: stance=2 \(2=prone\)$")
+    if "--with-menu" in args:
+        need(lines, r"pause opened menu: screen=pause paused=true mouse_mode=0$")
+
+
 CHECKS = {
+    "padsim": check_padsim, "kbmsim": check_kbmsim,
     "hostapp": check_hostapp, "shooter": check_shooter, "runner": check_runner,
     "codes": check_codes, "voice": check_voice, "menu": check_menu, "play": check_play, "spectate": check_spectate,
     "split": check_split, "touch": check_touch, "full": check_full, "moves": check_moves, "weapons": check_weapons,
@@ -201,7 +225,9 @@ def main():
         i = argv.index("--")
         argv, extra = argv[:i], argv[i + 1:]
     realtime = "--realtime" in argv
-    argv = [a for a in argv if a != "--realtime"]
+    # The pause line needs the menus; --with-menu asks for it.
+    with_menu = "--with-menu" in argv
+    argv = [a for a in argv if a not in ("--realtime", "--with-menu")]
     quorl, seconds, check = argv[0], float(argv[1]), argv[2]
     mode = {"client_bad": "client", "silent": "nonesuch", "shooter": "client", "runner": "client"}.get(check, check)
     if check in ("shooter", "runner"):
@@ -234,7 +260,7 @@ def main():
     for l in lines:
         if "FAILED:" in l:
             fail(l)
-    CHECKS[check](lines, extra)
+    CHECKS[check](lines, extra + (["--with-menu"] if with_menu else []))
     print("CHECK OK")
 
 
