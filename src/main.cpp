@@ -5,6 +5,8 @@
 #include "core/shell/main.h"
 #include "core/match/match.h"
 #include "core/net/net.h"
+#include "diag/headless_run.h"
+#include "diag/tester.h"
 #include "engine/io/console.h"
 #include "engine/os/os.h"
 #include "engine/scene/scene_tree.h"
@@ -17,6 +19,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -78,12 +81,23 @@ int main(int argc, char** argv) {
   G::start(OS::cmdline_args());
 
   if (!G::server_mode) {
-    ClientApp app(ClientApp::Options{});
+    // Diagnostic runs in lockstep step as fast as they can, without sleeping.
+    const char* ls = std::getenv("QUORL_LOCKSTEP");
+    const bool lockstep = !G::test_mode.empty() && ls && std::strcmp(ls, "1") == 0;
+    if (!G::test_mode.empty() && !OS::has_display()) return HeadlessRun::run(lockstep, &g_stop);
+    ClientApp::Options options;
+    options.make_tester = [](Main& m, ClientApp& app) -> std::unique_ptr<Node> {
+      Tester::Platform p;
+      p.capture = [&app] { return app.capture(); };
+      p.input = &app.input();
+      return std::make_unique<Tester>(&m, std::move(p));
+    };
+    ClientApp app(std::move(options));
     if (!app.start()) {
       Console::stdout_console().line(ClientApp::no_window_line(app.error()));
       return 1;
     }
-    return app.run(&g_stop);
+    return app.run(&g_stop, lockstep);
   }
 
   SceneTree tree;

@@ -192,6 +192,8 @@ bool ClientApp::start() {
   _listener = sfx->server().add_listener();
   hooks.arenas = ArenaMap::factory();
   hooks.make_menu = make_menu;
+  if (_options.make_tester)
+    hooks.make_tester = [this](Main& m) { return _options.make_tester(m, *this); };
   hooks.make_camera = []() -> std::unique_ptr<Node3D> {
     auto cam = std::make_unique<Camera3D>("MenuCam");
     cam->edit().fov = Main::MENU_CAM_FOV;
@@ -291,10 +293,14 @@ Image ClientApp::capture() {
   return img;
 }
 
-int ClientApp::run(const std::atomic<bool>* stop) {
+int ClientApp::run(const std::atomic<bool>* stop, bool lockstep) {
   using clock = std::chrono::steady_clock;
   auto last = clock::now();
   while (!_tree->should_quit() && !(stop && *stop)) {
+    if (lockstep) {
+      step_lockstep();
+      continue;
+    }
     const auto now = clock::now();
     const double dt = std::chrono::duration<double>(now - last).count();
     last = now;

@@ -14,6 +14,7 @@
 #include "engine/mesh/image.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,7 @@ class Canvas;
 class GlCanvasBackend;
 class InputServer;
 class Main;
+class Node;
 class Renderer;
 class RenderTarget;
 class SceneTree;
@@ -38,6 +40,8 @@ class ClientApp {
     // SDL's offscreen driver refuses relative mouse mode; tests take the
     // capture as granted there.
     bool grant_capture = false;
+    // The diagnostic runner, given the shell and this app (main.cpp fills it).
+    std::function<std::unique_ptr<Node>(Main& main, ClientApp& app)> make_tester;
   };
 
   explicit ClientApp(Options options);
@@ -52,8 +56,9 @@ class ClientApp {
   const std::string& error() const { return _error; }
 
   // --- running
-  // Frames until the window closes, the tree quits or `stop` is set; the exit code.
-  int run(const std::atomic<bool>* stop = nullptr);
+  // Frames until the window closes, the tree quits or `stop` is set; the exit
+  // code. In lockstep every frame is one fixed step, run without waiting.
+  int run(const std::atomic<bool>* stop = nullptr, bool lockstep = false);
   // One frame of real time `dt`: events, tree, render, present.
   void frame(double dt);
   // One fixed step and one frame of 1/60 s (lockstep tests); `render` false

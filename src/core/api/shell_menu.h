@@ -16,6 +16,8 @@ class ShellMenu {
   virtual void toggle_pause() = 0;
   // Empties the back stack of screens.
   virtual void clear_stack() = 0;
+  // The id of the screen shown, "" when none.
+  virtual std::string screen_id() const { return ""; }
 };
 
 }  // namespace quorl

@@ -1,0 +1,124 @@
+// Tester: the diagnostic runner. The shell adds it in a diagnostic run
+// ("--test=" and a mode). 0.6 s later it starts its mode, then drives the
+// local player (a bot autopilot, scripted commands or synthetic input),
+// collects report lines, saves screenshots when a window exists and ends the
+// process. Every result is text on the console; the exit status is 0.
+#pragma once
+
+#include "diag/scenario_clock.h"
+#include "diag/test_modes.h"
+#include "engine/scene/node.h"
+#include "engine/input/input_codes.h"
+#include "engine/math/math.h"
+#include "engine/scene/node_ref.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quorl {
+
+class Actor;
+class BotBrain;
+class Console;
+class Image;
+class InputServer;
+class Main;
+class Match;
+
+class Tester : public Node {
+ public:
+  // What the window side gives a run; all empty without a window.
+  struct Platform {
+    std::function<Image()> capture;  // the composed frame of the main window
+    InputServer* input = nullptr;    // synthetic events
+  };
+
+  explicit Tester(Main* main);
+  Tester(Main* main, Platform platform);
+  ~Tester() override;
+
+  static constexpr double START_DELAY = 0.6;
+  static constexpr int STEP_PRIORITY = -8;
+
+  NodeRef<Node> main_ref;
+  double t = 0.0;
+  std::vector<QueueEntry> shots;
+  std::string out_dir = "/tmp/quorl_test";
+  ScenarioClock sc;
+  std::vector<std::string> log_lines;
+  double dur = 20.0;
+  bool _done = false;
+  double _idle_t = 0.0;
+  bool _logged_end = false;
+
+  Main* main() const;
+  Match* game() const;
+
+  void _say(const std::string& s);
+  void _shot(const std::string& name);
+  void _finish();
+
+  // Where lines go; the process-wide console unless a test sets one.
+  void set_console(Console* c) { _out = c; }
+  const TestRun& run() const { return _run; }
+  bool started() const { return _started; }
+  // The out folder is ours and safe to write into.
+  bool out_ok() const { return _out_ok; }
+  // Makes `dir` (mode 0700) and says whether files may go there: not a link,
+  // a folder owned by this user. `why` says what is wrong otherwise.
+  static bool prepare_out_dir(const std::string& dir, std::string& why);
+
+ protected:
+  void _ready() override;
+  void _process(double dt) override;
+  void _physics_process(double dt) override;
+
+ private:
+  void _start();
+  void _codes();
+  void _voice_test();
+  void _autopilot(Actor& a, Match& m, float dt);
+  void _scripted(Actor& a, float dt);
+  void _full(Actor& a, Match& m, float dt);
+  void _netplay(Actor& a, Match& m, float dt);
+  void _print(const std::string& s);
+  bool _laid_out_for_freight();
+  // scenarios
+  void run_scenario(Actor& a, Match& m, float dt);
+  void _place(Actor& a, const Vec3& at, float yaw);
+  void _moves(Actor& a, Match& m);
+  void _ammo(Actor& a, Match& m);
+  void _weapons(Actor& a, Match& m);
+  void _waits_on_front_end(Match& m);
+  void _kbmsim(Actor& a, Match& m);
+  void _padsim(Actor& a, Match& m);
+  void _tap_key(Key k);
+
+  Platform _platform;
+  Console* _out = nullptr;
+  TestRun _run;
+  std::string _mode;
+  bool _started = false;
+  bool _out_ok = false;
+  bool _freight_checked = false;
+  uint64_t _frames = 0;
+  std::unique_ptr<BotBrain> _brain;
+  int64_t _brain_actor = 0;
+  double _voice_acc = 0.0;
+  int _net_reports = 0;
+  bool _front_end_said = false;
+  // the fire-rate cycle
+  int _wi = -1;
+  int64_t _w_shots0 = 0;
+  int _w_hold = 0;
+  std::vector<NodeRef<Node>> _held_brains;
+  // the input simulations
+  float _yaw0 = 0.0f;
+  int64_t _shots0 = 0;
+  int _pad = -1;
+  std::vector<NodeRef<Node>> _unused_;  // taken off their actors so the match no longer ticks them
+};
+
+}  // namespace quorl

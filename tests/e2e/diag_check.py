@@ -1,0 +1,268 @@
+#!/usr/bin/env python3
+"""Runs one diagnostic run of quorl and judges its printed lines.
+
+  diag_check.py QUORL SECONDS MODE [--realtime] [-- RUN ARGUMENTS...]
+
+quorl runs under a time limit with an empty data folder, no display and, unless
+--realtime, in lockstep. Exit 0 only when quorl exited 0, no line has
+"FAILED:" and the mode's expected lines and numbers hold; otherwise the first
+failing line or reason is printed. The mode "silent" expects an unknown mode:
+no line at all, stopped by the time limit.
+"""
+import math
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+
+def fail(msg):
+    print("CHECK FAILED: " + msg)
+    sys.exit(1)
+
+
+def need(lines, pattern, what=None):
+    rx = re.compile(pattern)
+    for l in lines:
+        m = rx.search(l)
+        if m:
+            return m
+    fail("no line matches %r%s" % (pattern, " (" + what + ")" if what else ""))
+
+
+def actors(lines):
+    m = need(lines, r"^TEST actors: ")
+    out = []
+    for e in re.finditer(r"\[t(\d+) ([LBR]) k(-?\d+) d(-?\d+) hp(-?\d+) pos\(([^,]+),([^,]+),([^)]+)\)\]", m.string):
+        pos = [float(v) for v in e.group(6, 7, 8)]
+        if not all(math.isfinite(v) for v in pos):
+            fail("a position is not finite: " + e.group(0))
+        out.append({"ctl": e.group(2), "k": int(e.group(3)), "pos": pos})
+    return out
+
+
+def count(acts, ctl):
+    return sum(1 for a in acts if a["ctl"] == ctl)
+
+
+def check_codes(lines, args):
+    rows = [l for l in lines if l.startswith("TEST code ")]
+    if len(rows) != 3:
+        fail("%d code lines, not 3" % len(rows))
+    for l in rows:
+        m = re.match(r"TEST code (\S+) -> \S+ -> \[(\S+), (\d+)\]   with port: \S+ -> \[(\S+), (\d+)\]$", l)
+        if not m or m.group(2) != m.group(1) or m.group(4) != m.group(1) or m.group(3) != "24565" or m.group(5) != "30000":
+            fail(l)
+    need(lines, r"^TEST bad code -> \[\] \[\]$")
+
+
+def check_voice(lines, args):
+    m = need(lines, r"^TEST voice codec: bytes=482 rate=12000 max_err=([0-9.]+)$")
+    if abs(float(m.group(1)) - 0.0126) > 0.0006:
+        fail(m.group(0))
+
+
+def check_menu(lines, args):
+    need(lines, r"^TEST no game\. net status: ")
+
+
+def check_play(lines, args):
+    need(lines, r"^MATCH map=freight net=off$")
+    m = need(lines, r"^TEST state=(\S+) .* nav=(-?\d+) ")
+    if m.group(1) != "play" or int(m.group(2)) <= 0:
+        fail(m.group(0))
+    a = actors(lines)
+    if count(a, "L") != 1 or count(a, "B") != 9:
+        fail("%d L and %d B, not 1 and 9" % (count(a, "L"), count(a, "B")))
+
+
+def check_spectate(lines, args):
+    a = actors(lines)
+    if count(a, "B") != 10 or count(a, "L") != 0:
+        fail("%d B and %d L, not 10 and 0" % (count(a, "B"), count(a, "L")))
+
+
+def check_split(lines, args):
+    a = actors(lines)
+    if count(a, "L") != 2:
+        fail("%d L, not 2" % count(a, "L"))
+
+
+def check_touch(lines, args):
+    need(lines, r"^TEST state=")
+    actors(lines)
+
+
+def check_full(lines, args):
+    need(lines, r"^TEST [0-9.]+ END winner_team=")
+    need(lines, r"^TEST [0-9.]+ returned to menu: screen=main$")
+    need(lines, r"^PILLARS ")
+
+
+def check_moves(lines, args):
+    for l in lines:
+        for e in re.finditer(r"pos=\(([-0-9.]+), ([-0-9.]+), ([-0-9.]+)\) \(expect ([xyz]) ([<>~]) ?([-0-9.]+)\)", l):
+            v = {"x": float(e.group(1)), "y": float(e.group(2)), "z": float(e.group(3))}[e.group(4)]
+            want = float(e.group(6))
+            ok = {"<": v < want, ">": v > want, "~": abs(v - want) < 0.35}[e.group(5)]
+            if not ok:
+                fail(l)
+    need(lines, r"slide active=true")
+    need(lines, r"after dive stance=2 ")
+    need(lines, r"reloaded: mag=")
+    need(lines, r"switched to ")
+    need(lines, r"grenades in flight=[1-9]")
+    need(lines, r"streak used=\[true, true, true\] turrets=[1-9]\d* strikes=[1-9]")
+
+
+def check_weapons(lines, args):
+    rows = [l for l in lines if re.match(r"^TEST [0-9.]+ \S+ +(auto|semi|burst|pump|bolt) +rpm=", l)]
+    ids = ["karn7", "wasp", "bulwark", "longreach", "breaker", "p5", "halberd", "tern", "sabre", "moth", "badger",
+           "ox", "vigil", "rivet", "anvil", "hornet"]
+    if len(rows) != 16:
+        fail("%d weapon lines, not 16" % len(rows))
+    for wid, l in zip(ids, rows):
+        m = re.match(r"^TEST [0-9.]+ (\S+) +(\S+) +rpm= *(\d+)  held 2s -> +(\d+) shots   6 taps -> (\d+) shots   "
+                     r"mag (\d+)/(\d+) ", l)
+        if not m or m.group(1) != wid:
+            fail(l)
+        mode, rpm, held, taps, full = m.group(2), int(m.group(3)), int(m.group(4)), int(m.group(5)), int(m.group(7))
+        if mode in ("semi", "pump", "bolt"):
+            if held != 1 or taps < 1 or taps > 6:
+                fail(l)
+        elif mode == "auto":
+            want = min(rpm * 2 / 60, full)
+            if abs(held - want) > 1 or taps < 6:
+                fail(l)
+        elif mode == "burst":
+            # Holding fire repeats three-round bursts, a new one about every 0.43 s.
+            if held % 3 != 0 or not 12 <= held <= 18 or taps % 3 != 0 or taps < 3:
+                fail(l)
+
+
+def check_ammo(lines, args):
+    need(lines, r"after the kill: drops=[1-9]\d* at \(")
+    need(lines, r"popups=.*\+\d+ AMMO")
+    need(lines, r"drop from a full player: drops=\d+, gain for the player = (\[[0-9, ]*\]|-)$")
+    a = actors(lines)
+    if not a or a[0]["ctl"] != "L" or a[0]["k"] != 1:
+        fail("the player has no kill: %r" % (a[:1],))
+
+
+def check_client_bad(lines, args):
+    need(lines, r"^TEST no game\. net status: \S")
+
+
+def role_lines(lines, role):
+    rows = [l for l in lines if re.match(r"^TEST [0-9.]+ %s: kills=" % role, l)]
+    if not rows:
+        fail("no %s: lines" % role)
+    for l in rows:
+        m = re.search(r" rtt=(-?\d+)ms ", l)
+        if not m or int(m.group(1)) < 0:
+            fail(l)
+    return rows
+
+
+def check_hostapp(lines, args):
+    need(lines, r"^TEST host_game -> ''$")
+    need(lines, r"^SERVER join: .* humans=1$")
+    need(lines, r"^MATCH map=\S+ net=client$")
+    role_lines(lines, "play")
+
+
+def check_shooter(lines, args):
+    need(lines, r"^MATCH map=\S+ net=client$")
+    rows = role_lines(lines, "shooter")
+    if not any(int(re.search(r" shots=(\d+)", l).group(1)) > 0 for l in rows):
+        fail("the shooter never fired: " + rows[-1])
+
+
+def check_runner(lines, args):
+    need(lines, r"^MATCH map=\S+ net=client$")
+    m = need(lines, r"^TEST state=(\S+) ")
+    if m.group(1) != "play":
+        fail(m.group(0))
+
+
+def check_padsim(lines, args):
+    need(lines, r"stick\+L3: speed=[0-9.]+ sprinting=true device=pad$")
+    need(lines, r"B tap: slide=true stance=1$")
+    m = need(lines, r"right stick \+ triggers: yaw change=(-?[0-9.]+) \(expect negative\) shots=(\d+) ads=([0-9.]+)$")
+    if float(m.group(1)) >= 0 or int(m.group(2)) <= 0 or float(m.group(3)) < 0.9:
+        fail(m.group(0))
+    need(lines, r"B hold: stance=2 \(2=prone\)$")
+    need(lines, r"Y: weapon=(?!karn7$)\S+$")
+    if "--with-menu" in args:
+        need(lines, r"pause opened menu: screen=pause paused=true mouse_mode=0$")
+
+
+def check_kbmsim(lines, args):
+    need(lines, r"W\+Shift: speed=[0-9.]+ sprinting=true device=kbm$")
+    need(lines, r"C tap: slide=true stance=1$")
+    m = need(lines, r"mouse: yaw change=(-?[0-9.]+) pitch=(-?[0-9.]+) shots=(\d+) ads=([0-9.]+)$")
+    if float(m.group(1)) >= 0 or int(m.group(3)) <= 0:
+        fail(m.group(0))
+    need(lines, r"Ctrl: stance=2 \(2=prone\)$")
+    if "--with-menu" in args:
+        need(lines, r"pause opened menu: screen=pause paused=true mouse_mode=0$")
+
+
+CHECKS = {
+    "padsim": check_padsim, "kbmsim": check_kbmsim,
+    "hostapp": check_hostapp, "shooter": check_shooter, "runner": check_runner,
+    "codes": check_codes, "voice": check_voice, "menu": check_menu, "play": check_play, "spectate": check_spectate,
+    "split": check_split, "touch": check_touch, "full": check_full, "moves": check_moves, "weapons": check_weapons,
+    "ammo": check_ammo, "client_bad": check_client_bad,
+}
+
+
+def main():
+    argv = sys.argv[1:]
+    extra = []
+    if "--" in argv:
+        i = argv.index("--")
+        argv, extra = argv[:i], argv[i + 1:]
+    realtime = "--realtime" in argv
+    # The pause line needs the menus; --with-menu asks for it.
+    with_menu = "--with-menu" in argv
+    argv = [a for a in argv if a not in ("--realtime", "--with-menu")]
+    quorl, seconds, check = argv[0], float(argv[1]), argv[2]
+    mode = {"client_bad": "client", "silent": "nonesuch", "shooter": "client", "runner": "client"}.get(check, check)
+    if check in ("shooter", "runner"):
+        extra = ["--role=" + check] + extra
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    if not realtime:
+        env["QUORL_LOCKSTEP"] = "1"
+    with tempfile.TemporaryDirectory() as data:
+        env["XDG_DATA_HOME"] = data
+        env["HOME"] = data
+        try:
+            p = subprocess.run([quorl, "--test=" + mode] + extra, env=env, capture_output=True, text=True,
+                               errors="replace", timeout=seconds)
+            out, code, timed_out = p.stdout, p.returncode, False
+        except subprocess.TimeoutExpired as e:
+            out = e.stdout.decode(errors="replace") if isinstance(e.stdout, bytes) else (e.stdout or "")
+            code, timed_out = None, True
+    lines = out.splitlines()
+    if check == "silent":
+        if not timed_out:
+            fail("an unknown mode ended by itself (exit %s)" % code)
+        if lines:
+            fail("an unknown mode printed: " + lines[0])
+        print("CHECK OK")
+        return
+    if timed_out:
+        fail("quorl did not end within %g s" % seconds)
+    if code != 0:
+        fail("quorl exited %d" % code)
+    for l in lines:
+        if "FAILED:" in l:
+            fail(l)
+    CHECKS[check](lines, extra + (["--with-menu"] if with_menu else []))
+    print("CHECK OK")
+
+
+if __name__ == "__main__":
+    main()
