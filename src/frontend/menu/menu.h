@@ -59,6 +59,7 @@ class Menu : public Node, public ShellMenu, public OverlayItem {
   bool is_open() const override;
   void toggle_pause() override;
   void clear_stack() override { _stack.clear(); }
+  std::string screen_id() const override { return _screen; }
 
   // --- navigation
   void _go(const std::string& s);
