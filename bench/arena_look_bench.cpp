@@ -10,6 +10,7 @@
 #include "core/config/g.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
+#include "bench_window.h"
 #include "engine/scene/camera_3d.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/scene/world3d.h"
@@ -33,18 +34,6 @@ namespace {
 
 constexpr int W = 1280, H = 720;
 
-std::unique_ptr<Window> open_window() {
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  Window::hold_video();
-  Window::Options o;
-  o.width = W;
-  o.height = H;
-  o.hidden = true;
-  o.resizable = false;
-  auto win = std::make_unique<Window>(o);
-  return win->is_open() ? std::move(win) : nullptr;
-}
-
 // Mean frame time of each level measured so far (ms); 0 when not run.
 std::array<double, 4> g_frame_ms{};
 
@@ -54,7 +43,7 @@ using Tweak = std::function<void(Renderer&, RenderTarget&, ArenaMap&)>;
 // Freight at level q from the menu camera's start; answers the mean frame
 // time (ms), or a negative value when it could not run.
 double run_freight(benchmark::State& state, int q, const Tweak& tweak) {
-  auto win = open_window();
+  auto win = open_bench_window(W, H);
   if (!win) {
     state.SkipWithError("no GL window");
     return -1.0;
