@@ -6,16 +6,12 @@
 // artifacts; the checks only say that each effect changed the picture.
 #include "arena/arena_map.h"
 #include "arena/fx.h"
+#include "arena/hd_assets.h"
 #include "core/config/g.h"
 #include "engine/physics/physics_world.h"
+#include "engine/render/render_test_util.h"
 #include "engine/scene/decal_3d.h"
-#include "engine/render/renderer.h"
-#include "engine/render/window.h"
-#include "engine/scene/camera_3d.h"
-#include "engine/scene/scene_tree.h"
-#include "engine/scene/world3d.h"
 #include "support/test_output.h"
-#include "arena/hd_assets.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -25,33 +21,13 @@
 namespace quorl {
 namespace {
 
-class Firefight : public HdAssets {
+class Firefight : public test::SizedRenderFixture<480, 270> {
  protected:
-  static constexpr int W = 480, H = 270;
-
-  static void SetUpTestSuite() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    Window::hold_video();
-  }
   void SetUp() override {
+    test::SizedRenderFixture<480, 270>::SetUp();
+    if (HasFatalFailure()) return;
     G::rng.set_seed(77);
-    Window::Options o;
-    o.width = W;
-    o.height = H;
-    o.hidden = true;
-    o.resizable = false;
-    window = std::make_unique<Window>(o);
-    ASSERT_TRUE(window->is_open()) << window->error();
-    renderer = std::make_unique<Renderer>(*window);
-    ASSERT_TRUE(renderer->is_ready()) << renderer->error();
-    tree = std::make_unique<SceneTree>();
-    world = tree->root()->make_child<World3D>("World");
     renderer->add_target(world);
-  }
-  void TearDown() override {
-    tree.reset();
-    renderer.reset();
-    window.reset();
   }
 
   // Builds freight for drawing and the effects at the quality set now.
@@ -76,8 +52,7 @@ class Firefight : public HdAssets {
     cam->make_current();
   }
   Image frame(const std::string& step) {
-    renderer->render_frame(0.0f);
-    Image img = renderer->capture_window();
+    Image img = SizedRenderFixture::frame();
     test::save_step(img, step);
     return img;
   }
@@ -152,10 +127,7 @@ class Firefight : public HdAssets {
     frame(q + "_smoke");
   }
 
-  std::unique_ptr<Window> window;
-  std::unique_ptr<Renderer> renderer;
-  std::unique_ptr<SceneTree> tree;
-  World3D* world = nullptr;
+  HdAssetFolder hd;
   ArenaMap* arena = nullptr;
   PhysicsWorld* physics = nullptr;
   Fx* fx = nullptr;
@@ -170,7 +142,7 @@ TEST_F(Firefight, Medium) {
 }
 
 TEST_F(Firefight, Ultra) {
-  for (const char* f : {"ultra/fx/hole_a.webp", "ultra/fx/hole_n.webp", "ultra/fx/smoke.webp"}) write_webp(f);
+  for (const char* f : {"ultra/fx/hole_a.webp", "ultra/fx/hole_n.webp", "ultra/fx/smoke.webp"}) hd.write_webp(f);
   build(3);
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_TRUE(fx->hd());

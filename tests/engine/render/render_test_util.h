@@ -36,9 +36,11 @@ inline std::unique_ptr<Window> make_test_window(int width, int height) {
   return std::make_unique<Window>(o);
 }
 
-class RenderFixture : public ::testing::Test {
+// The window's size is the template's; most tests take RenderFixture.
+template <int Width, int Height>
+class SizedRenderFixture : public ::testing::Test {
  protected:
-  static constexpr int W = 128, H = 96;
+  static constexpr int W = Width, H = Height;
 
   static void SetUpTestSuite() {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -101,6 +103,8 @@ class RenderFixture : public ::testing::Test {
   std::unique_ptr<SceneTree> tree;
   World3D* world = nullptr;
 };
+
+using RenderFixture = SizedRenderFixture<128, 96>;
 
 #define EXPECT_PIXEL_NEAR(actual, expected, tol)                                            \
   do {                                                                                      \
