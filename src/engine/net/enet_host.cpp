@@ -162,9 +162,13 @@ void EnetHost::service(std::vector<Event>& out, int wait_ms) {
   const auto deadline = clock::now() + std::chrono::microseconds(_budget_us) + std::chrono::milliseconds(wait);
   ++_stats.services;
   for (int n = 0; n < MAX_EVENTS_PER_SERVICE; ++n) {
+    const enet_uint32 read_before = _host->totalReceivedPackets;
     const int got = enet_host_service(_host, &ev, n == 0 ? wait : 0);
     if (got < 0) break;
     if (got == 0) {
+      // Nothing read at all: the socket was empty, no need to ask it again
+      // (an idle host pays one receive call a step, not three).
+      if (_host->totalReceivedPackets == read_before) break;
       if (!_datagram_waiting()) break;
       if (clock::now() >= deadline) {
         ++_stats.budget_spent;

@@ -69,28 +69,28 @@ template <class Fn>
 void SceneTree::_visit_in_order(Pass pass, Fn&& fn) {
   const uint64_t join_limit = _next_join;
   const uint64_t serial = ++_pass_serial;
-  auto it = _order.begin();
+  std::map<StepKey, Node*>& order = _order[pass];
+  auto it = order.begin();
   uint64_t seen = _order_changes;
-  while (it != _order.end()) {
+  while (it != order.end()) {
     const StepKey last = it->first;
-    Stepper& s = it->second;
-    Node* n = s.node;
-    if (!s.quiet[pass] && n->_join < join_limit && n->_last_pass != serial) {
+    Node* n = it->second;
+    bool quiet = false;
+    if (n->_join < join_limit && n->_last_pass != serial) {
       n->_last_pass = serial;
       if (n->can_process()) {
         fn(n);
-        // An unchanged order means the node and its entry are still there.
-        if (_order_changes == seen)
-          s.quiet[pass] = pass == PHYSICS_PASS ? n->_base_physics_process : n->_base_process;
+        quiet = pass == PHYSICS_PASS ? n->_base_physics_process : n->_base_process;
       }
     }
     // An unchanged table keeps the iterator good; a changed one is searched
-    // again from the last key.
+    // again from the last key (and a node found quiet there is left in,
+    // to be dropped on a later pass).
     if (_order_changes == seen) {
-      ++it;
+      it = quiet ? order.erase(it) : std::next(it);
     } else {
       seen = _order_changes;
-      it = _order.upper_bound(last);
+      it = order.upper_bound(last);
     }
   }
 }
@@ -159,7 +159,7 @@ void SceneTree::quit(int exit_code) {
 void SceneTree::_node_entered(Node* node) {
   node->_join = _next_join++;
   node->_last_pass = 0;
-  _order.emplace(StepKey{node->_priority, node->_join}, Stepper{node});
+  for (auto& order : _order) order.emplace(StepKey{node->_priority, node->_join}, node);
   ++_order_changes;
   for (const std::string& g : node->_groups) _groups[g].emplace(node->_join, node);
   if (Node3D* n3 = node->_as_node3d; n3 && n3->_interpolated) _set_interpolated(n3, true);
@@ -167,15 +167,18 @@ void SceneTree::_node_entered(Node* node) {
 }
 
 void SceneTree::_node_exiting(Node* node) {
-  _order.erase(StepKey{node->_priority, node->_join});
+  for (auto& order : _order) order.erase(StepKey{node->_priority, node->_join});
   ++_order_changes;
   for (const std::string& g : node->_groups) _group_removed(node, g);
   _interpolated.erase(node->_join);
 }
 
 void SceneTree::_priority_changed(Node* node, int old_priority) {
-  _order.erase(StepKey{old_priority, node->_join});
-  _order.emplace(StepKey{node->_priority, node->_join}, Stepper{node});
+  // Back in both passes: its step is looked at afresh.
+  for (auto& order : _order) {
+    order.erase(StepKey{old_priority, node->_join});
+    order.emplace(StepKey{node->_priority, node->_join}, node);
+  }
   ++_order_changes;
 }
 

@@ -104,19 +104,17 @@ class SceneTree {
   std::thread::id _main_thread;
   std::function<void()> _input_hook;
 
-  struct Stepper {
-    Node* node;
-    // the node's step of that pass is the base one, which does nothing
-    bool quiet[2] = {false, false};
-  };
-  std::map<StepKey, Stepper> _order;
+  // Per pass, the nodes whose step may do something, in step order. A node
+  // whose step turns out to be the base one (which does nothing) leaves its
+  // pass's table, so a pass walks only the nodes that step.
+  std::map<StepKey, Node*> _order[2];
   std::unordered_map<std::string, std::map<uint64_t, Node*>> _groups;
   std::map<uint64_t, Node3D*> _interpolated;
   std::vector<NodeId> _free_list;
 
   uint64_t _next_join = 1;
   uint64_t _pass_serial = 0;
-  uint64_t _order_changes = 0;  // bumped on every change to _order
+  uint64_t _order_changes = 0;  // bumped on every join, exit and priority change
   double _accumulator = 0.0;
   uint64_t _tick = 0;
   uint64_t _frame = 0;
