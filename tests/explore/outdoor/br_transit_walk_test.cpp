@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,7 @@ const BrCatalogue& cat() {
 struct Collision {
   World3D world;
 
+  Collision() = default;
   Collision(const char* id, std::initializer_list<BrKey> keys) {
     auto l = std::make_shared<const BrLevel>(*cat().find(id));
     auto lmap = BrLightMap::make(*l, cat().index_of(id), 1);
@@ -169,5 +171,21 @@ TEST(BrTransitWalk, ArrivalPointsStandOnCollision) {
     ASSERT_TRUE(y.has_value()) << k.id;
     EXPECT_LE(k.entry.y - *y, 0.5f) << k.id;
     EXPECT_GE(k.entry.y - *y, -1e-3f) << k.id;
+  }
+}
+
+TEST(BrTransitWalk, ATerrainsColliderMeetsItsMeshAtEveryVertex) {
+  auto l = std::make_shared<const BrLevel>(*cat().find("7"));
+  BrOut o(l, nullptr);
+  auto hf = [](double x, double z) { return B - 5 + 3 * std::sin(x * 0.3) + 2 * std::cos(z * 0.17); };
+  o.terrain("sea", 40, -80, 40, 20, hf);
+  Collision c;
+  c.add(o.out);
+  for (const Vec3& v : o.out.surf.at("sea").v) {
+    // stay off the outer edge, where the ray could slip past the field
+    if (v.x < 40.5f || v.x > 79.5f || v.z < -79.5f || v.z > -40.5f) continue;
+    const std::optional<float> y = c.floor_below(v + Vec3(0.0f, 2.0f, 0.0f), 4.0f);
+    ASSERT_TRUE(y.has_value()) << v.x << "," << v.z;
+    ASSERT_NEAR(*y, v.y, 1e-3f) << v.x << "," << v.z;
   }
 }
