@@ -3,13 +3,14 @@
 // the window saved at fixed points. Stepped in lockstep, so every run is the
 // same. Prints one line per step and ends with 0 when every check held.
 //
-//   client_driver --out=DIR [--split | --join=IP:PORT]
+//   client_driver --out=DIR [--split | --join=IP:PORT | --first]
 //
 // The default run starts an offline freight match against bots from the
 // menu backdrop and plays it with keyboard and mouse, then with a virtual
 // pad; `--split` plays two local players on two pads; `--join` types the
 // address on the online screen, joins that server, sees the others and
-// leaves.
+// leaves; `--first` is a new player's first start: settings as they come,
+// the start menu, and the first START writing the settings file.
 #include "core/actor/actor.h"
 #include "core/actor/input_source.h"
 #include "core/config/g.h"
@@ -402,37 +403,72 @@ int run_join(ClientApp& app, const std::string& address) {
   return 0;
 }
 
+// A new player's first start, on an empty data folder: the start menu, then
+// PLAY VS BOTS and START MATCH, which write the settings file into the data
+// folder the README names.
+int run_first(ClientApp& app) {
+  g_run = "first";
+  const char* data = std::getenv("XDG_DATA_HOME");
+  const std::filesystem::path cfg = data ? std::filesystem::path(data) / "quorl" / "settings.cfg" : "";
+  check(!cfg.empty() && !std::filesystem::exists(cfg), "no settings file before the first start");
+  steps(app, 30);
+  Menu* menu = Menu::current();
+  check(menu && menu->is_open() && menu->screen() == "main", "the start menu is open");
+  shot(app, "menu");
+  // The dark panel runs down the whole left side: a picture drawn into a
+  // corner of the window would leave its top unlit.
+  const Image img = app.capture();
+  auto dark = [&](float fx, float fy) {
+    const Vec4 c = img.get_pixel(static_cast<int>(fx * img.width()), static_cast<int>(fy * img.height()));
+    return (c.r + c.g + c.b) / 3.0f < 0.3f;
+  };
+  check(!img.is_empty() && dark(0.02f, 0.03f) && dark(0.02f, 0.97f), "the menu panel fills the window's left side");
+  check(!std::filesystem::exists(cfg), "looking at the menu writes nothing");
+  if (!menu || !menu_choose(app, "PLAY VS BOTS") || !menu_choose(app, "START MATCH")) return 1;
+  steps(app, 3);
+  check(app.main() && app.main()->game.get(), "the first START starts a match");
+  check(std::filesystem::exists(cfg), "the first START writes " + cfg.string());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool split = false;
+  bool split = false, first = false;
   std::string join;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a.rfind("--out=", 0) == 0) g_out = a.substr(6);
     if (a == "--split") split = true;
+    if (a == "--first") first = true;
     if (a.rfind("--join=", 0) == 0) join = a.substr(7);
   }
   if (g_out.empty()) g_out = std::filesystem::temp_directory_path() / "quorl_e2e";
   std::filesystem::create_directories(g_out);
   Window::hold_video();
   G::reset();
-  G::start({"--map=freight"});
-  G::settings.set("fullscreen", false);
-  G::settings.set("quality", 1);
+  // A first start keeps the settings a new player gets.
+  G::start(first ? std::vector<std::string>{} : std::vector<std::string>{"--map=freight"});
+  if (!first) {
+    G::settings.set("fullscreen", false);
+    G::settings.set("quality", 1);
+  }
   G::rng.set_seed(2027);
 
   ClientApp::Options o;
   o.width = 640;
   o.height = 360;
-  o.windowed = true;
+  o.windowed = !first;  // a first start opens the window as the settings say: full screen
   o.grant_capture = true;
   ClientApp app(o);
   if (!app.start()) {
     std::printf("%s\n", ClientApp::no_window_line(app.error()).c_str());
     return 1;
   }
-  const int r = !join.empty() ? run_join(app, join) : split ? run_split(app) : run_single(app);
+  const int r = first           ? run_first(app)
+                : !join.empty() ? run_join(app, join)
+                : split         ? run_split(app)
+                                : run_single(app);
   std::printf("E2E %s done: %d failed\n", g_run.c_str(), g_failed);
   return r != 0 || g_failed != 0 ? 1 : 0;
 }

@@ -7,7 +7,8 @@ const char* __lsan_default_suppressions() {
 }
 // Mesa's driver keeps dynamic thread-local blocks whose bounds the leak
 // checker can misread at exit and crash on; static TLS, where our own
-// thread-locals live, is still scanned.
-const char* __lsan_default_options() { return "intercept_tls_get_addr=0"; }
+// thread-locals live, is still scanned. The table of suppressions used is
+// left out, so that a clean run leaves stderr empty.
+const char* __lsan_default_options() { return "intercept_tls_get_addr=0:print_suppressions=0"; }
 const char* __ubsan_default_options() { return "print_stacktrace=1"; }
 }

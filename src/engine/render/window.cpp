@@ -105,6 +105,11 @@ void Window::_apply_mode(Mode mode) {
     case Mode::WINDOWED:
       SDL_SetWindowFullscreen(w, 0);
       SDL_RestoreWindow(w);
+      if (_windowed_w > 0 && _windowed_h > 0) {
+        SDL_SetWindowSize(w, _windowed_w, _windowed_h);
+        SDL_SetWindowPosition(w, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        _windowed_w = _windowed_h = 0;
+      }
       break;
     case Mode::MINIMIZED:
       SDL_MinimizeWindow(w);
@@ -113,9 +118,19 @@ void Window::_apply_mode(Mode mode) {
       SDL_SetWindowFullscreen(w, 0);
       SDL_MaximizeWindow(w);
       break;
-    case Mode::FULLSCREEN:
+    case Mode::FULLSCREEN: {
+      // Without a window manager nothing resizes the window for full
+      // screen, while SDL reports the display's size as the drawable's: the
+      // picture would fill a corner. Cover the display first.
+      SDL_Rect r;
+      if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(w), &r) == 0 && r.w > 0 && r.h > 0) {
+        if (_windowed_w == 0) SDL_GetWindowSize(w, &_windowed_w, &_windowed_h);
+        SDL_SetWindowPosition(w, r.x, r.y);
+        SDL_SetWindowSize(w, r.w, r.h);
+      }
       SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
       break;
+    }
     case Mode::EXCLUSIVE_FULLSCREEN:
       SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN);
       break;

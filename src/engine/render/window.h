@@ -90,6 +90,7 @@ class Window {
   void* _context = nullptr;  // SDL_GLContext
   std::string _error;
   Mode _mode = Mode::WINDOWED;
+  int _windowed_w = 0, _windowed_h = 0;  // the size to go back to from full screen
   bool _vsync = false;
   int _max_fps = 0;
   bool _focused = true;

@@ -253,6 +253,7 @@ void Menu::_screen_settings() {
         if (main)
           if (auto* arena = dynamic_cast<ArenaMap*>(main->map.get())) arena->apply_quality();
       });
+  _slider("RENDER SCALE", "res_scale", 0.5f, 1.0f, 0.05f);
   static const std::vector<int64_t> caps = {0, 30, 60, 90, 120, 144, 240};
   _cycle(
       "FRAME RATE", {"MATCH DISPLAY", "30", "60", "90", "120", "144", "240"},

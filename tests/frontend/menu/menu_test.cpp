@@ -216,6 +216,15 @@ TEST_F(MenuTest, SettingsListOnDesktopAndTouch) {
     }
     EXPECT_EQ(t.front(), "CONTROLS");
     EXPECT_EQ(t.back(), "BACK");
+    // The video rows in their order, the render scale between quality and frame rate.
+    auto at = [&](const std::string& name) {
+      for (size_t i = 0; i < t.size(); ++i)
+        if (t[i].rfind(name, 0) == 0) return static_cast<int>(i);
+      return -1;
+    };
+    EXPECT_LT(at("QUALITY"), at("RENDER SCALE"));
+    EXPECT_LT(at("RENDER SCALE"), at("FRAME RATE"));
+    EXPECT_GE(at("QUALITY"), 0);
     tree->root()->remove_child(shell);
     shell = nullptr;
   }
