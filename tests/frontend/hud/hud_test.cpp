@@ -558,7 +558,6 @@ TEST_F(HudTest, WeaponPanelCountsAQuarterMagazineAsLow) {
 TEST_F(HudTest, TouchLayoutShowsOnlyCentredLines) {
   start();
   play();
-  view().touch->drawn = true;
   view().touch->set_visible(true);
   const int cap = me->weapons[0].d->mag;
   me->weapons[0].mag = cap / 4;
@@ -646,7 +645,6 @@ TEST_F(HudTest, GunModeShowsTheGunRankInsteadOfStreaks) {
   ASSERT_NE(desk, nullptr);
   EXPECT_NEAR(desk->rect.right(), 1280.0f - 22.0f, 0.5f) << "right-aligned in the panel";
   // The touch layout centres it above the controls.
-  view().touch->drawn = true;
   view().touch->set_visible(true);
   const DrawCommand* touch = text_cmd(line);
   ASSERT_NE(touch, nullptr);
@@ -667,7 +665,6 @@ TEST_F(HudTest, KillFeedMovesDownWhileTheOnScreenControlsShow) {
   EXPECT_NEAR(victim_y("Cid"), 108.0f, 0.01f);
   EXPECT_TRUE(shows("  [KARN7 +HS]  "));
   EXPECT_NEAR(text_cmd("Cid")->color.a, 0.5f, 1e-3f) << "fading in its last 0.8 s";
-  view().touch->drawn = true;
   view().touch->set_visible(true);
   EXPECT_NEAR(victim_y("Bob"), 172.0f, 0.01f);
   // The line ends 16 from the right edge.
