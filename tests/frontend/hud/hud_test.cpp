@@ -28,6 +28,8 @@ class HudTest : public ViewTest {
  protected:
   void SetUp() override {
     ViewTest::SetUp();
+    // The desktop HUD without the on-screen buttons, unless a case shows them.
+    G::settings.set("pc_buttons", false);
     auto am = std::make_unique<ArenaMap>("freight", false);
     am->build_with([](ArenaMap& a) { a.bounds = Aabb(Vec3(-32.0f, 0.0f, -24.0f), Vec3(64.0f, 8.0f, 48.0f)); });
     auto img = std::make_shared<Image>(64, 48, Image::Format::RGBA8);
