@@ -123,9 +123,12 @@ bool TouchControls::take(std::string_view edge) {
 }
 
 bool TouchControls::claims(const InputEvent& e) const {
-  if (e.from_touch || e.type != InputEvent::Type::MOUSE_BUTTON || e.mouse_button != MouseButton::LEFT) return false;
+  if (e.from_touch) return false;
+  // Moving the mouse that holds one of our fingers drags that finger only.
+  if (e.type == InputEvent::Type::MOUSE_MOTION) return _mouse_claimed;
+  if (e.type != InputEvent::Type::MOUSE_BUTTON || e.mouse_button != MouseButton::LEFT) return false;
   if (!e.pressed) return _mouse_claimed;
-  return _visible && (G::mobile || alt_free || editing);
+  return _visible && is_inside_tree() && (G::mobile || alt_free || editing);
 }
 
 // --- what the view drives -------------------------------------------------------
@@ -142,7 +145,6 @@ void TouchControls::reset() {
   _touches.clear();
   _move = Vec2(0.0f);
   _fire = _sprint = _sprint_toggle = _stick_active = _scoreboard = _talk = false;
-  _mouse_claimed = false;
 }
 
 bool TouchControls::take_tap(Vec2& at) {
@@ -265,8 +267,18 @@ bool TouchControls::_on_stick_side(Vec2 p) const { return len(p - _stick_origin)
 
 void TouchControls::handle_event(const InputEvent& e) {
   using T = InputEvent::Type;
-  if (!_visible || !is_inside_tree()) return;
   if (claims(e)) _took = true;
+  // A phone build run on a desktop: the mouse is the one finger.
+  const int64_t mouse = G::mobile ? PHONE_MOUSE_FINGER : MOUSE_FINGER;
+  const bool left = e.type == T::MOUSE_BUTTON && e.mouse_button == MouseButton::LEFT && !e.from_touch;
+  // The release of a press we took is ours even once the overlay is gone.
+  if (left && !e.pressed) {
+    if (!_mouse_claimed) return;
+    _mouse_claimed = false;
+    touch_end(mouse);
+    return;
+  }
+  if (!_visible || !is_inside_tree()) return;
   if (e.is_touch()) {
     if (!is_finite(e.position.x) || !is_finite(e.position.y)) return;
     const Vec2 p = _to_overlay_screen01(e.position);
@@ -274,27 +286,18 @@ void TouchControls::handle_event(const InputEvent& e) {
       touch_begin(e.finger, p);
     else if (e.type == T::TOUCH_UP)
       touch_end(e.finger);
-    else
+    else if (is_finite(e.motion.x) && is_finite(e.motion.y))
       touch_drag(e.finger, p, e.motion * _screen);
     return;
   }
-  if (e.from_touch) return;
-  // A phone build run on a desktop: the mouse is the one finger.
-  const int64_t finger = G::mobile ? PHONE_MOUSE_FINGER : MOUSE_FINGER;
-  if (e.type == T::MOUSE_BUTTON && e.mouse_button == MouseButton::LEFT) {
+  if (left) {
     if (!is_finite(e.position.x) || !is_finite(e.position.y)) return;
-    if (e.pressed) {
-      if (!claims(e)) return;
-      _mouse_claimed = true;
-      touch_begin(finger, e.position - _origin);
-    } else {
-      _mouse_claimed = false;
-      touch_end(finger);
-    }
-  } else if (e.type == T::MOUSE_MOTION && _touches.count(finger)) {
+    _mouse_claimed = claims(e);
+    if (_mouse_claimed) touch_begin(mouse, e.position - _origin);
+  } else if (e.type == T::MOUSE_MOTION && !e.from_touch && _touches.count(mouse)) {
     if (!is_finite(e.position.x) || !is_finite(e.position.y) || !is_finite(e.motion.x) || !is_finite(e.motion.y))
       return;
-    touch_drag(finger, e.position - _origin, e.motion);
+    touch_drag(mouse, e.position - _origin, e.motion);
   }
 }
 
@@ -449,7 +452,6 @@ void TouchControls::_end_alt() {
   if (!alt_free) return;
   alt_free = false;
   touch_end(MOUSE_FINGER);
-  _mouse_claimed = false;
   if (!G::ui_open)
     if (auto dev = InputSource::devices()) dev->set_mouse_captured(true);
 }
@@ -553,7 +555,6 @@ void TouchControls::_tool_action(std::string_view action) {
 void TouchControls::_end_edit() {
   editing = false;
   _touches.clear();
-  _mouse_claimed = false;
   std::function<void()> done = std::move(_on_done);
   _on_done = nullptr;
   if (done) done();

@@ -378,6 +378,10 @@ TEST_F(TouchTest, AltFreesTheCursorForClicksAndEndsWhenTheOverlayHides) {
   EXPECT_TRUE(devices->captured);
   EXPECT_TRUE(tc().fingers().empty());
   EXPECT_FALSE(tc().fire());
+  // The press's release is still ours, once; the next one is the game's again.
+  EXPECT_TRUE(tc().claims(left_click(false, at("fire"))));
+  tc().handle_event(left_click(false, at("fire")));
+  EXPECT_FALSE(tc().claims(left_click(false, at("fire"))));
 }
 
 TEST_F(TouchTest, ReleasingAltCapturesAgainUnlessAMenuIsOpen) {
