@@ -410,10 +410,15 @@ int run_join(ClientApp& app, const std::string& address) {
 
 // --- the on-screen controls ---------------------------------------------------
 
-// Straight from the start menu into an offline match, without the map tour.
-Match* quick_start(ClientApp& app) {
+// Straight from the start menu into an offline match, without the map tour:
+// the view of slot 0 with its on-screen controls, or null.
+PlayerView* quick_start(ClientApp& app) {
+  steps(app, 30);
   if (!menu_choose(app, "PLAY VS BOTS") || !menu_choose(app, "START MATCH")) return nullptr;
-  return wait_for_play(app);
+  Match* m = wait_for_play(app);
+  check(m && m->state == "play", "match started");
+  PlayerView* v = m ? view_of(*m, 0) : nullptr;
+  return v && v->touch && actor_of(v) ? v : nullptr;
 }
 
 // A left press, a few frames, a release, at one place in the window.
@@ -446,12 +451,9 @@ void mouse_drag(ClientApp& app, Vec2 a, Vec2 b, int n, int hold) {
 // the look area and FIRE.
 int run_touch(ClientApp& app) {
   g_run = "touch";
-  steps(app, 30);
-  Match* m = quick_start(app);
-  check(m && m->state == "play", "match started");
-  PlayerView* v = m ? view_of(*m, 0) : nullptr;
+  PlayerView* v = quick_start(app);
+  if (!v) return 1;
   Actor* me = actor_of(v);
-  if (!me || !v->touch) return 1;
   me->spawn_protect = 1e6f;
   steps(app, 5);
   TouchControls& tc = *v->touch;
@@ -482,11 +484,9 @@ int run_touch(ClientApp& app) {
 // and letting ALT go captures the mouse again.
 int run_alt(ClientApp& app) {
   g_run = "alt";
-  steps(app, 30);
-  Match* m = quick_start(app);
-  PlayerView* v = m ? view_of(*m, 0) : nullptr;
+  PlayerView* v = quick_start(app);
+  if (!v) return 1;
   Actor* me = actor_of(v);
-  if (!me || !v->touch) return 1;
   me->spawn_protect = 1e6f;
   app.input().set_mouse_captured(true);
   steps(app, 5);
@@ -517,10 +517,8 @@ const Vec2 EDIT_TO(320.0f, 120.0f);
 
 int run_edit(ClientApp& app) {
   g_run = "edit";
-  steps(app, 30);
-  Match* m = quick_start(app);
-  PlayerView* v = m ? view_of(*m, 0) : nullptr;
-  if (!v || !v->touch) return 1;
+  PlayerView* v = quick_start(app);
+  if (!v) return 1;
   TouchControls& tc = *v->touch;
   hold_key(app, Key::ESCAPE, 1);
   if (!menu_choose(app, "EDIT HUD LAYOUT")) return 1;
@@ -544,10 +542,8 @@ int run_edit(ClientApp& app) {
 
 int run_edited(ClientApp& app) {
   g_run = "edited";
-  steps(app, 30);
-  Match* m = quick_start(app);
-  PlayerView* v = m ? view_of(*m, 0) : nullptr;
-  if (!v || !v->touch) return 1;
+  PlayerView* v = quick_start(app);
+  if (!v) return 1;
   steps(app, 3);
   check(glm::length(v->touch->button("jump").pos - EDIT_TO) < 1.5f, "the next start shows JUMP moved");
   shot(app, "next_start");
