@@ -278,6 +278,9 @@ void TouchControls::handle_event(const InputEvent& e) {
     touch_end(mouse);
     return;
   }
+  // The first touch on a desktop shows the overlay at once (the view would
+  // the frame after), so that finger is not lost.
+  if (e.type == T::TOUCH_DOWN && !_visible && view && view->input && view->input->last_device == "touch") set_visible(true);
   if (!_visible || !is_inside_tree()) return;
   if (e.is_touch()) {
     if (!is_finite(e.position.x) || !is_finite(e.position.y)) return;

@@ -86,6 +86,9 @@ class TouchControls : public Node, public InputTouch {
   // The overlay's place in the window; lays out again when the size changes.
   void set_rect(Vec2 origin, Vec2 size, Vec2 screen);
   Vec2 size() const { return _size; }
+  // Overlay pixels as window pixels and as the screen's 0..1 (touch events).
+  Vec2 to_window(Vec2 p) const { return p + _origin; }
+  Vec2 to_screen01(Vec2 p) const { return (p + _origin) / _screen; }
   float u = 1.0f;
   bool pc = false;
   bool alt_free = false;

@@ -336,6 +336,15 @@ TEST_F(TouchTest, ScreenTouchEventsArriveInOverlayPixels) {
   e.type = InputEvent::Type::TOUCH_UP;
   tc().handle_event(e);
   EXPECT_TRUE(tc().fingers().empty());
+  // The first touch on a hidden desktop overlay shows it and is not lost.
+  tc().set_visible(false);
+  views[0]->input->last_device = "touch";
+  e.type = InputEvent::Type::TOUCH_DOWN;
+  tc().handle_event(e);
+  EXPECT_TRUE(tc().visible());
+  EXPECT_TRUE(tc().take("jump"));
+  e.type = InputEvent::Type::TOUCH_UP;
+  tc().handle_event(e);
   // A touch with a broken position is dropped.
   e.type = InputEvent::Type::TOUCH_DOWN;
   e.position = Vec2(std::numeric_limits<float>::quiet_NaN(), 0.5f);
