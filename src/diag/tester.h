@@ -24,6 +24,7 @@ class BotBrain;
 class Console;
 class Image;
 class InputServer;
+class InputSource;
 class Main;
 class Match;
 class TouchControls;
@@ -96,8 +97,10 @@ class Tester : public Node {
   void _kbmsim(Actor& a, Match& m);
   void _padsim(Actor& a, Match& m);
   void _tap_key(Key k);
+  bool _touch_step(Actor& a, const Match& m, const InputSource*& src);
   void _touchpc(Actor& a, Match& m);
   void _touchsim(Actor& a, Match& m);
+  void _hudshots(Actor& a, Match& m);
   // A screen touch or drag of finger `index` at `pos` in overlay pixels.
   void _touch(int index, Vec2 pos, bool pressed);
   void _drag(int index, Vec2 pos, Vec2 rel);

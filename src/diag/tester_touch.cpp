@@ -6,6 +6,10 @@
 #include "core/match/match.h"
 #include "diag/test_report.h"
 #include "diag/tester.h"
+#include "core/api/shell_menu.h"
+#include "core/config/g.h"
+#include "core/shell/main.h"
+#include "engine/core/value_text.h"
 #include "engine/input/input_server.h"
 #include "frontend/touch/touch_controls.h"
 #include "frontend/view/player_view.h"
@@ -41,16 +45,24 @@ void Tester::_drag(int index, Vec2 pos, Vec2 rel) {
   if (_mode == "touchpc") _platform.input->inject_mouse_motion(rel, true, tc->to_window(pos));
 }
 
-void Tester::_touchpc(Actor& a, Match& m) {
-  if (m.state != "play") return;
+// One step of a touch run: the view's controls and input source, or false
+// while the match is not in play or the view has no controls.
+bool Tester::_touch_step(Actor& a, const Match& m, const InputSource*& src) {
+  if (m.state != "play") return false;
   PlayerView* v = view_of(a);
   _touch_controls = v ? v->touch : nullptr;
-  if (!_touch_controls) return;
-  TouchControls& tc = *_touch_controls;
+  if (!_touch_controls || !v->input) return false;
+  src = v->input;
   sc.tick();
   a.spawn_protect = 5.0f;
+  return true;
+}
+
+void Tester::_touchpc(Actor& a, Match& m) {
+  const InputSource* src = nullptr;
+  if (!_touch_step(a, m, src)) return;
+  TouchControls& tc = *_touch_controls;
   const Vec2 size = tc.size();
-  const InputSource* src = v->input;
   switch (sc.step) {
     case 0:
       if (!sc.after(1.0)) break;
@@ -110,16 +122,11 @@ void Tester::_touchpc(Actor& a, Match& m) {
 }
 
 void Tester::_touchsim(Actor& a, Match& m) {
-  if (m.state != "play") return;
-  PlayerView* v = view_of(a);
-  _touch_controls = v ? v->touch : nullptr;
-  if (!_touch_controls) return;
+  const InputSource* src = nullptr;
+  if (!_touch_step(a, m, src)) return;
   TouchControls& tc = *_touch_controls;
-  sc.tick();
-  a.spawn_protect = 5.0f;
   const Vec2 size = tc.size();
   const float u = tc.u;
-  const InputSource* src = v->input;
   const Vec2 stick(150.0f, size.y - 160.0f);
   switch (sc.step) {
     case 0:
@@ -183,6 +190,78 @@ void Tester::_touchsim(Actor& a, Match& m) {
       break;
     default:
       break;  // the runner's frame check ends the run once the menu is open
+  }
+}
+
+// The HUD, the layout editor and the loadout screen, in pictures and lines.
+void Tester::_hudshots(Actor& a, Match& m) {
+  const InputSource* src = nullptr;
+  if (!_touch_step(a, m, src)) return;
+  TouchControls& tc = *_touch_controls;
+  a.streak_pts = 650;
+  tc.show_interact = true;
+  switch (sc.step) {
+    case 0:
+      if (!sc.after(1.5)) break;
+      _place(a, Vec3(-22.0f, 0.1f, 8.0f), -PI / 2.0f);
+      sc.next();
+      break;
+    case 1: {
+      if (!sc.after(1.0)) break;
+      _shot(G::mobile ? "hud_touch" : "hud_pc");
+      int shown = 0;
+      for (const auto& b : TouchControls::BTN) shown += tc._shown(b.key) ? 1 : 0;
+      _say(fmt("hud: touch visible=%s pc=%s buttons=%d", tf(tc.visible()), tf(tc.pc), shown));
+      tc.start_edit([] {});
+      tc._sel = "jump";
+      sc.next();
+      break;
+    }
+    case 2: {
+      if (!sc.after(0.6)) break;
+      _shot("hud_editor");
+      const Vec2 at = tc.button("jump").pos;
+      tc._edit_press(0, at);
+      tc._edit_drag(0, at + Vec2(-140.0f, -60.0f));
+      tc.touch_end(0);
+      tc._tool_action("bigger");
+      tc._tool_action("done");
+      const Value& saved = G::settings.get("hud_layout").get("jump");
+      _say(fmt("editor: jump moved to %s r=%.1f saved=%s", v2(tc.button("jump").pos).c_str(), tc.button("jump").r,
+               saved.is_array() ? to_text(saved).c_str() : "[]"));
+      tc._layout();
+      _say("after re-layout: jump at " + v2(tc.button("jump").pos));
+      G::settings.set("hud_layout", Value::map());
+      tc._layout();
+      sc.next();
+      break;
+    }
+    case 3:
+      if (!sc.after(0.3)) break;
+      if (Main* sh = main())
+        if (ShellMenu* menu = sh->menu()) {
+          menu->toggle_pause();
+          menu->show_screen("loadout");
+        }
+      sc.next();
+      break;
+    case 4:
+      if (!sc.after(0.5)) break;
+      _shot("loadout");
+      sc.next();
+      break;
+    case 5:
+      if (!sc.after(0.5)) break;
+      G::set_custom("longreach", "breaker");
+      _say(fmt("custom pick -> loadout %s (cls %lld)", to_text(G::loadout()).c_str(),
+               static_cast<long long>(G::settings.get("cls").as_int())));
+      G::set_custom("wasp", "p5");
+      _say(fmt("preset pair -> loadout %s (cls %lld)", to_text(G::loadout()).c_str(),
+               static_cast<long long>(G::settings.get("cls").as_int())));
+      _finish();
+      break;
+    default:
+      break;
   }
 }
 

@@ -241,8 +241,18 @@ def check_touchpc(lines, args):
     need(lines, r"released: fire=false$")
 
 
+def check_hudshots(lines, args):
+    need(lines, r"hud: touch visible=true pc=(true|false) buttons=\d+$")
+    # JUMP from (1198, 414) on the 1280 x 720 overlay, dragged by (-140, -60)
+    # and made bigger once; saved, and laid out again where it was left.
+    need(lines, r"editor: jump moved to \(1058\.00, 354\.00\) r=46\.2 saved=\[0\.82")
+    need(lines, r"after re-layout: jump at \(1058\.00, 354\.00\)$")
+    need(lines, r"custom pick -> loadout .*longreach.* \(cls 3\)$")
+    need(lines, r"preset pair -> loadout .*wasp")
+
+
 CHECKS = {
-    "touchsim": check_touchsim, "touchpc": check_touchpc,
+    "touchsim": check_touchsim, "touchpc": check_touchpc, "hudshots": check_hudshots,
     "padsim": check_padsim, "kbmsim": check_kbmsim,
     "hostapp": check_hostapp, "shooter": check_shooter, "runner": check_runner,
     "codes": check_codes, "voice": check_voice, "menu": check_menu, "play": check_play, "spectate": check_spectate,
