@@ -24,8 +24,10 @@ class BotBrain;
 class Console;
 class Image;
 class InputServer;
+class InputSource;
 class Main;
 class Match;
+class TouchControls;
 
 class Tester : public Node {
  public:
@@ -95,6 +97,13 @@ class Tester : public Node {
   void _kbmsim(Actor& a, Match& m);
   void _padsim(Actor& a, Match& m);
   void _tap_key(Key k);
+  bool _touch_step(Actor& a, const Match& m, const InputSource*& src);
+  void _touchpc(Actor& a, Match& m);
+  void _touchsim(Actor& a, Match& m);
+  void _hudshots(Actor& a, Match& m);
+  // A screen touch or drag of finger `index` at `pos` in overlay pixels.
+  void _touch(int index, Vec2 pos, bool pressed);
+  void _drag(int index, Vec2 pos, Vec2 rel);
 
   Platform _platform;
   Console* _out = nullptr;
@@ -118,6 +127,8 @@ class Tester : public Node {
   float _yaw0 = 0.0f;
   int64_t _shots0 = 0;
   int _pad = -1;
+  TouchControls* _touch_controls = nullptr;  // the view's, looked up on every step
+  Vec2 _tpos{0.0f};
   std::vector<NodeRef<Node>> _unused_;  // taken off their actors so the match no longer ticks them
 };
 

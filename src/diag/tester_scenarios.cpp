@@ -39,6 +39,12 @@ void Tester::run_scenario(Actor& a, Match& m, float dt) {
     _kbmsim(a, m);
   else if (_mode == "padsim" && _platform.input)
     _padsim(a, m);
+  else if (_mode == "touchpc" && _platform.input)
+    _touchpc(a, m);
+  else if (_mode == "touchsim" && _platform.input)
+    _touchsim(a, m);
+  else if (_mode == "hudshots")
+    _hudshots(a, m);
   else if (_mode == "touchpc" || _mode == "touchsim" || _mode == "kbmsim" || _mode == "padsim" || _mode == "hudshots")
     _waits_on_front_end(m);
   (void)dt;

@@ -28,6 +28,7 @@
 #include "frontend/menu/menu.h"
 #include "frontend/overlay_item.h"
 #include "frontend/sound/sfx.h"
+#include "frontend/touch/touch_controls.h"
 #include "frontend/view/player_view.h"
 #include "models/equipment_models.h"
 #include "models/human_model.h"
@@ -162,8 +163,9 @@ bool ClientApp::start() {
   _input = std::make_shared<InputServer>();
   if (!_input->start()) Console::stdout_console().line("QUORL: input devices: " + _input->error());
   _window->set_event_hook([in = _input.get()](const SDL_Event& e) {
+    TouchControls::clear_took();
     in->handle_event(e);
-    if (Menu* m = Menu::current()) {
+    if (Menu* m = Menu::current(); m && !TouchControls::took_event()) {
       UiEvent ue;
       if (ui_event_from_sdl(e, m->ui().size(), ue)) m->feed(ue);
     }

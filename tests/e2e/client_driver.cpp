@@ -3,14 +3,18 @@
 // the window saved at fixed points. Stepped in lockstep, so every run is the
 // same. Prints one line per step and ends with 0 when every check held.
 //
-//   client_driver --out=DIR [--split | --join=IP:PORT | --first]
+//   client_driver --out=DIR [--split | --join=IP:PORT | --first | --touch | --alt | --edit | --edited]
 //
 // The default run starts an offline freight match against bots from the
 // menu backdrop and plays it with keyboard and mouse, then with a virtual
 // pad; `--split` plays two local players on two pads; `--join` types the
 // address on the online screen, joins that server, sees the others and
 // leaves; `--first` is a new player's first start: settings as they come,
-// the start menu, and the first START writing the settings file.
+// the start menu, and the first START writing the settings file. `--touch`
+// plays the phone interface with the mouse as the finger; `--alt` clicks the
+// on-screen buttons on desktop while ALT frees the cursor; `--edit` moves a
+// button in the layout editor and saves, and `--edited` (the next start,
+// same data folder) finds it moved.
 #include "core/actor/actor.h"
 #include "core/actor/input_source.h"
 #include "core/config/g.h"
@@ -27,6 +31,7 @@
 #include "frontend/client_app.h"
 #include "frontend/hud/hud.h"
 #include "frontend/menu/menu.h"
+#include "frontend/touch/touch_controls.h"
 #include "frontend/view/player_view.h"
 #include "models/gun_model.h"
 
@@ -38,6 +43,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 using namespace quorl;
@@ -431,26 +438,176 @@ int run_first(ClientApp& app) {
   return 0;
 }
 
+// --- the on-screen controls ---------------------------------------------------
+
+// Straight from the start menu into an offline match, without the map tour:
+// the view of slot 0 with its on-screen controls, or null.
+PlayerView* quick_start(ClientApp& app) {
+  steps(app, 30);
+  if (!menu_choose(app, "PLAY VS BOTS") || !menu_choose(app, "START MATCH")) return nullptr;
+  Match* m = wait_for_play(app);
+  check(m && m->state == "play", "match started");
+  PlayerView* v = m ? view_of(*m, 0) : nullptr;
+  return v && v->touch && actor_of(v) ? v : nullptr;
+}
+
+// A left press, a few frames, a release, at one place in the window.
+void click(ClientApp& app, Vec2 at, int hold = 3) {
+  app.input().inject_mouse_motion(Vec2(0.0f), false, at);
+  app.input().inject_mouse_button(MouseButton::LEFT, true, false, at);
+  steps(app, hold);
+  app.input().inject_mouse_button(MouseButton::LEFT, false, false, at);
+  steps(app, 2);
+}
+
+// A left-button drag from `a` to `b` in `n` moves, held at the end for `hold` frames.
+void mouse_drag(ClientApp& app, Vec2 a, Vec2 b, int n, int hold) {
+  app.input().inject_mouse_motion(Vec2(0.0f), false, a);
+  app.input().inject_mouse_button(MouseButton::LEFT, true, false, a);
+  steps(app, 1);
+  Vec2 at = a;
+  for (int i = 1; i <= n; ++i) {
+    const Vec2 next = a + (b - a) * (static_cast<float>(i) / static_cast<float>(n));
+    app.input().inject_mouse_motion(next - at, false, next);
+    at = next;
+    steps(app, 1);
+  }
+  steps(app, hold);
+  app.input().inject_mouse_button(MouseButton::LEFT, false, false, b);
+  steps(app, 2);
+}
+
+// The phone interface on a desktop: the mouse is the finger on the stick,
+// the look area and FIRE.
+int run_touch(ClientApp& app) {
+  g_run = "touch";
+  PlayerView* v = quick_start(app);
+  if (!v) return 1;
+  Actor* me = actor_of(v);
+  me->spawn_protect = 1e6f;
+  steps(app, 5);
+  TouchControls& tc = *v->touch;
+  check(tc.visible(), "the on-screen controls show");
+  shot(app, "controls");
+  const Vec3 p0 = me->feet();
+  const Vec2 o = tc.stick_origin();
+  mouse_drag(app, o, o - Vec2(0.0f, 78.0f * tc.u), 4, 40);
+  check(glm::length(me->feet() - p0) > 1.0f, "the stick walks");
+  const float yaw0 = me->yaw;
+  const Vec2 look(tc.size().x * 0.6f, tc.size().y * 0.3f);
+  mouse_drag(app, look, look + Vec2(120.0f, 0.0f), 6, 1);
+  check(std::abs(wrap_angle(me->yaw - yaw0)) > 0.1f, "a drag looks");
+  const int64_t shots0 = me->shot_seq;
+  const Vec2 fire = tc.button("fire").pos;
+  app.input().inject_mouse_motion(Vec2(0.0f), false, fire);
+  app.input().inject_mouse_button(MouseButton::LEFT, true, false, fire);
+  steps(app, 8);
+  check(tc.fire(), "FIRE is held");
+  shot(app, "firing");
+  app.input().inject_mouse_button(MouseButton::LEFT, false, false, fire);
+  steps(app, 2);
+  check(me->shot_seq > shots0 && !tc.fire(), "FIRE fires and lets go");
+  return 0;
+}
+
+// Desktop with "pc_buttons": ALT frees the cursor, a click on RELOAD reloads,
+// and letting ALT go captures the mouse again.
+int run_alt(ClientApp& app) {
+  g_run = "alt";
+  PlayerView* v = quick_start(app);
+  if (!v) return 1;
+  Actor* me = actor_of(v);
+  me->spawn_protect = 1e6f;
+  app.input().set_mouse_captured(true);
+  steps(app, 5);
+  TouchControls& tc = *v->touch;
+  check(tc.visible() && tc.pc, "the buttons show on desktop");
+  shot(app, "buttons");
+  // Spend a few rounds so that a reload has something to do.
+  app.input().inject_mouse_button(MouseButton::LEFT, true);
+  steps(app, 20);
+  app.input().inject_mouse_button(MouseButton::LEFT, false);
+  steps(app, 2);
+  app.input().inject_key(Key::LALT, true);
+  steps(app, 2);
+  check(tc.alt_free && !app.input().mouse_captured(), "holding ALT frees the cursor");
+  shot(app, "alt_held");
+  const int64_t shots0 = me->shot_seq;
+  click(app, tc.button("reload").pos);
+  check(me->reloading, "a click on RELOAD reloads");
+  check(me->shot_seq == shots0, "the click fires nothing");
+  app.input().inject_key(Key::LALT, false);
+  steps(app, 2);
+  check(!tc.alt_free && app.input().mouse_captured(), "letting ALT go captures the mouse again");
+  return 0;
+}
+
+// Pause, EDIT HUD LAYOUT, drag JUMP, SAVE: the settings file holds the layout.
+const Vec2 EDIT_TO(320.0f, 120.0f);
+
+int run_edit(ClientApp& app) {
+  g_run = "edit";
+  PlayerView* v = quick_start(app);
+  if (!v) return 1;
+  TouchControls& tc = *v->touch;
+  hold_key(app, Key::ESCAPE, 1);
+  if (!menu_choose(app, "EDIT HUD LAYOUT")) return 1;
+  steps(app, 2);
+  check(tc.editing && app.tree().is_paused(), "the editor opens over the paused match");
+  shot(app, "editor");
+  mouse_drag(app, tc.button("jump").pos, EDIT_TO, 5, 1);
+  check(glm::length(tc.button("jump").pos - EDIT_TO) < 1.5f, "JUMP follows the drag");
+  shot(app, "moved");
+  check(tc._tool.size() == 7 && tc._tool.back().label == "SAVE", "the toolbar is drawn");
+  if (tc._tool.size() != 7) return 1;
+  click(app, tc._tool.back().rect.center());
+  Menu* menu = Menu::current();
+  check(!tc.editing && menu && menu->screen() == "pause", "SAVE ends the editor on the pause menu");
+  std::ifstream f(G::settings_path());
+  std::stringstream text;
+  text << f.rdbuf();
+  check(text.str().find("hud_layout") != std::string::npos, "the settings file holds hud_layout");
+  return 0;
+}
+
+int run_edited(ClientApp& app) {
+  g_run = "edited";
+  PlayerView* v = quick_start(app);
+  if (!v) return 1;
+  steps(app, 3);
+  check(glm::length(v->touch->button("jump").pos - EDIT_TO) < 1.5f, "the next start shows JUMP moved");
+  shot(app, "next_start");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   bool split = false, first = false;
-  std::string join;
+  std::string join, touch_run;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a.rfind("--out=", 0) == 0) g_out = a.substr(6);
     if (a == "--split") split = true;
     if (a == "--first") first = true;
     if (a.rfind("--join=", 0) == 0) join = a.substr(7);
+    if (a == "--touch" || a == "--alt" || a == "--edit" || a == "--edited") touch_run = a.substr(2);
   }
   if (g_out.empty()) g_out = std::filesystem::temp_directory_path() / "quorl_e2e";
   std::filesystem::create_directories(g_out);
   Window::hold_video();
   G::reset();
   // A first start keeps the settings a new player gets.
-  G::start(first ? std::vector<std::string>{} : std::vector<std::string>{"--map=freight"});
+  if (first)
+    G::start({});
+  else if (touch_run == "touch")
+    G::start({"--map=freight", "--touch"});
+  else
+    G::start({"--map=freight"});
   if (!first) {
     G::settings.set("fullscreen", false);
+    // The keyboard runs read the full desktop HUD; the button runs show the buttons.
+    G::settings.set("pc_buttons", !touch_run.empty());
     G::settings.set("quality", 1);
   }
   G::rng.set_seed(2027);
@@ -465,10 +622,19 @@ int main(int argc, char** argv) {
     std::printf("%s\n", ClientApp::no_window_line(app.error()).c_str());
     return 1;
   }
-  const int r = first           ? run_first(app)
-                : !join.empty() ? run_join(app, join)
-                : split         ? run_split(app)
-                                : run_single(app);
+  int r = 0;
+  if (first)
+    r = run_first(app);
+  else if (touch_run == "touch")
+    r = run_touch(app);
+  else if (touch_run == "alt")
+    r = run_alt(app);
+  else if (touch_run == "edit")
+    r = run_edit(app);
+  else if (touch_run == "edited")
+    r = run_edited(app);
+  else
+    r = !join.empty() ? run_join(app, join) : split ? run_split(app) : run_single(app);
   std::printf("E2E %s done: %d failed\n", g_run.c_str(), g_failed);
   return r != 0 || g_failed != 0 ? 1 : 0;
 }

@@ -209,7 +209,50 @@ def check_kbmsim(lines, args):
         need(lines, r"pause opened menu: screen=pause paused=true mouse_mode=0$")
 
 
+def check_touchsim(lines, args):
+    need(lines, r"touch visible=true size=\(1280\.00, 720\.00\) u=1\.00$")
+    m = need(lines, r"stick: move=\(([-0-9.]+), ([-0-9.]+)\) sprint=true speed=([0-9.]+)$")
+    if float(m.group(2)) < 0.99 or float(m.group(3)) <= 0:
+        fail(m.group(0))
+    need(lines, r"crouch button while sprinting -> slide=true stance=1$")
+    m = need(lines, r"look drag 100px right: yaw change=(-?[0-9.]+) rad")
+    if float(m.group(1)) >= 0:
+        fail(m.group(0))
+    m = need(lines, r"fire held: shots=(\d+) fire=true$")
+    if int(m.group(1)) <= 0:
+        fail(m.group(0))
+    need(lines, r"ads toggle: ads=true ads_amt=[0-9.]+ stance=\d fire=false$")
+
+
+def check_touchpc(lines, args):
+    # The clicks made up from the touches fire nothing; the empty-screen
+    # touch turns the view.
+    m = need(lines, r"empty-screen touch on a PC: fire=false c_fire=false shots=0 move=\([^)]*\) yaw change=(-?[0-9.]+) "
+                    r"last_device=touch pc_mode=false$")
+    if float(m.group(1)) >= 0:
+        fail(m.group(0))
+    need(lines, r"jump button: fire=false shots=0 vy=")
+    m = need(lines, r"stick: move=\(([-0-9.]+), ([-0-9.]+)\) speed=([0-9.]+) fire=false shots=0$")
+    if float(m.group(2)) < 0.5 or float(m.group(3)) <= 0:
+        fail(m.group(0))
+    m = need(lines, r"fire button: fire=true shots=(\d+)$")
+    if int(m.group(1)) <= 0:
+        fail(m.group(0))
+    need(lines, r"released: fire=false$")
+
+
+def check_hudshots(lines, args):
+    need(lines, r"hud: touch visible=true pc=(true|false) buttons=\d+$")
+    # JUMP from (1198, 414) on the 1280 x 720 overlay, dragged by (-140, -60)
+    # and made bigger once; saved, and laid out again where it was left.
+    need(lines, r"editor: jump moved to \(1058\.00, 354\.00\) r=46\.2 saved=\[0\.82")
+    need(lines, r"after re-layout: jump at \(1058\.00, 354\.00\)$")
+    need(lines, r"custom pick -> loadout .*longreach.* \(cls 3\)$")
+    need(lines, r"preset pair -> loadout .*wasp")
+
+
 CHECKS = {
+    "touchsim": check_touchsim, "touchpc": check_touchpc, "hudshots": check_hudshots,
     "padsim": check_padsim, "kbmsim": check_kbmsim,
     "hostapp": check_hostapp, "shooter": check_shooter, "runner": check_runner,
     "codes": check_codes, "voice": check_voice, "menu": check_menu, "play": check_play, "spectate": check_spectate,

@@ -75,6 +75,7 @@ void InputSource::_assign() {
 void InputSource::handle_event(const InputEvent& e) {
   using T = InputEvent::Type;
   if (e.is_mouse() && e.from_touch) return;
+  if (const InputTouch* t = touch(); t && t->claims(e)) return;
   if (e.is_touch()) {
     last_device = "touch";
     _lmb = _rmb = false;

@@ -4,6 +4,7 @@
 // turns left, y looks up).
 #pragma once
 
+#include "engine/input/input_event.h"
 #include "engine/math/math.h"
 
 #include <memory>
@@ -35,6 +36,9 @@ class InputTouch {
   // "stance_tap", "stance_hold", "reload", "switch", "melee", "grenade",
   // "interact", "streak0", "streak1", "streak2", "pause".
   virtual bool take(std::string_view edge) = 0;
+  // Whether the controls take this device event for themselves (a click on
+  // an on-screen button), so the source must not read it too.
+  virtual bool claims(const InputEvent& /*e*/) const { return false; }
 
  private:
   std::shared_ptr<int> _life = std::make_shared<int>(0);

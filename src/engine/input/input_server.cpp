@@ -361,25 +361,29 @@ bool InputServer::inject_key(Key key, bool pressed, bool repeat) {
   return _push(e);
 }
 
-bool InputServer::inject_mouse_button(MouseButton button, bool pressed, bool from_touch) {
+bool InputServer::inject_mouse_button(MouseButton button, bool pressed, bool from_touch, Vec2 at) {
   int b = static_cast<int>(button);
-  if (b <= 0 || b >= MOUSE_BUTTON_COUNT) return false;
+  if (b <= 0 || b >= MOUSE_BUTTON_COUNT || !std::isfinite(at.x) || !std::isfinite(at.y)) return false;
   SDL_Event e{};
   e.type = pressed ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
   e.button.which = from_touch ? SDL_TOUCH_MOUSEID : 0;
   e.button.button = static_cast<Uint8>(b);
   e.button.state = pressed ? SDL_PRESSED : SDL_RELEASED;
   e.button.clicks = 1;
+  e.button.x = real_to_int<Sint32>(std::lround(at.x));
+  e.button.y = real_to_int<Sint32>(std::lround(at.y));
   return _push(e);
 }
 
-bool InputServer::inject_mouse_motion(Vec2 rel, bool from_touch) {
-  if (!std::isfinite(rel.x) || !std::isfinite(rel.y)) return false;
+bool InputServer::inject_mouse_motion(Vec2 rel, bool from_touch, Vec2 at) {
+  if (!std::isfinite(rel.x) || !std::isfinite(rel.y) || !std::isfinite(at.x) || !std::isfinite(at.y)) return false;
   SDL_Event e{};
   e.type = SDL_MOUSEMOTION;
   e.motion.which = from_touch ? SDL_TOUCH_MOUSEID : 0;
   e.motion.xrel = real_to_int<Sint32>(std::lround(rel.x));
   e.motion.yrel = real_to_int<Sint32>(std::lround(rel.y));
+  e.motion.x = real_to_int<Sint32>(std::lround(at.x));
+  e.motion.y = real_to_int<Sint32>(std::lround(at.y));
   return _push(e);
 }
 

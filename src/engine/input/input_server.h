@@ -65,8 +65,9 @@ class InputServer : public InputDevices {
 
   // synthetic input, read back by the next pump (or Window::poll_events)
   bool inject_key(Key key, bool pressed, bool repeat = false);
-  bool inject_mouse_button(MouseButton button, bool pressed, bool from_touch = false);
-  bool inject_mouse_motion(Vec2 rel, bool from_touch = false);
+  // `at` is the cursor's place in the window, for clicks on things drawn there.
+  bool inject_mouse_button(MouseButton button, bool pressed, bool from_touch = false, Vec2 at = Vec2(0.0f));
+  bool inject_mouse_motion(Vec2 rel, bool from_touch = false, Vec2 at = Vec2(0.0f));
   bool inject_wheel(int steps);
   enum class TouchPhase : uint8_t { DOWN, MOTION, UP };
   bool inject_touch(int64_t finger, TouchPhase phase, Vec2 position, Vec2 motion = Vec2(0.0f));

@@ -20,7 +20,7 @@ namespace {
 const Color PANEL_BG(0.03f, 0.04f, 0.05f);
 const Color WARN(1.0f, 0.4f, 0.3f, 0.9f);
 
-bool touch_shown(const PlayerView& v) { return v.touch && v.touch->visible() && v.touch->drawn; }
+bool touch_shown(const PlayerView& v) { return v.touch && v.touch->visible(); }
 
 std::string fmt(const char* f, int a, int b) {
   char buf[64];

@@ -132,6 +132,7 @@ void PlayerView::_enter_tree() {
   input->setup(slot, n_local);
   if (slot == 0) {
     touch = make_child<TouchControls>();
+    touch->view = this;
     touch->set_visible(G::mobile);
     input->set_touch(touch);
   }
@@ -159,6 +160,7 @@ void PlayerView::_exit_tree() {
 }
 
 void PlayerView::apply_graphics() {
+  if (touch) touch->_layout();
   if (!sv) return;
   if (platform.apply_global) platform.apply_global();
   if (platform.setup_target) platform.setup_target(*sv);
@@ -404,13 +406,9 @@ void PlayerView::_update_touch() {
     touch->set_visible(want);
     touch->reset();
   }
-  const Actor* a = viewed();
-  const Match* m = match();
   touch->show_interact = !prompt.empty();
-  touch->show_streak = a && a->alive && m && m->ready_streak(*a) >= 0 && !in_br;
   const Net* net = Net::get();
   touch->show_mic = net && net->voice_active() && setting_b("voice_ptt");
-  touch->redraw();
 }
 
 // --- targeting ------------------------------------------------------------------

@@ -28,6 +28,8 @@ class HudTest : public ViewTest {
  protected:
   void SetUp() override {
     ViewTest::SetUp();
+    // The desktop HUD without the on-screen buttons, unless a case shows them.
+    G::settings.set("pc_buttons", false);
     auto am = std::make_unique<ArenaMap>("freight", false);
     am->build_with([](ArenaMap& a) { a.bounds = Aabb(Vec3(-32.0f, 0.0f, -24.0f), Vec3(64.0f, 8.0f, 48.0f)); });
     auto img = std::make_shared<Image>(64, 48, Image::Format::RGBA8);
@@ -558,7 +560,6 @@ TEST_F(HudTest, WeaponPanelCountsAQuarterMagazineAsLow) {
 TEST_F(HudTest, TouchLayoutShowsOnlyCentredLines) {
   start();
   play();
-  view().touch->drawn = true;
   view().touch->set_visible(true);
   const int cap = me->weapons[0].d->mag;
   me->weapons[0].mag = cap / 4;
@@ -646,7 +647,6 @@ TEST_F(HudTest, GunModeShowsTheGunRankInsteadOfStreaks) {
   ASSERT_NE(desk, nullptr);
   EXPECT_NEAR(desk->rect.right(), 1280.0f - 22.0f, 0.5f) << "right-aligned in the panel";
   // The touch layout centres it above the controls.
-  view().touch->drawn = true;
   view().touch->set_visible(true);
   const DrawCommand* touch = text_cmd(line);
   ASSERT_NE(touch, nullptr);
@@ -667,7 +667,6 @@ TEST_F(HudTest, KillFeedMovesDownWhileTheOnScreenControlsShow) {
   EXPECT_NEAR(victim_y("Cid"), 108.0f, 0.01f);
   EXPECT_TRUE(shows("  [KARN7 +HS]  "));
   EXPECT_NEAR(text_cmd("Cid")->color.a, 0.5f, 1e-3f) << "fading in its last 0.8 s";
-  view().touch->drawn = true;
   view().touch->set_visible(true);
   EXPECT_NEAR(victim_y("Bob"), 172.0f, 0.01f);
   // The line ends 16 from the right edge.
