@@ -36,7 +36,9 @@ void BrOut::_castle() {
 
   const Vec3 wc(0.75f, 0.78f, 0.9f);
   const double x0 = cx - 20, x1 = cx + 20;
-  box("clay", v3(cx, top - 0.5, -264), {44.0f, 1.0f, 50.0f}, true, 1, {0.6f, 0.62f, 0.7f});
+  // The floor ends at the gate, where the ramp's top comes level with it: a
+  // floor reaching on to z -239 would leave the ramp a 0.35 m ledge short.
+  box("clay", v3(cx, top - 0.5, -264.5), {44.0f, 1.0f, 49.0f}, true, 1, {0.6f, 0.62f, 0.7f});
   wseg("castle", x0, -240, x1, -240, top, top + 9, {{cx - 2.5, cx + 2.5}}, 1.0, 5.0);
   wseg("castle", x0, -288, x1, -288, top, top + 9, {}, 1.0);
   wseg("castle", x0, -288, x0, -240, top, top + 9, {}, 1.0);
