@@ -105,7 +105,7 @@ TEST(BrSuburb, RowsBeyondOneHoldLawnAndPathOnly) {
     bool street;
   };
   for (const Case& c : {Case{{0, 2}, false}, Case{{-3, -2}, false}, Case{{5, 7}, false}, Case{{0, 1}, true},
-                        Case{{-4, -1}, true}, Case{{2, 0}, true}}) {
+                        Case{{-4, -1}, true}, Case{{2, 0}, true}, Case{{-3, 0}, true}}) {
     SCOPED_TRACE(at(c.k));
     const BrChunkData d = make("9").gen(c.k);
     std::set<std::string> mats;
@@ -119,6 +119,8 @@ TEST(BrSuburb, RowsBeyondOneHoldLawnAndPathOnly) {
       continue;
     }
     ASSERT_EQ(mats.count("road"), 1u);
+    // arrow signs only on row 0 at even chunk columns
+    EXPECT_EQ(mats.count("decal"), c.k.second == 0 && mod(c.k.first, 2) == 0 ? 1u : 0u);
     // the road runs 14 .. 22 m into the chunk: streets 36 m apart
     float lo = 1e9f, hi = -1e9f;
     for (const Vec3& v : d.surf.at("road").v) {

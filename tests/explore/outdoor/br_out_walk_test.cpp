@@ -133,4 +133,33 @@ TEST_F(BrOutWalk, ThroughBothCourtyardDoorsAndNotThroughTheWall) {
   }
 }
 
+TEST_F(BrOutWalk, WallsStandWhereTheHazardsAndPointsExpectThem) {
+  // Rays at chest height from inside; the hit is the wall's inner face.
+  struct Case {
+    const char* id;
+    Vec3 from, to;
+    float want;  // x or z of the face, whichever the ray runs along
+  };
+  const Case cases[] = {
+      {"188", {0, 1, 0}, {40, 1, 0}, 22.75f},     {"188", {0, 1, 0}, {-40, 1, 0}, -22.75f},
+      {"188", {0, 1, 0}, {0, 1, 40}, 20.75f},     {"188", {0, 1, 0}, {0, 1, -40}, -20.75f},
+      {"188", {0, 1, -16.5f}, {40, 1, -16.5f}, 12.0f},  // the tall block x 12 .. 23
+      {"188", {-10, 1, 12}, {-40, 1, 12}, -16.0f},      // the tall block x -23 .. -16
+      {"974", {7, 1, 5.7f}, {-5, 1, 5.7f}, 0.1f},       // the flat's outer walls, 0.2 thick
+      {"974", {7, 1, 5.7f}, {20, 1, 5.7f}, 13.9f},
+      {"94", {-10, 63, -278}, {-10, 63, -300}, -287.5f},  // the castle's back wall, 1 m thick
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.id << " toward " << c.to.x << ", " << c.to.z);
+    TearDown();
+    SetUp();
+    add_chunk(pw(), make(c.id).landmark());
+    const Vec3 base(0.0f, B, 0.0f);
+    const std::optional<RayHit> hit = pw().intersect_ray(c.from + base, c.to + base);
+    ASSERT_TRUE(hit.has_value());
+    const bool along_x = std::abs(c.to.x - c.from.x) > std::abs(c.to.z - c.from.z);
+    EXPECT_NEAR(along_x ? hit->position.x : hit->position.z, c.want, 1e-3f);
+  }
+}
+
 }  // namespace quorl::test
