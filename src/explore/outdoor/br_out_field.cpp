@@ -2,19 +2,13 @@
 // jittered wheat that fills the rest of every chunk.
 #include "explore/levels/br_grid_math.h"
 #include "explore/outdoor/br_out.h"
+#include "explore/outdoor/br_out_util.h"
 
 #include <cmath>
 
 namespace quorl {
 
-namespace {
-
-constexpr Vec3 UP{0.0f, 1.0f, 0.0f};
-constexpr double TWO_PI = 6.283185307179586;
-
-Vec3 v3(double x, double y, double z) { return {float(x), float(y), float(z)}; }
-
-}  // namespace
+using namespace br_out;
 
 void BrOut::_gen_field(BrKey k) {
   const double size = 24.0, ox = k.first * size, oz = k.second * size;

@@ -2,17 +2,15 @@
 // windows with its lobby corridor, and the small pink flat.
 #include "explore/levels/br_grid_math.h"
 #include "explore/outdoor/br_out.h"
+#include "explore/outdoor/br_out_util.h"
 
 #include <cmath>
 
 namespace quorl {
 
+using namespace br_out;
+
 namespace {
-
-constexpr Vec3 UP{0.0f, 1.0f, 0.0f};
-constexpr double TWO_PI = 6.283185307179586;
-
-Vec3 v3(double x, double y, double z) { return {float(x), float(y), float(z)}; }
 
 const Vec3 TOYS[5] = {{0.9f, 0.1f, 0.1f}, {0.95f, 0.8f, 0.1f}, {0.1f, 0.4f, 0.9f}, {0.15f, 0.7f, 0.25f},
                       {0.9f, 0.3f, 0.7f}};

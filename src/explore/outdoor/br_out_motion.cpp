@@ -2,18 +2,16 @@
 // bubble cars, a fountain and siren poles, with a random piece far out.
 #include "explore/levels/br_grid_math.h"
 #include "explore/outdoor/br_out.h"
+#include "explore/outdoor/br_out_util.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace quorl {
 
+using namespace br_out;
+
 namespace {
-
-constexpr Vec3 UP{0.0f, 1.0f, 0.0f};
-constexpr double TWO_PI = 6.283185307179586;
-
-Vec3 v3(double x, double y, double z) { return {float(x), float(y), float(z)}; }
 
 double smoothstep(double e0, double e1, double x) {
   const double t = std::clamp((x - e0) / (e1 - e0), 0.0, 1.0);

@@ -2,20 +2,14 @@
 // and the houses, roofs and dead trees along them.
 #include "explore/levels/br_grid_math.h"
 #include "explore/outdoor/br_out.h"
+#include "explore/outdoor/br_out_util.h"
 
 #include <cmath>
 #include <cstdlib>
 
 namespace quorl {
 
-namespace {
-
-constexpr Vec3 UP{0.0f, 1.0f, 0.0f};
-constexpr double TWO_PI = 6.283185307179586;
-
-Vec3 v3(double x, double y, double z) { return {float(x), float(y), float(z)}; }
-
-}  // namespace
+using namespace br_out;
 
 void BrOut::_quad(const std::string& mat, const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Vec3& out,
                   const Vec3& tint, int n) {

@@ -1,8 +1,7 @@
 // The edge cases of the ocean, suburb, wheat-field and clay-village chunks
 // and of the flat's and courtyard's fixed positions.
-#include "explore/levels/br_catalogue.h"
 #include "explore/levels/br_grid_math.h"
-#include "explore/outdoor/br_out.h"
+#include "explore/outdoor/br_out_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,20 +13,11 @@
 #include <vector>
 
 using namespace quorl;
+using quorl::test::B;
+using quorl::test::cat;
+using quorl::test::make;
 
 namespace {
-
-const BrCatalogue& cat() {
-  static const BrCatalogue c;
-  return c;
-}
-
-BrOut make(const char* id) {
-  auto l = std::make_shared<const BrLevel>(*cat().find(id));
-  return BrOut(l, BrLightMap::make(*l, cat().index_of(id), 1));
-}
-
-constexpr float B = float(BrBuild::BASE_Y);
 
 std::string at(BrKey k) { return "chunk (" + std::to_string(k.first) + ", " + std::to_string(k.second) + ")"; }
 

@@ -1,7 +1,6 @@
 // Properties every outdoor chunk and landmark must hold, over the outdoor
 // levels' chunks -3..3 and the three landmarks. Built once for the suite.
-#include "explore/levels/br_catalogue.h"
-#include "explore/outdoor/br_out.h"
+#include "explore/outdoor/br_out_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,21 +12,13 @@
 #include <vector>
 
 using namespace quorl;
+using quorl::test::cat;
+using quorl::test::make;
 
 namespace {
 
-const BrCatalogue& cat() {
-  static const BrCatalogue c;
-  return c;
-}
-
 const char* const STREAMED[] = {"7", "9", "10", "11", "94"};
 const char* const LANDMARKS[] = {"94", "188", "974"};
-
-BrOut make(const std::string& id) {
-  auto l = std::make_shared<const BrLevel>(*cat().find(id));
-  return BrOut(l, BrLightMap::make(*l, cat().index_of(id), 1));
-}
 
 struct Built {
   std::string id;

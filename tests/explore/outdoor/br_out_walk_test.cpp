@@ -2,8 +2,7 @@
 // ramp and the courtyard doors, with an actor's body in a real physics world
 // built from the chunks' boxes and height fields.
 #include "core/actor/actor_fixture.h"
-#include "explore/levels/br_catalogue.h"
-#include "explore/outdoor/br_out.h"
+#include "explore/outdoor/br_out_fixture.h"
 
 #include <cmath>
 #include <memory>
@@ -11,18 +10,6 @@
 
 namespace quorl::test {
 namespace {
-
-constexpr float B = float(BrBuild::BASE_Y);
-
-const BrCatalogue& cat() {
-  static const BrCatalogue c;
-  return c;
-}
-
-BrOut make(const std::string& id) {
-  auto l = std::make_shared<const BrLevel>(*cat().find(id));
-  return BrOut(l, BrLightMap::make(*l, cat().index_of(id), 1));
-}
 
 // The chunk's collision as the driver loads it: one body of boxes and the
 // height field centred on the chunk.

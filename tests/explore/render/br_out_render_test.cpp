@@ -1,10 +1,10 @@
-// Outdoor chunks and landmarks drawn with their baked light as unshaded
-// vertex colour, the instanced pipes, cones and balls as plain primitives in
-// their baked colours. A picture per view for the reader; each must show
-// lit geometry, not a black or flat frame.
+// Outdoor chunks and landmarks drawn as the driver draws their surfaces, the
+// instanced pipes, cones and balls as plain primitives in their baked
+// colours. A picture per view for the reader; each must show lit geometry,
+// not a black or flat frame.
 #include "engine/mesh/primitive_mesh.h"
 #include "engine/render/render_test_util.h"
-#include "explore/levels/br_art.h"
+#include "explore/render/br_chunk_meshes.h"
 #include "explore/levels/br_catalogue.h"
 #include "explore/outdoor/br_out.h"
 #include "support/test_output.h"
@@ -21,29 +21,7 @@ constexpr float B = float(BrBuild::BASE_Y);
 class BrOutRender : public SizedRenderFixture<320, 240> {
  protected:
   void add_chunk(const BrChunkData& d) {
-    static const ImageRef atlas = [] {
-      auto img = std::make_shared<Image>(BrArt::paint_atlas());
-      img->mipmaps = true;
-      return ImageRef(img);
-    }();
-    for (const auto& [name, b] : d.surf) {
-      if (b.v.empty()) continue;
-      MeshSurface s;
-      s.positions = b.v;
-      s.normals = b.n;
-      s.colors = b.c;
-      s.indices = b.i;
-      if (b.uv.size() == b.v.size()) s.uvs = b.uv;
-      auto m = std::make_shared<SurfaceMaterial>();
-      m->unshaded = true;
-      m->vertex_color_use = true;
-      if (name == "decal" || name == "decalg") {
-        m->albedo_texture = atlas;
-        m->transparency = SurfaceMaterial::Transparency::ALPHA_SCISSOR;
-      }
-      auto* mi = world->make_child<MeshInstance3D>(name, std::make_shared<Mesh>(std::move(s)));
-      mi->set_material_override(std::move(m));
-    }
+    add_chunk_surfaces(world, d);
     static const std::map<std::string, MeshRef> meshes = {
         {"pipe", PrimitiveMesh::mesh(PrimitiveMesh::cylinder(0.08f, 0.08f, 1.0f, 12, 1))},
         {"cone", PrimitiveMesh::mesh(PrimitiveMesh::cylinder(0.08f, 0.0f, 1.0f, 12, 1))},
