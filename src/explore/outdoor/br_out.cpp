@@ -27,6 +27,7 @@ void BrOut::_gen(BrKey k) {
   if (g == "ocean") _gen_ocean(k);
   else if (g == "suburb") _gen_suburb(k);
   else if (g == "field") _gen_field(k);
+  else if (g == "city") _gen_city(k);
   else if (g == "motion") _gen_motion(k);
 }
 

@@ -55,6 +55,40 @@ class BrOut : public BrBuild {
   void _atrium();
   void _apartment();
 
+  // the endless city
+  // On the city, light above and below street level stays apart; elsewhere
+  // the builder's light.
+  Vec4 irr(const Vec3& p, const Vec3& n) override;
+  void _gen_city(BrKey k);
+  void _car(const Vec3& p, float yaw, const Vec3& tint);
+  // A rectangle [x0, z0, x1, z1] less a hole inside it: the strips before and
+  // after the hole along z, then left and right of it; thin strips dropped.
+  static std::vector<std::array<double, 4>> _minus(const std::array<double, 4>& r, const std::array<double, 4>& hole);
+
+  // the city's subway and viaduct; heights above the base height
+  static constexpr double SUB_CEIL = -4.0;
+  static constexpr double SUB_TOP = -8.0;
+  static constexpr double SUB_BED = -9.0;
+  static constexpr double DECK = 7.0;
+  static constexpr double PLAT = 7.9;
+  static bool sub_row(BrKey k);
+  static bool el_row(BrKey k);
+  static bool sub_station(BrKey k);
+  static bool el_station(BrKey k);
+  // e salts only the trains.
+  void _transit(BrKey k, double ox, double oz, double size, int64_t e);
+  void _subway(BrKey k, double ox, double oz, double size, int64_t e);
+  void _elevated(BrKey k, double ox, double oz, double size, int64_t e);
+  // A flight of box steps from a to b along x, each reaching down to base_y
+  // (at least 0.2); visual only.
+  void _steps(const Vec3& a, const Vec3& b, double w, double base_y, const std::string& mat);
+  // The walkable collider of a flight along x: its top face is the line a-b.
+  void _ramp(const Vec3& a, const Vec3& b, double w);
+  void _rail_track(double x0, double x1, double z, double y);
+  void _train(double x0, int cars, double z, double y, const Vec3& livery);
+  void _railing(double x0, double z0, double x1, double z1, double y, const Vec3& col);
+  void _sign(const Vec3& at, std::string_view pic);
+
   // pieces of the ocean, suburb, field and clay-village levels
   // The clay village's ground: flat at BASE_Y within 44 m of the origin,
   // full hills beyond 100 m.

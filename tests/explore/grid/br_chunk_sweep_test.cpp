@@ -4,6 +4,7 @@
 #include "explore/levels/br_catalogue.h"
 #include "explore/levels/br_grid_math.h"
 #include "explore/outdoor/br_out.h"
+#include "support/br_chunk_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -68,76 +69,31 @@ std::string where(const Built& b, const std::string& mat = "") {
 TEST(BrChunkLevels, TwelveGridLevels) { EXPECT_EQ(grid_levels().size(), 12u); }
 
 TEST_F(BrChunkSweep, IndicesAreTrianglesInRange) {
-  for (const Built& b : *all)
-    for (const auto& [mat, s] : b.d.surf) {
-      ASSERT_EQ(s.i.size() % 3, 0u) << where(b, mat);
-      for (uint32_t i : s.i) ASSERT_LT(i, s.v.size()) << where(b, mat);
-    }
+  for (const Built& b : *all) br_checks::triangles_in_range(b.d, where(b));
 }
 
 TEST_F(BrChunkSweep, ChannelsAreAsLongAsThePositions) {
-  for (const Built& b : *all)
-    for (const auto& [mat, s] : b.d.surf) {
-      ASSERT_EQ(s.n.size(), s.v.size()) << where(b, mat);
-      ASSERT_EQ(s.c.size(), s.v.size()) << where(b, mat);
-      ASSERT_TRUE(s.uv.empty() || s.uv.size() == s.v.size()) << where(b, mat);
-      ASSERT_EQ(!s.uv.empty(), mat == "decal" || mat == "decalg") << where(b, mat);
-    }
+  for (const Built& b : *all) br_checks::channels_as_long_as_positions(b.d, where(b));
 }
 
 TEST_F(BrChunkSweep, NormalsAreUnitLength) {
-  for (const Built& b : *all)
-    for (const auto& [mat, s] : b.d.surf)
-      for (const Vec3& n : s.n) ASSERT_NEAR(glm::length(n), 1.0f, 1e-4f) << where(b, mat);
+  for (const Built& b : *all) br_checks::unit_normals(b.d, where(b));
 }
 
 TEST_F(BrChunkSweep, ColoursAreFinite) {
-  auto finite = [](const Vec4& c) {
-    return std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b) && std::isfinite(c.a);
-  };
-  for (const Built& b : *all) {
-    for (const auto& [mat, s] : b.d.surf)
-      for (const Vec4& c : s.c) ASSERT_TRUE(finite(c)) << where(b, mat);
-    for (const auto& [key, list] : b.d.inst)
-      for (const BrInstance& i : list) ASSERT_TRUE(finite(i.col)) << where(b, key);
-  }
+  for (const Built& b : *all) br_checks::finite_colours(b.d, where(b));
 }
 
 TEST_F(BrChunkSweep, CollisionBoxesHaveSize) {
-  for (const Built& b : *all)
-    for (const BrShape& s : b.d.shapes) {
-      ASSERT_GT(s.size.x, 0.0f) << where(b);
-      ASSERT_GT(s.size.y, 0.0f) << where(b);
-      ASSERT_GT(s.size.z, 0.0f) << where(b);
-    }
+  for (const Built& b : *all) br_checks::boxes_have_size(b.d, where(b));
 }
 
 TEST_F(BrChunkSweep, TrianglesFaceTheirStoredNormals) {
-  for (const Built& b : *all)
-    for (const auto& [mat, s] : b.d.surf)
-      for (size_t t = 0; t + 2 < s.i.size(); t += 3) {
-        const uint32_t a = s.i[t], c = s.i[t + 1], d = s.i[t + 2];
-        const Vec3 g = glm::cross(s.v[c] - s.v[a], s.v[d] - s.v[a]);
-        if (glm::length(g) < 1e-8f) continue;
-        const Vec3 n = s.n[a] + s.n[c] + s.n[d];
-        ASSERT_GT(glm::dot(g, n), 0.0f) << where(b, mat) << " triangle " << t / 3;
-      }
+  for (const Built& b : *all) br_checks::triangles_face_their_normals(b.d, where(b));
 }
 
 TEST_F(BrChunkSweep, MaterialsExistInTheLevelOrTheStandardSet) {
-  std::set<std::string> standard(std::begin(BR_STANDARD_MATS), std::end(BR_STANDARD_MATS));
-  for (const Built& b : *all) {
-    const BrLevel& l = *cat().find(b.id);
-    auto known = [&](const std::string& m) { return l.mats.count(m) > 0 || standard.count(m) > 0; };
-    for (const auto& [mat, s] : b.d.surf) EXPECT_TRUE(known(mat)) << where(b, mat);
-    for (const auto& [key, list] : b.d.inst) {
-      const size_t colon = key.find(':');
-      ASSERT_NE(colon, std::string::npos) << key;
-      const std::string mesh = key.substr(0, colon);
-      EXPECT_TRUE(mesh == "pipe" || mesh == "cone" || mesh == "ball") << where(b, key);
-      EXPECT_TRUE(known(key.substr(colon + 1))) << where(b, key);
-    }
-  }
+  for (const Built& b : *all) br_checks::known_materials(b.d, *cat().find(b.id), where(b));
 }
 
 TEST_F(BrChunkSweep, BorderWallsComeOnlyFromTheWestOrNorthChunk) {

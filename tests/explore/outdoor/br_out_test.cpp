@@ -1,5 +1,6 @@
 #include "explore/outdoor/br_out.h"
 #include "explore/levels/br_catalogue.h"
+#include "support/br_chunk_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -21,17 +22,6 @@ BrOut make(const char* id) {
 }
 
 constexpr double B = BrBuild::BASE_Y;
-
-// Every triangle of every buffer turns counter-clockwise towards its stored normals.
-void expect_facing(const BrChunkData& d) {
-  for (const auto& [mat, s] : d.surf)
-    for (size_t t = 0; t + 2 < s.i.size(); t += 3) {
-      const uint32_t a = s.i[t], b = s.i[t + 1], c = s.i[t + 2];
-      const Vec3 g = glm::cross(s.v[b] - s.v[a], s.v[c] - s.v[a]);
-      if (glm::length(g) < 1e-8f) continue;
-      ASSERT_GT(glm::dot(g, s.n[a] + s.n[b] + s.n[c]), 0.0f) << mat << " triangle " << t / 3;
-    }
-}
 
 }  // namespace
 
@@ -75,7 +65,7 @@ TEST(BrOutTerrain, MeshAndHeightMapOfAFortyMetreChunk) {
   const Vec3 want = glm::normalize(Vec3(0.2f, 2.0f, -0.6f));
   EXPECT_NEAR(glm::dot(s.n[17], want), 1.0f, 1e-5f);
   for (const Vec4& c : s.c) EXPECT_LE(c.r, 0.5f * o.amb.r + 1e-5f);  // ambient only, times the colour factor
-  expect_facing(d);
+  br_checks::triangles_face_their_normals(d, "terrain ");
 
   ASSERT_EQ(d.hmap.m, 41);
   ASSERT_EQ(d.hmap.heights.size(), 41u * 41u);
@@ -105,7 +95,7 @@ TEST(BrOutPieces, GroundFacesUpAndSlabTopsAtItsHeight) {
   const BrSurfBuffer& s = o.out.surf.at("road");
   EXPECT_EQ(s.v.size(), 16u);
   for (const Vec3& n : s.n) EXPECT_NEAR(n.y, 1.0f, 1e-6f);
-  expect_facing(o.out);
+  br_checks::triangles_face_their_normals(o.out, "");
   EXPECT_TRUE(o.out.shapes.size() == 1);
   const BrShape& sh = o.out.shapes[0];
   EXPECT_NEAR(sh.xf.origin.y + sh.size.y / 2, float(B + 7), 1e-3f);
@@ -121,7 +111,7 @@ TEST(BrOutPieces, TurnedBoxFacesOutwardAndCollidesWithTheSameTransform) {
   o.xbox("metal", t, size, true, Vec3(0.5f));
   const BrSurfBuffer& s = o.out.surf.at("metal");
   ASSERT_EQ(s.v.size(), 24u);
-  expect_facing(o.out);
+  br_checks::triangles_face_their_normals(o.out, "");
   for (size_t f = 0; f < 6; ++f) {
     // Each face lies half the box's extent out along its normal.
     const Vec3 mid = (s.v[4 * f] + s.v[4 * f + 2]) * 0.5f;
