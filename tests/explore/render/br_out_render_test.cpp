@@ -44,6 +44,7 @@ struct View {
   Vec3 eye;  // y above the base height
   float yaw, pitch;
   const char* step;
+  float amb = 0.0f;  // raises the level's ambient: the suburb's night hides its geometry
 };
 
 }  // namespace
@@ -54,6 +55,8 @@ TEST_F(BrOutRender, OutdoorViewsShowLitGeometry) {
       {"7", {{0, 0}}, {4.6f, 1.1f, 6.0f}, -pi / 2, 0.0f, "ocean_hut"},
       {"7", {{0, 0}, {1, 0}, {0, 1}}, {22.0f, 0.7f, 14.0f}, 0.65f * pi, 0.05f, "ocean_sea"},
       {"7", {{1, 0}}, {55.0f, -13.1f, 6.0f}, -pi / 2, 0.0f, "ocean_ledge"},
+      {"9", {{0, 0}, {1, 0}, {0, 1}}, {3.0f, 1.8f, 18.0f}, -pi / 2 - 0.35f, 0.0f, "suburb_by_day", 0.4f},
+      {"9", {{0, 0}, {1, 0}}, {20.0f, 2.5f, 16.0f}, pi + 0.3f, -0.05f, "suburb_houses_by_day", 0.4f},
       {"10", {{0, 0}, {0, 1}, {1, 0}, {-1, 0}}, {12.0f, 1.8f, 2.0f}, pi, 0.0f, "field"},
       {"94", {{0, 0}, {-1, 0}, {0, -1}, {-1, -1}}, {0.0f, 1.8f, 16.0f}, 0.0f, 0.05f, "village"},
       {"94", {{-1, -2}, {-1, -3}, {-1, -4}, {-1, -5}}, {-24.0f, 2.6f, -50.0f}, 0.0f, 0.3f, "castle_ramp"},
@@ -65,7 +68,9 @@ TEST_F(BrOutRender, OutdoorViewsShowLitGeometry) {
     SCOPED_TRACE(v.step);
     TearDown();
     SetUp();
-    auto l = std::make_shared<const BrLevel>(*cat.find(v.level));
+    BrLevel rec = *cat.find(v.level);
+    if (v.amb > 0.0f) rec.amb = Vec3(v.amb);
+    auto l = std::make_shared<const BrLevel>(rec);
     auto lmap = BrLightMap::make(*l, cat.index_of(v.level), 1);
     if (l->landmark) add_chunk(BrOut(l, lmap).landmark());
     for (const BrKey k : v.chunks) add_chunk(BrOut(l, lmap).gen(k));
