@@ -5,6 +5,7 @@
 #include "explore/levels/br_art.h"
 #include "explore/levels/br_catalogue.h"
 #include "explore/outdoor/br_out.h"
+#include "explore_bench_util.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,16 +19,11 @@ using namespace quorl;
 
 namespace {
 
-struct Level {
-  std::string id;
-  std::shared_ptr<const BrLevel> rec;
-  std::shared_ptr<const BrLightMap> lmap;
-};
 
-const std::vector<Level>& levels() {
-  static const std::vector<Level> all = [] {
+const std::vector<BenchLevel>& levels() {
+  static const std::vector<BenchLevel> all = [] {
     const BrCatalogue cat;
-    std::vector<Level> v;
+    std::vector<BenchLevel> v;
     for (const std::string& id : cat.order) {
       BrLevel l = *cat.find(id);
       if (l.gen.value_or("grid") != "grid") continue;
@@ -40,27 +36,8 @@ const std::vector<Level>& levels() {
   return all;
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0.0 : (v[(v.size() - 1) / 2] + v[v.size() / 2]) / 2.0;
-}
-
-// Milliseconds of each of the 25 chunks (-2..2 in both axes).
-std::vector<double> time_chunks(const Level& l) {
-  std::vector<double> ms;
-  for (int kx = -2; kx <= 2; ++kx)
-    for (int ky = -2; ky <= 2; ++ky) {
-      const auto t0 = std::chrono::steady_clock::now();
-      BrOut b(l.rec, l.lmap);
-      BrChunkData d = b.gen({kx, ky});
-      benchmark::DoNotOptimize(d);
-      ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    }
-  return ms;
-}
-
 void BM_GridChunkGen(benchmark::State& state) {
-  const Level& l = levels()[size_t(state.range(0))];
+  const BenchLevel& l = levels()[size_t(state.range(0))];
   state.SetLabel("level " + l.id);
   std::vector<double> all;
   for (auto _ : state) {
@@ -78,7 +55,7 @@ void BM_GridChunkGenAllLevels(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<double> all;
     worst = 0.0;
-    for (const Level& l : levels()) {
+    for (const BenchLevel& l : levels()) {
       std::vector<double> ms = time_chunks(l);
       worst = std::max(worst, median(ms));
       all.insert(all.end(), ms.begin(), ms.end());

@@ -4,6 +4,7 @@
 // target 15 ms or less.
 #include "explore/levels/br_catalogue.h"
 #include "explore/outdoor/br_out.h"
+#include "explore_bench_util.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,30 +18,20 @@ using namespace quorl;
 
 namespace {
 
-struct Level {
-  std::string id;
-  std::shared_ptr<const BrLevel> rec;
-  std::shared_ptr<const BrLightMap> lmap;
-};
 
-Level level(const char* id) {
+BenchLevel level(const char* id) {
   static const BrCatalogue cat;
   auto rec = std::make_shared<const BrLevel>(*cat.find(id));
   return {id, rec, BrLightMap::make(*rec, cat.index_of(id), 1)};
 }
 
-const std::vector<Level>& outdoor() {
-  static const std::vector<Level> all = [] {
-    std::vector<Level> v;
+const std::vector<BenchLevel>& outdoor() {
+  static const std::vector<BenchLevel> all = [] {
+    std::vector<BenchLevel> v;
     for (const char* id : {"7", "9", "10", "11", "94"}) v.push_back(level(id));
     return v;
   }();
   return all;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0.0 : (v[(v.size() - 1) / 2] + v[v.size() / 2]) / 2.0;
 }
 
 template <typename F>
@@ -50,21 +41,8 @@ double ms_of(F&& f) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Milliseconds of each of the 25 chunks (-2..2 in both axes).
-std::vector<double> time_chunks(const Level& l) {
-  std::vector<double> ms;
-  for (int kx = -2; kx <= 2; ++kx)
-    for (int ky = -2; ky <= 2; ++ky)
-      ms.push_back(ms_of([&] {
-        BrOut b(l.rec, l.lmap);
-        BrChunkData d = b.gen({kx, ky});
-        benchmark::DoNotOptimize(d);
-      }));
-  return ms;
-}
-
 void BM_OutdoorChunkGen(benchmark::State& state) {
-  const Level& l = outdoor()[size_t(state.range(0))];
+  const BenchLevel& l = outdoor()[size_t(state.range(0))];
   state.SetLabel("level " + l.id);
   std::vector<double> all;
   for (auto _ : state) {
@@ -83,7 +61,7 @@ void BM_OutdoorChunkGenAllLevels(benchmark::State& state) {
   double overall = 0.0, worst = 0.0;
   for (auto _ : state) {
     std::vector<double> all;
-    for (const Level& l : outdoor()) {
+    for (const BenchLevel& l : outdoor()) {
       std::vector<double> ms = time_chunks(l);
       std::printf("outdoor chunk gen, level %s: median %.2f ms, max %.2f ms\n", l.id.c_str(), median(ms),
                   *std::max_element(ms.begin(), ms.end()));
@@ -102,7 +80,7 @@ BENCHMARK(BM_OutdoorChunkGenAllLevels)->Unit(benchmark::kMillisecond)->Iteration
 
 void BM_Landmark(benchmark::State& state) {
   static const char* const ids[] = {"94", "188", "974"};
-  const Level l = level(ids[state.range(0)]);
+  const BenchLevel l = level(ids[state.range(0)]);
   state.SetLabel("level " + l.id);
   std::vector<double> ms;
   for (auto _ : state)

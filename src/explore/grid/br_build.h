@@ -112,6 +112,8 @@ class BrBuild {
   // like the other channels (each source's colour has alpha 1 before its
   // scale); only decals keep it, the other emitters store alpha 1.
   virtual Vec4 irr(const Vec3& p, const Vec3& n);
+  // What one explicit light at q adds at p for the normal n (nothing beyond 30 m).
+  static Vec4 _point_light(const Vec3& p, const Vec3& n, const Vec3& q, const Vec4& col);
 
   // emitters (tints are RGB with alpha 1; white leaves the baked light as it is)
   void grid(const std::string& mat, const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& p3, int nu, int nv,

@@ -38,17 +38,19 @@ double BrBuild::chunk_size() const {
   return _level->chunk;
 }
 
+Vec4 BrBuild::_point_light(const Vec3& p, const Vec3& n, const Vec3& q, const Vec4& col) {
+  const Vec3 dv = q - p;
+  const float dd = glm::dot(dv, dv);
+  if (dd >= 900.0f) return Vec4(0.0f);
+  const float len = std::sqrt(dd);
+  // A sample on the light itself has no direction: count it as facing it.
+  const float dir = len < 1e-6f ? 1.0f : glm::dot(n, dv) / len;
+  return col * (std::max(0.15f, dir) / (dd + 2.0f));
+}
+
 Vec4 BrBuild::irr(const Vec3& p, const Vec3& n) {
   Vec4 e(amb, 1.0f);
-  for (const auto& [q, col] : lights) {
-    const Vec3 dv = q - p;
-    const float dd = glm::dot(dv, dv);
-    if (dd >= 900.0f) continue;
-    const float len = std::sqrt(dd);
-    // A sample on the light itself has no direction: count it as facing it.
-    const float dir = len < 1e-6f ? 1.0f : glm::dot(n, dv) / len;
-    e += col * (std::max(0.15f, dir) / (dd + 2.0f));
-  }
+  for (const auto& [q, col] : lights) e += _point_light(p, n, q, col);
   if (layout == Layout::OUT || !has_lights) return e;
   const int ci = int(std::floor(p.x / cell)), cj = int(std::floor(p.z / cell));
   const int r = std::max(0, _level->lrad);

@@ -42,16 +42,8 @@ Vec4 BrOut::irr(const Vec3& p, const Vec3& n) {
     const float f = std::clamp(1.0f + (p.y - float(BASE_Y)) / 3.0f, 0.0f, 1.0f);
     e = Vec4(amb * f * 0.6f + Vec3(0.006f, 0.006f, 0.007f), 1.0f);
   }
-  for (const auto& [q, col] : lights) {
-    if ((q.y < split) != under) continue;
-    const Vec3 dv = q - p;
-    const float dd = glm::dot(dv, dv);
-    if (dd >= 900.0f) continue;
-    const float len = std::sqrt(dd);
-    // A sample on the light itself has no direction: count it as facing it.
-    const float dir = len < 1e-6f ? 1.0f : glm::dot(n, dv) / len;
-    e += col * (std::max(0.15f, dir) / (dd + 2.0f));
-  }
+  for (const auto& [q, col] : lights)
+    if ((q.y < split) == under) e += _point_light(p, n, q, col);
   return e;
 }
 

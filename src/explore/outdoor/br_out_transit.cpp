@@ -156,9 +156,10 @@ void BrOut::_elevated(BrKey k, double ox, double oz, double size, int64_t e) {
     box("metal", at(x, PLAT + 1.35, 5.3), {0.12f, 2.7f, 0.12f}, true, 1);
   }
   box("metal", at(38, PLAT + 2.75, 4.3), {16.4f, 0.12f, 3.3f}, false, 1);
-  box("glass", at(38, PLAT + 0.55, 5.45), {16.0f, 1.1f, 0.06f}, true, 1);
-  box("glass", at(46, PLAT + 0.55, 4.25), {0.06f, 1.1f, 2.5f}, true, 1);
-  box("glass", at(30, PLAT + 0.55, 3.2), {0.06f, 1.1f, 0.4f}, true, 1);
+  const Vec3 screen(0.35f, 0.4f, 0.42f);
+  box("metal", at(38, PLAT + 0.55, 5.45), {16.0f, 1.1f, 0.06f}, true, 1, screen);
+  box("metal", at(46, PLAT + 0.55, 4.25), {0.06f, 1.1f, 2.5f}, true, 1, screen);
+  box("metal", at(30, PLAT + 0.55, 3.2), {0.06f, 1.1f, 0.4f}, true, 1, screen);
   for (double x : {36.0, 42.0}) box("wood", at(x, PLAT + 0.22, 4.95), {1.8f, 0.44f, 0.45f}, true, 1);
   box("metal", at(38, PLAT + 2.3, 3.6), {1.7f, 0.5f, 0.06f}, false, 1, DARK);
   for (float s : {1.0f, -1.0f}) ldecal("rail", at(38, PLAT + 2.3, 3.6 + 0.04 * s), Vec3(0.0f, 0.0f, s), {}, 1.6f, 0.45f);

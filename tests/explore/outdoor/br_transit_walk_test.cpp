@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,7 @@ const BrCatalogue& cat() {
 struct Collision {
   World3D world;
 
+  Collision() = default;
   Collision(const char* id, std::initializer_list<BrKey> keys) {
     auto l = std::make_shared<const BrLevel>(*cat().find(id));
     auto lmap = BrLightMap::make(*l, cat().index_of(id), 1);
@@ -152,22 +154,47 @@ TEST(BrTransitWalk, TheStreetHoleOpensOntoTheFirstFlight) {
   EXPECT_NEAR(*c.floor_below(Vec3(9.8f, float(B) + 1.0f, oz + 28.0f)) - float(B), 0.0f, 1e-3f);
 }
 
-TEST(BrTransitWalk, ArrivalPointsStandOnCollision) {
+TEST(BrTransitWalk, ArrivalPointAndViewpointsStandOnCollision) {
   struct Case {
     const char* id;
-    Vec3 entry;
+    const char* what;
+    Vec3 at;  // height above the base height
   };
   const Case cases[] = {
-      {"11", Vec3(2.5f, float(B) + 0.2f, 2.5f)},
+      {"11", "arrival", {2.5f, 0.2f, 2.5f}},
+      {"11", "city", {60, 0.4f, 50}},
+      {"11", "subway_in", {5.5f, 0.2f, 173}},
+      {"11", "subway_stairs", {12.2f, -0.3f, 172}},
+      {"11", "subway", {3, -7.9f, 177.5f}},
+      {"11", "subway_line", {52, -7.9f, 177}},
+      {"11", "rail", {4, 0.2f, 53.5f}},
+      {"11", "rail_platform", {45, 8, 52.4f}},
   };
   for (const Case& k : cases) {
     auto l = std::make_shared<const BrLevel>(*cat().find(k.id));
     const double size = BrOut(l, nullptr).chunk_size();
-    const BrKey key{int(std::floor(k.entry.x / size)), int(std::floor(k.entry.z / size))};
+    const Vec3 p = k.at + Vec3(0.0f, float(B), 0.0f);
+    const BrKey key{int(std::floor(p.x / size)), int(std::floor(p.z / size))};
     Collision c(k.id, {key});
-    const std::optional<float> y = c.floor_below(k.entry + Vec3(0.0f, 1.0f, 0.0f), 1.5f);
-    ASSERT_TRUE(y.has_value()) << k.id;
-    EXPECT_LE(k.entry.y - *y, 0.5f) << k.id;
-    EXPECT_GE(k.entry.y - *y, -1e-3f) << k.id;
+    const std::optional<float> y = c.floor_below(p + Vec3(0.0f, 1.0f, 0.0f), 1.5f);
+    ASSERT_TRUE(y.has_value()) << k.id << " " << k.what;
+    EXPECT_LE(p.y - *y, 0.5f) << k.id << " " << k.what;
+    EXPECT_GE(p.y - *y, -1e-3f) << k.id << " " << k.what;
+  }
+}
+
+TEST(BrTransitWalk, ATerrainsColliderMeetsItsMeshAtEveryVertex) {
+  auto l = std::make_shared<const BrLevel>(*cat().find("7"));
+  BrOut o(l, nullptr);
+  auto hf = [](double x, double z) { return B - 5 + 3 * std::sin(x * 0.3) + 2 * std::cos(z * 0.17); };
+  o.terrain("sea", 40, -80, 40, 20, hf);
+  Collision c;
+  c.add(o.out);
+  for (const Vec3& v : o.out.surf.at("sea").v) {
+    // stay off the outer edge, where the ray could slip past the field
+    if (v.x < 40.5f || v.x > 79.5f || v.z < -79.5f || v.z > -40.5f) continue;
+    const std::optional<float> y = c.floor_below(v + Vec3(0.0f, 2.0f, 0.0f), 4.0f);
+    ASSERT_TRUE(y.has_value()) << v.x << "," << v.z;
+    ASSERT_NEAR(*y, v.y, 1e-3f) << v.x << "," << v.z;
   }
 }

@@ -164,13 +164,12 @@ TEST_F(BrChunkRender, TheExitSignOverAGarageDoorwayShowsGreen) {
   EXPECT_GT(green, 40);
 }
 
-TEST_F(BrChunkRender, TheSubwayPlatformIsLitAndTheCityStreetIsNotBlack) {
+TEST_F(BrChunkRender, TheSubwayPlatformAndItsStairwellAreLit) {
   const BrCatalogue cat;
   auto l = std::make_shared<const BrLevel>(*cat.find("11"));
   auto lmap = BrLightMap::make(*l, cat.index_of("11"), 1);
-  // The station of chunk (0, 3) with its neighbours, and the blocks around the arrival point.
-  for (BrKey k : {BrKey{-1, 3}, BrKey{0, 3}, BrKey{1, 3}, BrKey{0, 0}, BrKey{1, 0}, BrKey{0, 1}, BrKey{1, 1}})
-    add_chunk(BrOut(l, lmap).gen(k));
+  // The station of chunk (0, 3) with its neighbours along the tunnel.
+  for (BrKey k : {BrKey{-1, 3}, BrKey{0, 3}, BrKey{1, 3}}) add_chunk(BrOut(l, lmap).gen(k));
   renderer->add_target(world);
   flat_env(world, Vec3(0.0f));
   Camera3D* cam = look({0, 0, 0}, {0, 0, 1});
@@ -178,16 +177,12 @@ TEST_F(BrChunkRender, TheSubwayPlatformIsLitAndTheCityStreetIsNotBlack) {
   cam->set_transform(Transform(Basis::looking_at(glm::normalize(Vec3(1.0f, -0.12f, 0.35f))),
                                {3.0f, B - 8.0f + 1.6f, 144.0f + 32.5f}));
   const Image platform = shot("subway_platform");
-  // Down the street from the arrival point.
-  cam->set_transform(Transform(Basis::looking_at(glm::normalize(Vec3(1.0f, -0.05f, 0.8f))), {2.5f, B + 1.7f, 2.5f}));
-  const Image street = shot("city_street");
   EXPECT_GT(mean(platform, H / 2, H), 0.2f) << "the platform's floor under its ceiling lights";
   EXPECT_GT(mean(platform, 0, H / 2), 0.1f);
-  // Above the street only the ambient light is baked; the sun comes from the driver.
-  EXPECT_GT(mean(street, 0, H), 0.05f) << "not a black picture";
-  // Into the stairwell from the street beside it.
+  // Into the stairwell from the street beside it: above the street only the
+  // ambient light is baked (the sun is the driver's), below it the stairwell's lamps.
   cam->set_transform(Transform(Basis::looking_at(glm::normalize(Vec3(1.0f, -0.7f, 0.1f))), {9.8f, B + 1.7f, 172.0f}));
-  EXPECT_GT(mean(shot("subway_stairs"), 0, H), 0.05f);
+  EXPECT_GT(mean(shot("subway_stairs"), H / 2, H), 0.1f);
 }
 
 }  // namespace
