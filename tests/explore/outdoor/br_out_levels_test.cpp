@@ -153,6 +153,30 @@ TEST(BrSuburb, SuppliesOnlyInOpenHousesAndOpenHousesAreNeverTwoStoreys) {
   EXPECT_GT(tall, 0);
 }
 
+TEST(BrSuburb, StreetLampsFlickerOrStandDark) {
+  int lit = 0, dark = 0;
+  for (int kx = -6; kx <= 6; ++kx)
+    for (int ky = -1; ky <= 1; ++ky) {
+      SCOPED_TRACE(at({kx, ky}));
+      const BrChunkData d = make("9").gen({kx, ky});
+      const Vec3 base(kx * 36.0f + 5.0f, B, ky * 36.0f + 12.8f);
+      ASSERT_LE(d.lamps.size(), 1u);
+      if (d.lamps.empty()) {
+        ++dark;
+        continue;
+      }
+      ++lit;
+      const BrLampDef& l = d.lamps[0];
+      EXPECT_TRUE(near(l.pos, base + Vec3(0.0f, 5.6f, 1.1f)));
+      EXPECT_EQ(l.mode, "flicker");
+      EXPECT_FLOAT_EQ(l.energy, 5.0f);
+      EXPECT_FLOAT_EQ(l.range, 17.0f);
+      EXPECT_TRUE(near(l.ext, {0.3f, 0.08f, 0.5f}));
+    }
+  EXPECT_GT(lit, 0);
+  EXPECT_GT(dark, lit);  // about three in ten are lit
+}
+
 // --- wheat field
 
 TEST(BrField, TracksHoldNoLakeAndBarnsStandOnlyOneChunkEastOfATrack) {
