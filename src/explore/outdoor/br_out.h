@@ -106,6 +106,10 @@ class BrOut : public BrBuild {
 
  protected:
   void _gen(BrKey k) override;
+
+ private:
+  // irr runs for every vertex: decide the level's light rule once.
+  bool _city = L().gen.value_or("grid") == "city";
 };
 
 }  // namespace quorl

@@ -34,7 +34,7 @@ std::vector<Rect> BrOut::_minus(const Rect& r, const Rect& h) {
 }
 
 Vec4 BrOut::irr(const Vec3& p, const Vec3& n) {
-  if (L().gen.value_or("grid") != "city") return BrBuild::irr(p, n);
+  if (!_city) return BrBuild::irr(p, n);
   const float split = float(BASE_Y - 0.6);
   const bool under = p.y < split;
   Vec4 e(amb, 1.0f);
