@@ -57,14 +57,30 @@ inline void boxes_have_size(const BrChunkData& d, const std::string& where) {
   }
 }
 
-// Counter-clockwise seen from the side the stored normals face.
+// Whether p is one of the chunk's height-map samples.
+inline bool on_height_map(const BrChunkData& d, const Vec3& p) {
+  if (d.hmap.empty()) return false;
+  const float half = 0.5f * float(d.hmap.m - 1);
+  const float fi = p.x - (d.hmap.centre.x - half), fj = p.z - (d.hmap.centre.z - half);
+  const int i = int(std::lround(fi)), j = int(std::lround(fj));
+  if (std::abs(fi - float(i)) > 1e-3f || std::abs(fj - float(j)) > 1e-3f) return false;
+  if (i < 0 || j < 0 || i >= d.hmap.m || j >= d.hmap.m) return false;
+  return std::abs(d.hmap.heights[size_t(j) * size_t(d.hmap.m) + size_t(i)] - p.y) < 1e-3f;
+}
+
+// Counter-clockwise seen from the side the stored normals face. Terrain
+// normals are smoothed over a metre either side, which on a steep slope can
+// lean away from a coarser triangle: a terrain triangle must face up.
 inline void triangles_face_their_normals(const BrChunkData& d, const std::string& where) {
   for (const auto& [mat, s] : d.surf)
     for (size_t t = 0; t + 2 < s.i.size(); t += 3) {
       const uint32_t a = s.i[t], b = s.i[t + 1], c = s.i[t + 2];
       const Vec3 g = glm::cross(s.v[b] - s.v[a], s.v[c] - s.v[a]);
       if (glm::length(g) < 1e-8f) continue;
-      ASSERT_GT(glm::dot(g, s.n[a] + s.n[b] + s.n[c]), 0.0f) << where << mat << " triangle " << t / 3;
+      if (on_height_map(d, s.v[a]) && on_height_map(d, s.v[b]) && on_height_map(d, s.v[c]))
+        ASSERT_GT(g.y, 0.0f) << where << mat << " terrain triangle " << t / 3;
+      else
+        ASSERT_GT(glm::dot(g, s.n[a] + s.n[b] + s.n[c]), 0.0f) << where << mat << " triangle " << t / 3;
     }
 }
 

@@ -89,6 +89,21 @@ class BrOut : public BrBuild {
   void _railing(double x0, double z0, double x1, double z1, double y, const Vec3& col);
   void _sign(const Vec3& at, std::string_view pic);
 
+  // pieces of the ocean, suburb, field and clay-village levels
+  // The clay village's ground: flat at BASE_Y within 44 m of the origin,
+  // full hills beyond 100 m.
+  double hill_h(double x, double z) const;
+  // A quad a, b, c, d (a ring) emitted so that it faces `out`.
+  void _quad(const std::string& mat, const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Vec3& out,
+             const Vec3& tint = Vec3(1.0f), int n = 1);
+  // A suburb house of centre c at street level, its front facing `face` (+1 or -1) in z.
+  void _house(const Vec3& c, double hw, double hd, double hh, int face, const std::string& mat, const Vec3& tint,
+              bool open, int64_t seed);
+  void _dead_tree(const Vec3& p, int64_t seed, const Vec3& col = Vec3(0.12f, 0.1f, 0.09f));
+  void _bubble_car(const Vec3& p, double yaw, const Vec3& col, bool van = false);
+  void _round_house(const Vec3& p, int64_t seed);
+  void _plush(const Vec3& p, double s, const Vec3& col);
+
  protected:
   void _gen(BrKey k) override;
 

@@ -86,6 +86,17 @@ TEST_F(BrOutSweep, HeightMapsAreSquareAndFinite) {
   for (const Built& b : *all) br_checks::height_map_is_square(b.d, b.what);
 }
 
+TEST_F(BrOutSweep, HeightMapsSampleEveryMetreOfTheChunk) {
+  int maps = 0;
+  for (const Built& b : *all) {
+    if (b.d.hmap.empty()) continue;
+    ++maps;
+    EXPECT_EQ(b.d.hmap.m, int(BrOut(level(b.id), nullptr).chunk_size()) + 1) << b.what;
+  }
+  // the ocean and the clay village carry terrain in every chunk
+  EXPECT_GE(maps, 2 * 49);
+}
+
 TEST_F(BrOutSweep, InteractionPointsNameExitsOfTheLevel) {
   for (const Built& b : *all)
     for (const BrExitPoint& e : b.d.exits) {

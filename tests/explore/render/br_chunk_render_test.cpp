@@ -2,6 +2,7 @@
 // material with the baked light as unshaded vertex colour, the decal
 // buffers cut from the atlas. Saves a picture per view.
 #include "engine/render/render_test_util.h"
+#include "explore/render/br_chunk_meshes.h"
 #include "explore/levels/br_art.h"
 #include "explore/levels/br_catalogue.h"
 #include "explore/levels/br_grid_math.h"
@@ -19,31 +20,7 @@ constexpr float B = float(BrBuild::BASE_Y);
 
 class BrChunkRender : public RenderFixture {
  protected:
-  void add_chunk(const BrChunkData& d) {
-    static const ImageRef atlas = [] {
-      auto img = std::make_shared<Image>(BrArt::paint_atlas());
-      img->mipmaps = true;
-      return ImageRef(img);
-    }();
-    for (const auto& [mat, b] : d.surf) {
-      if (b.v.empty()) continue;
-      MeshSurface s;
-      s.positions = b.v;
-      s.normals = b.n;
-      s.colors = b.c;
-      s.indices = b.i;
-      if (b.uv.size() == b.v.size()) s.uvs = b.uv;
-      auto m = std::make_shared<SurfaceMaterial>();
-      m->unshaded = true;
-      m->vertex_color_use = true;
-      if (mat == "decal" || mat == "decalg") {
-        m->albedo_texture = atlas;
-        m->transparency = SurfaceMaterial::Transparency::ALPHA_SCISSOR;
-      }
-      auto* mi = world->make_child<MeshInstance3D>(mat, std::make_shared<Mesh>(std::move(s)));
-      mi->set_material_override(std::move(m));
-    }
-  }
+  void add_chunk(const BrChunkData& d) { add_chunk_surfaces(world, d); }
   Camera3D* look(const Vec3& eye, const Vec3& at) {
     Camera3D* c = camera(world, eye, glm::normalize(at - eye));
     c->edit().near = 0.05f;
