@@ -6,6 +6,8 @@
 #pragma once
 
 #include "diag/scenario_clock.h"
+#include "diag/scenarios/asset_checks.h"
+#include "diag/scenarios/render_checks.h"
 #include "diag/test_modes.h"
 #include "engine/scene/node.h"
 #include "engine/input/input_codes.h"
@@ -21,6 +23,7 @@ namespace quorl {
 
 class Actor;
 class BotBrain;
+class Camera3D;
 class Console;
 class Image;
 class InputServer;
@@ -33,6 +36,7 @@ class Tester : public Node {
   struct Platform {
     std::function<Image()> capture;  // the composed frame of the main window
     InputServer* input = nullptr;    // synthetic events
+    std::function<void(Camera3D*)> show_camera;  // what the window shows (checks without a match)
   };
 
   explicit Tester(Main* main);
@@ -95,6 +99,13 @@ class Tester : public Node {
   void _kbmsim(Actor& a, Match& m);
   void _padsim(Actor& a, Match& m);
   void _tap_key(Key k);
+  // render and asset checks
+  void _hide_front(Match& m);
+  void _arena(Actor& a, Match& m);
+  void _mapshots(Actor& a, Match& m);
+  void _mapcheck(Actor& a, Match& m);
+  void _rig_test();
+  void _guns_test();
 
   Platform _platform;
   Console* _out = nullptr;
@@ -118,6 +129,19 @@ class Tester : public Node {
   float _yaw0 = 0.0f;
   int64_t _shots0 = 0;
   int _pad = -1;
+  // the render and asset checks
+  std::vector<int> _views;  // rows of the arena views
+  int _vi = 0;
+  int _aframes = 0;
+  struct ActorMark {
+    int64_t id;
+    Vec3 pos;
+    int deaths;
+  };
+  std::vector<ActorMark> _mc_pos;
+  NodeRef<Node> _ms_cam;
+  std::vector<MapShot> _ms_views;
+  std::unique_ptr<AssetCheck> _asset;
   std::vector<NodeRef<Node>> _unused_;  // taken off their actors so the match no longer ticks them
 };
 

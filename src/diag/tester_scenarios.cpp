@@ -35,6 +35,12 @@ void Tester::run_scenario(Actor& a, Match& m, float dt) {
     _ammo(a, m);
   else if (_mode == "weapons")
     _weapons(a, m);
+  else if (_mode == "arena")
+    _arena(a, m);
+  else if (_mode == "mapshots")
+    _mapshots(a, m);
+  else if (_mode == "mapcheck")
+    _mapcheck(a, m);
   else if (_mode == "kbmsim" && _platform.input)
     _kbmsim(a, m);
   else if (_mode == "padsim" && _platform.input)
