@@ -187,42 +187,16 @@ void Tester::_mapcheck(Actor& a, Match& m) {
   (void)a;
   if (sc.step == 0) {
     const PhysicsWorld* pw = PhysicsWorld::find(m.world());
-    const NavGrid* nav = m.nav.get();
-    const bool grid = nav && !nav->empty();
     const ConvexShape body = ConvexShape::capsule(0.36f, 1.8f);
-    int bad = 0;
-    for (int side = 0; side < 2; ++side) {
-      for (const Vec3& sp : m.arena.spawns[static_cast<size_t>(side)]) {
-        const Vec3 centre = sp + Vec3(0.0f, 1.0f, 0.0f);
-        const bool blocked = pw && pw->overlaps(body, Transform(Basis(), centre), G::L_WORLD);
-        const int64_t id = grid ? nav->nearest(sp) : -1;
-        const float dist = id >= 0 ? glm::length(nav->astar.get_point_position(id) - sp) : 99.0f;
-        if (blocked || dist > 1.6f) {
-          ++bad;
-          _print(fmt("MAPCHECK bad spawn team %d %s blocked=%s nav_dist=%.2f", side,
-                                   to_text(sp).c_str(), blocked ? "true" : "false", static_cast<double>(dist)));
-        }
-      }
-    }
-    int upper = 0;
-    float top = 0.0f;
-    if (grid) {
-      top = -1e9f;
-      for (const Vec3& p : nav->points) {
-        if (p.y > 2.4f) ++upper;
-        top = std::max(top, p.y);
-      }
-    }
-    int path = 0;
-    const auto& sp = m.arena.spawns;
-    if (grid && sp[0].size() >= 4 && sp[1].size() >= 4) path = static_cast<int>(nav->find_path(sp[0][3], sp[1][3]).size());
-    const Vec3 door = m.arena.secret_door_pos - Vec3(0.0f, 1.1f, 0.0f);
-    const int64_t did = grid ? nav->nearest(door) : -1;
-    const float door_dist = did >= 0 ? glm::length(nav->astar.get_point_position(did) - door) : 99.0f;
+    const MapSummary r = map_summary(m.nav.get(), m.arena.spawns, m.arena.secret_door_pos, [&](const Vec3& feet) {
+      return pw && pw->overlaps(body, Transform(Basis(), feet + Vec3(0.0f, 1.0f, 0.0f)), G::L_WORLD);
+    });
+    for (const BadSpawn& b : r.bad)
+      _print(fmt("MAPCHECK bad spawn team %d %s blocked=%s nav_dist=%.2f", b.side, to_text(b.pos).c_str(),
+                 b.blocked ? "true" : "false", static_cast<double>(b.nav_dist)));
     _print(fmt("MAPCHECK %s nav=%d total=%d upper=%d top=%.1f path=%d door_dist=%.2f bad_spawns=%d",
-                             Console::outside(m.arena.map_id).c_str(), grid ? static_cast<int>(nav->points.size()) : 0,
-                             nav ? static_cast<int>(nav->astar.get_point_count()) : 0, upper,
-                             static_cast<double>(top), path, static_cast<double>(door_dist), bad));
+               Console::outside(m.arena.map_id).c_str(), r.nav, r.total, r.upper, static_cast<double>(r.top), r.path,
+               static_cast<double>(r.door_dist), static_cast<int>(r.bad.size())));
     _mc_pos.clear();
     for (const Actor* o : m.actor_list)
       if (o) _mc_pos.push_back({o->actor_id, o->global_position(), o->deaths});

@@ -1,5 +1,6 @@
 #include "diag/scenarios/render_checks.h"
 
+#include "core/bots/nav_grid.h"
 #include "core/config/g.h"
 #include "engine/mesh/mesh.h"
 #include "engine/scene/mesh_instance_3d.h"
@@ -82,6 +83,37 @@ Vec3 gallery_slot(int i, int rows) {
   const int row = i / 2, col = i % 2;
   const float top = 0.5f * static_cast<float>(rows - 1) * GALLERY_ROW;
   return {0.0f, top - static_cast<float>(row) * GALLERY_ROW, col == 0 ? 0.71f : -0.71f};
+}
+
+MapSummary map_summary(const NavGrid* nav, const std::array<std::vector<Vec3>, 2>& spawns, const Vec3& door_pos,
+                       const std::function<bool(const Vec3& feet)>& blocked) {
+  MapSummary s;
+  const bool grid = nav && !nav->empty();
+  // The distance to the nearest grid point, 99 when there is none.
+  auto dist_to_grid = [&](const Vec3& p) {
+    const int64_t id = grid ? nav->nearest(p) : -1;
+    return id >= 0 ? glm::length(nav->astar.get_point_position(id) - p) : 99.0f;
+  };
+  for (int side = 0; side < 2; ++side) {
+    for (const Vec3& sp : spawns[static_cast<size_t>(side)]) {
+      const bool b = blocked && blocked(sp);
+      const float d = dist_to_grid(sp);
+      if (b || d > 1.6f) s.bad.push_back({side, sp, b, d});
+    }
+  }
+  if (nav) s.total = static_cast<int>(nav->astar.get_point_count());
+  if (grid) {
+    s.nav = static_cast<int>(nav->points.size());
+    s.top = -1e9f;
+    for (const Vec3& p : nav->points) {
+      if (p.y > 2.4f) ++s.upper;
+      s.top = std::max(s.top, p.y);
+    }
+    if (spawns[0].size() >= 4 && spawns[1].size() >= 4)
+      s.path = static_cast<int>(nav->find_path(spawns[0][3], spawns[1][3]).size());
+  }
+  s.door_dist = dist_to_grid(door_pos - Vec3(0.0f, 1.1f, 0.0f));
+  return s;
 }
 
 int64_t mesh_triangles(const Mesh& mesh) {

@@ -6,6 +6,8 @@
 
 #include "engine/math/math.h"
 
+#include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +15,7 @@
 namespace quorl {
 
 class Mesh;
+class NavGrid;
 class Node;
 
 struct ArenaPose {
@@ -33,7 +36,7 @@ extern const std::vector<ArenaView> ARENA_VIEWS;
 
 // A comma list without empty entries.
 std::vector<std::string> split_list(std::string_view text);
-// `names` with only the ones in `only` (all when `only` is empty), table order.
+// Whether `name` is one of `only`; everything is when `only` is empty.
 bool listed(const std::vector<std::string>& only, std::string_view name);
 
 // Where a pose stands: view + right * x + forward * y, yaw 0 facing -z.
@@ -60,6 +63,27 @@ std::vector<GalleryPage> gallery_pages(int n_ids);
 // Position of the `i`-th gun of a page of `rows` rows: two columns side by
 // side along z, rows top down, centred on the origin.
 Vec3 gallery_slot(int i, int rows);
+
+// What the map check finds before the bots move. A spawn is bad when a
+// body there is blocked or the nearest grid point is more than 1.6 m away
+// (99 without one).
+struct BadSpawn {
+  int side;
+  Vec3 pos;
+  bool blocked;
+  float nav_dist;
+};
+struct MapSummary {
+  int nav = 0;    // main-set points
+  int total = 0;  // every probed floor
+  int upper = 0;  // points above 2.4 m
+  float top = 0.0f;
+  int path = 0;  // points on the path between spawn 3 of each side, 0 without one
+  float door_dist = 99.0f;
+  std::vector<BadSpawn> bad;
+};
+MapSummary map_summary(const NavGrid* nav, const std::array<std::vector<Vec3>, 2>& spawns, const Vec3& door_pos,
+                       const std::function<bool(const Vec3& feet)>& blocked);
 
 // Index count / 3, or vertex count / 3 without indices, over the surfaces.
 int64_t mesh_triangles(const Mesh& mesh);
