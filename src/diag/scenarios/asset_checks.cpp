@@ -278,7 +278,7 @@ std::unique_ptr<AssetCheck> AssetCheck::guns(Context ctx) {
         d.color = Vec4(0.08f, 0.08f, 0.1f, 1.0f);
         d.outline_size = 0;
         d.billboard = LabelData::Billboard::ENABLED;
-        lb->set_position(at + Vec3(0.0f, 0.15f, 0.0f));
+        lb->set_position(at + Vec3(0.0f, 0.18f, 0.0f));
       }
     });
     k.then(3, [&k, shelf, pi, front] {

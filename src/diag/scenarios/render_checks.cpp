@@ -82,7 +82,8 @@ std::vector<GalleryPage> gallery_pages(int n_ids) {
 Vec3 gallery_slot(int i, int rows) {
   const int row = i / 2, col = i % 2;
   const float top = 0.5f * static_cast<float>(rows - 1) * GALLERY_ROW;
-  return {0.0f, top - static_cast<float>(row) * GALLERY_ROW, col == 0 ? 0.71f : -0.71f};
+  // A gun reaches further toward its muzzle (-z) than toward its stock.
+  return {0.0f, top - static_cast<float>(row) * GALLERY_ROW, col == 0 ? 1.05f : -0.5f};
 }
 
 MapSummary map_summary(const NavGrid* nav, const std::array<std::vector<Vec3>, 2>& spawns, const Vec3& door_pos,

@@ -61,7 +61,7 @@ constexpr int GALLERY_PAGE = 8;
 constexpr float GALLERY_ROW = 0.42f;
 std::vector<GalleryPage> gallery_pages(int n_ids);
 // Position of the `i`-th gun of a page of `rows` rows: two columns side by
-// side along z, rows top down, centred on the origin.
+// side along z, rows top down, centred on the origin in height.
 Vec3 gallery_slot(int i, int rows);
 
 // What the map check finds before the bots move. A spawn is bad when a
