@@ -118,7 +118,7 @@ void Tester::_moves(Actor& a, Match& m) {
       }
       break;
     case 6:
-      a.c_move = Vec2(0.0f, 1.0f);
+      a.c_move = Vec2(0.0f);  // standing jumps: the obstacle is within reach
       if (sc.window(0.3, 0.35)) a.c_jump = true;
       if (sc.window(0.4, 0.45)) _say(fmt("vault started=%s mantle=%s", tf(a.vault_t >= 0.0f), tf(a.vault_mantle)));
       if (sc.after(1.4)) {
@@ -128,7 +128,7 @@ void Tester::_moves(Actor& a, Match& m) {
       }
       break;
     case 7:
-      a.c_move = Vec2(0.0f, 1.0f);
+      a.c_move = Vec2(0.0f);  // standing jumps: the obstacle is within reach
       if (sc.window(0.3, 0.35)) a.c_jump = true;
       if (sc.after(1.4)) {
         _say("after mantle pos=" + pos3() + " (expect y ~1.2)");
@@ -137,7 +137,7 @@ void Tester::_moves(Actor& a, Match& m) {
       }
       break;
     case 8:
-      a.c_move = Vec2(0.0f, 1.0f);
+      a.c_move = Vec2(0.0f);  // standing jumps: the obstacle is within reach
       if (sc.window(0.2, 0.25)) a.c_jump = true;
       if (sc.after(1.5)) {
         _say("after 2nd mantle pos=" + pos3() + " (expect y ~2.6)");
@@ -147,7 +147,7 @@ void Tester::_moves(Actor& a, Match& m) {
       }
       break;
     case 9:
-      a.c_move = Vec2(0.0f, 1.0f);
+      a.c_move = Vec2(0.0f);  // standing jumps: the obstacle is within reach
       if (sc.window(0.3, 0.35)) a.c_jump = true;
       if (sc.after(1.4)) {
         _say("after window vault pos=" + pos3() + " (expect x > -9.6)");
