@@ -99,6 +99,8 @@ class Tester : public Node {
   void _kbmsim(Actor& a, Match& m);
   void _padsim(Actor& a, Match& m);
   void _tap_key(Key k);
+  // Turns the actor toward the most open direction (the exploration tours).
+  void _open_yaw(Actor& a);
   // render and asset checks
   void _hide_front(Match& m);
   void _arena(Actor& a, Match& m);

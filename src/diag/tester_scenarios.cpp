@@ -4,7 +4,9 @@
 #include "core/api/player_view_api.h"
 #include "core/config/g.h"
 #include "core/match/match.h"
+#include "diag/scenarios/open_yaw.h"
 #include "diag/schedules.h"
+#include "engine/physics/physics_world.h"
 #include "diag/test_report.h"
 #include "diag/tester.h"
 #include "engine/input/input_server.h"
@@ -26,6 +28,10 @@ void Tester::_place(Actor& a, const Vec3& at, float yaw) {
   a.set_velocity(Vec3(0.0f));
   a.yaw = yaw;
   a.reset_physics_interpolation();
+}
+
+void Tester::_open_yaw(Actor& a) {
+  if (const PhysicsWorld* pw = PhysicsWorld::find(a.world())) a.yaw = open_yaw(*pw, a.eye_pos(), G::L_WORLD);
 }
 
 void Tester::run_scenario(Actor& a, Match& m, float dt) {
