@@ -103,6 +103,8 @@ class Tester : public Node {
   void _open_yaw(Actor& a);
   // render and asset checks
   void _hide_front(Match& m);
+  void _first_view();
+  bool _views_done(size_t n);  // finishes after the last view
   void _arena(Actor& a, Match& m);
   void _mapshots(Actor& a, Match& m);
   void _mapcheck(Actor& a, Match& m);

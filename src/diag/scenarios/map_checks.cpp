@@ -66,6 +66,18 @@ void Tester::_hide_front(Match& m) {
   G::settings.set("pc_buttons", false);
 }
 
+void Tester::_first_view() {
+  _vi = 0;
+  _aframes = 0;
+  sc.next(1);
+}
+
+bool Tester::_views_done(size_t n) {
+  if (_vi < static_cast<int>(n)) return false;
+  _finish();
+  return true;
+}
+
 void Tester::_arena(Actor& a, Match& m) {
   if (m.state != "play") return;
   sc.tick();
@@ -83,15 +95,10 @@ void Tester::_arena(Actor& a, Match& m) {
              Gfx::ultra() ? "true" : "false"));
     const auto clean = G::test_args.find("clean");
     if (clean != G::test_args.end()) _hide_front(m);
-    _vi = 0;
-    _aframes = 0;
-    sc.next(1);
+    _first_view();
     return;
   }
-  if (_vi >= static_cast<int>(_views.size())) {
-    _finish();
-    return;
-  }
+  if (_views_done(_views.size())) return;
   const ArenaView& v = ARENA_VIEWS[static_cast<size_t>(_views[static_cast<size_t>(_vi)])];
   const bool first = _aframes == 1;
   _place(a, v.pos, v.yaw);
@@ -158,15 +165,10 @@ void Tester::_mapshots(Actor& a, Match& m) {
     _ms_cam = NodeRef<Node>(raw);
     if (PlayerView* v = view_of(m); v && v->sv) v->sv->set_camera(raw);
     _ms_views = mapshot_views(m.arena.bounds_size, only_list());
-    _vi = 0;
-    _aframes = 0;
-    sc.next(1);
+    _first_view();
     return;
   }
-  if (_vi >= static_cast<int>(_ms_views.size())) {
-    _finish();
-    return;
-  }
+  if (_views_done(_ms_views.size())) return;
   const MapShot& s = _ms_views[static_cast<size_t>(_vi)];
   if (_aframes == 0)
     if (auto* cam = dynamic_cast<Camera3D*>(_ms_cam.get())) {
