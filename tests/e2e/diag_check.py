@@ -282,7 +282,8 @@ def check_mapshots(lines, args):
 
 
 def png_size_and_flat(path):
-    """(width, height, one flat colour) of an 8-bit RGB or RGBA PNG."""
+    """(width, height, one flat colour, top and bottom halves alike) of an
+    8-bit RGB or RGBA PNG."""
     with open(path, "rb") as f:
         data = f.read()
     if data[:8] != b"\x89PNG\r\n\x1a\n":
@@ -304,6 +305,7 @@ def png_size_and_flat(path):
     prev = bytearray(stride)
     first = None
     flat = True
+    halves = [zlib.crc32(b""), zlib.crc32(b"")]
     for y in range(h):
         ft = raw[y * (stride + 1)]
         line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
@@ -329,8 +331,10 @@ def png_size_and_flat(path):
                 if bytes(line[x:x + 3]) != first:
                     flat = False
                     break
+        half = 0 if y < h // 2 else 1
+        halves[half] = zlib.crc32(bytes(line), halves[half])
         prev = line
-    return w, h, flat
+    return w, h, flat, halves[0] == halves[1]
 
 
 def check_pngs(names, check):
@@ -341,11 +345,14 @@ def check_pngs(names, check):
         if not os.path.isfile(path):
             fail("no screenshot " + path)
         shutil.copyfile(path, os.path.join(out, "e2e_diag_%s_%s.png" % (check, n)))
-        w, h, flat = png_size_and_flat(path)
+        w, h, flat, same_halves = png_size_and_flat(path)
         if (w, h) != WINDOW:
             fail("%s is %dx%d, not %dx%d" % (path, w, h, WINDOW[0], WINDOW[1]))
         if flat:
             fail(path + " is one flat colour")
+        # Two local players: each half shows its own view.
+        if check == "split" and same_halves:
+            fail(path + ": the two halves are the same")
 
 
 CHECKS = {
