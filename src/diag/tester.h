@@ -108,8 +108,6 @@ class Tester : public Node {
   void _arena(Actor& a, Match& m);
   void _mapshots(Actor& a, Match& m);
   void _mapcheck(Actor& a, Match& m);
-  void _rig_test();
-  void _guns_test();
 
   Platform _platform;
   Console* _out = nullptr;
