@@ -9,6 +9,8 @@
 #include "diag/tester.h"
 #include "engine/io/console.h"
 #include "engine/os/os.h"
+#include "engine/render/render_target.h"
+#include "engine/scene/camera_3d.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/scene/world3d.h"
 #include "frontend/client_app.h"
@@ -90,6 +92,12 @@ int main(int argc, char** argv) {
       Tester::Platform p;
       p.capture = [&app] { return app.capture(); };
       p.input = &app.input();
+      p.show_camera = [&app](Camera3D* cam) {
+        if (const auto& t = app.own_target()) {
+          t->set_camera(cam);
+          t->visible = true;
+        }
+      };
       return std::make_unique<Tester>(&m, std::move(p));
     };
     ClientApp app(std::move(options));

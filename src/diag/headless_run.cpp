@@ -10,6 +10,7 @@
 #include "engine/scene/scene_tree.h"
 #include "engine/scene/world3d.h"
 #include "frontend/client_app.h"
+#include "frontend/menu/menu.h"
 #include "frontend/view/player_view.h"
 
 #include <chrono>
@@ -39,6 +40,8 @@ int HeadlessRun::run(bool lockstep, const std::atomic<bool>* stop) {
     tree.root()->make_child<Net>();
     MainHooks hooks;
     hooks.arenas = ArenaMap::factory();
+    // The menu is a widget tree that needs no window; "full" ends on its screen.
+    hooks.make_menu = make_menu;
     hooks.make_tester = [in = have_input ? input.get() : nullptr](Main& m) -> std::unique_ptr<Node> {
       Tester::Platform p;
       p.input = in;

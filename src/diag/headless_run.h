@@ -1,5 +1,6 @@
-// A diagnostic run without a display: the shell, its matches and their player
-// views on a virtual 1280 x 720 overlay, no window, renderer or sound device.
+// A diagnostic run without a display: the shell, its menu, its matches and
+// their player views on a virtual 1280 x 720 overlay, no window, renderer or
+// sound device.
 // The report lines are the same; no screenshot is written.
 #pragma once
 

@@ -27,7 +27,7 @@ namespace {
 
 // Scenario modes laid out for the default arena's geometry.
 bool freight_bound(const std::string& mode) {
-  static const char* const MODES[] = {"moves", "ammo", "hudshots", "weapons", "touchpc", "touchsim", "kbmsim", "padsim"};
+  static const char* const MODES[] = {"moves", "ammo", "hudshots", "weapons", "touchpc", "touchsim", "kbmsim", "padsim", "arena"};
   for (const char* m : MODES)
     if (mode == m) return true;
   return false;
@@ -157,8 +157,17 @@ void Tester::_start() {
   Net* net = Net::get();
   switch (row->start) {
     case TestStart::NONE:
-    case TestStart::SELF:
       break;
+    case TestStart::SELF: {
+      AssetCheck::Context ctx;
+      ctx.main = m;
+      ctx.home = this;
+      ctx.print = [this](const std::string& s) { _print(s); };
+      ctx.shot = [this](const std::string& s) { _shot(s); };
+      ctx.show_camera = _platform.show_camera;
+      _asset = _mode == "rig" ? AssetCheck::rig(std::move(ctx)) : AssetCheck::guns(std::move(ctx));
+      break;
+    }
     case TestStart::MATCH:
     case TestStart::SPLIT:
       if (m) m->start_match(_run.cfg);
@@ -221,6 +230,15 @@ void Tester::_process(double dt) {
   if (_done) return;
   if (!_started && t >= START_DELAY) _start();
 
+  if (_asset && tree()) {
+    _asset->frame(*tree());
+    if (_asset->done()) {
+      // These checks print their lines as they go and end the process themselves.
+      _done = true;
+      tree()->quit(0);
+      return;
+    }
+  }
   Match* m = game();
   Main* sh = main();
   if (_mode == "full" && _logged_end && !m && sh && !sh->starting()) {

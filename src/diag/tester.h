@@ -6,6 +6,8 @@
 #pragma once
 
 #include "diag/scenario_clock.h"
+#include "diag/scenarios/asset_checks.h"
+#include "diag/scenarios/render_checks.h"
 #include "diag/test_modes.h"
 #include "engine/scene/node.h"
 #include "engine/input/input_codes.h"
@@ -21,6 +23,7 @@ namespace quorl {
 
 class Actor;
 class BotBrain;
+class Camera3D;
 class Console;
 class Image;
 class InputServer;
@@ -35,6 +38,7 @@ class Tester : public Node {
   struct Platform {
     std::function<Image()> capture;  // the composed frame of the main window
     InputServer* input = nullptr;    // synthetic events
+    std::function<void(Camera3D*)> show_camera;  // what the window shows (checks without a match)
   };
 
   explicit Tester(Main* main);
@@ -104,6 +108,15 @@ class Tester : public Node {
   // A screen touch or drag of finger `index` at `pos` in overlay pixels.
   void _touch(int index, Vec2 pos, bool pressed);
   void _drag(int index, Vec2 pos, Vec2 rel);
+  // Turns the actor toward the most open direction (the exploration tours).
+  void _open_yaw(Actor& a);
+  // render and asset checks
+  void _hide_front(Match& m);
+  void _first_view();
+  bool _views_done(size_t n);  // finishes after the last view
+  void _arena(Actor& a, Match& m);
+  void _mapshots(Actor& a, Match& m);
+  void _mapcheck(Actor& a, Match& m);
 
   Platform _platform;
   Console* _out = nullptr;
@@ -129,6 +142,19 @@ class Tester : public Node {
   int _pad = -1;
   TouchControls* _touch_controls = nullptr;  // the view's, looked up on every step
   Vec2 _tpos{0.0f};
+  // the render and asset checks
+  std::vector<int> _views;  // rows of the arena views
+  int _vi = 0;
+  int _aframes = 0;
+  struct ActorMark {
+    int64_t id;
+    Vec3 pos;
+    int deaths;
+  };
+  std::vector<ActorMark> _mc_pos;
+  NodeRef<Node> _ms_cam;
+  std::vector<MapShot> _ms_views;
+  std::unique_ptr<AssetCheck> _asset;
   std::vector<NodeRef<Node>> _unused_;  // taken off their actors so the match no longer ticks them
 };
 

@@ -4,7 +4,9 @@
 #include "core/api/player_view_api.h"
 #include "core/config/g.h"
 #include "core/match/match.h"
+#include "diag/scenarios/open_yaw.h"
 #include "diag/schedules.h"
+#include "engine/physics/physics_world.h"
 #include "diag/test_report.h"
 #include "diag/tester.h"
 #include "engine/input/input_server.h"
@@ -28,6 +30,10 @@ void Tester::_place(Actor& a, const Vec3& at, float yaw) {
   a.reset_physics_interpolation();
 }
 
+void Tester::_open_yaw(Actor& a) {
+  if (const PhysicsWorld* pw = PhysicsWorld::find(a.world())) a.yaw = open_yaw(*pw, a.eye_pos(), G::L_WORLD);
+}
+
 void Tester::run_scenario(Actor& a, Match& m, float dt) {
   if (_mode == "moves")
     _moves(a, m);
@@ -35,6 +41,12 @@ void Tester::run_scenario(Actor& a, Match& m, float dt) {
     _ammo(a, m);
   else if (_mode == "weapons")
     _weapons(a, m);
+  else if (_mode == "arena")
+    _arena(a, m);
+  else if (_mode == "mapshots")
+    _mapshots(a, m);
+  else if (_mode == "mapcheck")
+    _mapcheck(a, m);
   else if (_mode == "kbmsim" && _platform.input)
     _kbmsim(a, m);
   else if (_mode == "padsim" && _platform.input)
@@ -118,7 +130,7 @@ void Tester::_moves(Actor& a, Match& m) {
       }
       break;
     case 6:
-      a.c_move = Vec2(0.0f, 1.0f);
+      a.c_move = Vec2(0.0f);  // standing jumps: the obstacle is within reach
       if (sc.window(0.3, 0.35)) a.c_jump = true;
       if (sc.window(0.4, 0.45)) _say(fmt("vault started=%s mantle=%s", tf(a.vault_t >= 0.0f), tf(a.vault_mantle)));
       if (sc.after(1.4)) {
@@ -128,7 +140,7 @@ void Tester::_moves(Actor& a, Match& m) {
       }
       break;
     case 7:
-      a.c_move = Vec2(0.0f, 1.0f);
+      a.c_move = Vec2(0.0f);  // standing jumps: the obstacle is within reach
       if (sc.window(0.3, 0.35)) a.c_jump = true;
       if (sc.after(1.4)) {
         _say("after mantle pos=" + pos3() + " (expect y ~1.2)");
@@ -137,7 +149,7 @@ void Tester::_moves(Actor& a, Match& m) {
       }
       break;
     case 8:
-      a.c_move = Vec2(0.0f, 1.0f);
+      a.c_move = Vec2(0.0f);  // standing jumps: the obstacle is within reach
       if (sc.window(0.2, 0.25)) a.c_jump = true;
       if (sc.after(1.5)) {
         _say("after 2nd mantle pos=" + pos3() + " (expect y ~2.6)");
@@ -147,7 +159,7 @@ void Tester::_moves(Actor& a, Match& m) {
       }
       break;
     case 9:
-      a.c_move = Vec2(0.0f, 1.0f);
+      a.c_move = Vec2(0.0f);  // standing jumps: the obstacle is within reach
       if (sc.window(0.3, 0.35)) a.c_jump = true;
       if (sc.after(1.4)) {
         _say("after window vault pos=" + pos3() + " (expect x > -9.6)");

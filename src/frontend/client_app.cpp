@@ -300,7 +300,9 @@ int ClientApp::run(const std::atomic<bool>* stop, bool lockstep) {
   auto last = clock::now();
   while (!_tree->should_quit() && !(stop && *stop)) {
     if (lockstep) {
-      step_lockstep();
+      // Nobody watches a lockstep run: software GL spends nearly all its
+      // time shading frames, so only what a run captures is drawn.
+      step_lockstep(false);
       continue;
     }
     const auto now = clock::now();

@@ -57,7 +57,8 @@ class ClientApp {
 
   // --- running
   // Frames until the window closes, the tree quits or `stop` is set; the exit
-  // code. In lockstep every frame is one fixed step, run without waiting.
+  // code. In lockstep every frame is one fixed step, run without waiting and
+  // drawn only when captured.
   int run(const std::atomic<bool>* stop = nullptr, bool lockstep = false);
   // One frame of real time `dt`: events, tree, render, present.
   void frame(double dt);

@@ -1,20 +1,33 @@
 #!/usr/bin/env python3
 """Runs one diagnostic run of quorl and judges its printed lines.
 
-  diag_check.py QUORL SECONDS MODE [--realtime] [-- RUN ARGUMENTS...]
+  diag_check.py QUORL SECONDS MODE [--realtime] [--png=A,B...] [-- RUN ARGUMENTS...]
 
 quorl runs under a time limit with an empty data folder, no display and, unless
 --realtime, in lockstep. Exit 0 only when quorl exited 0, no line has
-"FAILED:" and the mode's expected lines and numbers hold; otherwise the first
-failing line or reason is printed. The mode "silent" expects an unknown mode:
+"FAILED:", no sanitizer reported anything and the mode's expected lines and
+numbers hold; otherwise the first failing line or reason is printed.
+
+--png draws through SDL's offscreen driver and expects those screenshots in
+the runner's folder: each is deleted first, then must decode at the window's
+size and not be one flat colour. They are copied to the test output folder. The mode "silent" expects an unknown mode:
 no line at all, stopped by the time limit.
 """
 import math
 import os
 import re
+import shutil
+import struct
 import subprocess
 import sys
 import tempfile
+import zlib
+
+OUT_DIR = "/tmp/quorl_test"
+WINDOW = (1280, 720)
+WEAPON_IDS = ["karn7", "wasp", "bulwark", "longreach", "breaker", "p5", "halberd", "tern", "sabre", "moth", "badger",
+              "ox", "vigil", "rivet", "anvil", "hornet"]
+SANITIZER = re.compile(r"ERROR: (Address|Leak)Sanitizer|runtime error:")
 
 
 def fail(msg):
@@ -118,8 +131,7 @@ def check_moves(lines, args):
 
 def check_weapons(lines, args):
     rows = [l for l in lines if re.match(r"^TEST [0-9.]+ \S+ +(auto|semi|burst|pump|bolt) +rpm=", l)]
-    ids = ["karn7", "wasp", "bulwark", "longreach", "breaker", "p5", "halberd", "tern", "sabre", "moth", "badger",
-           "ox", "vigil", "rivet", "anvil", "hornet"]
+    ids = WEAPON_IDS
     if len(rows) != 16:
         fail("%d weapon lines, not 16" % len(rows))
     for wid, l in zip(ids, rows):
@@ -251,8 +263,144 @@ def check_hudshots(lines, args):
     need(lines, r"preset pair -> loadout .*wasp")
 
 
+def arg_value(args, key, default=None):
+    for a in args:
+        if a.startswith("--" + key + "="):
+            return a.split("=", 1)[1]
+    return default
+
+
+def check_mapcheck(lines, args):
+    arena = arg_value(args, "map", "freight")
+    for l in lines:
+        if l.startswith("MAPCHECK bad spawn"):
+            fail(l)
+    m = need(lines, r"^MAPCHECK (\S+) nav=(\d+) total=(\d+) upper=(\d+) top=(-?[0-9.]+) path=(\d+) "
+                    r"door_dist=([0-9.]+) bad_spawns=(\d+)$")
+    nav, total, path = int(m.group(2)), int(m.group(3)), int(m.group(6))
+    if m.group(1) != arena or nav <= 0 or total < nav or path <= 0 or int(m.group(8)) != 0:
+        fail(m.group(0))
+    # The door prompt reaches 2.4 m: a bot or player must stand that near.
+    if float(m.group(7)) >= 2.4:
+        fail(m.group(0))
+    a = need(lines, r"^MAPCHECK (\S+) after \d+s: bots moved (\d+)/(\d+) kills=\d+ fell=(\d+)$")
+    moved, bots = int(a.group(2)), int(a.group(3))
+    if a.group(1) != arena or bots <= 0 or moved * 3 < bots * 2 or int(a.group(4)) != 0:
+        fail(a.group(0))
+
+
+def check_guns(lines, args):
+    only = arg_value(args, "only")
+    rows = [l for l in lines if l.startswith("GUN ")]
+    if only is None:
+        want = WEAPON_IDS
+    else:
+        want = [w for w in only.split(",") if w in WEAPON_IDS]
+        skipped = [w for w in only.split(",") if w and w not in WEAPON_IDS]
+        for w in skipped:
+            need(lines, r"^GUN skipped unknown weapon id: %s$" % re.escape(w))
+        rows = [l for l in rows if not l.startswith("GUN skipped ")]
+    if len(rows) != len(want):
+        fail("%d GUN lines, not %d" % (len(rows), len(want)))
+    for wid, l in zip(want, rows):
+        m = re.match(r"^GUN (\S+) tris=(\d+)$", l)
+        if not m or m.group(1) != wid or int(m.group(2)) <= 0:
+            fail(l)
+
+
+def check_rig_skip(lines, args):
+    need(lines, r"^RIG skipped: first-person arms model not available$")
+
+
+def check_arena(lines, args):
+    need(lines, r"^TEST [0-9.]+ renderer=\S+ quality=\d ultra=(true|false)$")
+    for v in (arg_value(args, "only") or "").split(","):
+        if v:
+            need(lines, r"^TEST [0-9.]+ view %s fps=\d+$" % re.escape(v))
+
+
+def check_mapshots(lines, args):
+    need(lines, r"^TEST state=")
+
+
+def png_size_and_flat(path):
+    """(width, height, one flat colour, top and bottom halves alike) of an
+    8-bit RGB or RGBA PNG."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        fail(path + " is not a PNG")
+    pos, idat, w, h, ctype = 8, b"", 0, 0, 0
+    while pos < len(data):
+        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + n]
+        if kind == b"IHDR":
+            w, h, depth, ctype = struct.unpack(">IIBB", body[:10])
+            if depth != 8 or ctype not in (2, 6):
+                fail("%s: colour type %d depth %d" % (path, ctype, depth))
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + n
+    bpp = 4 if ctype == 6 else 3
+    raw = zlib.decompress(idat)
+    stride = w * bpp
+    prev = bytearray(stride)
+    first = None
+    flat = True
+    halves = [zlib.crc32(b""), zlib.crc32(b"")]
+    for y in range(h):
+        ft = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b = prev[i]
+            c = prev[i - bpp] if i >= bpp else 0
+            if ft == 1:
+                line[i] = (line[i] + a) & 255
+            elif ft == 2:
+                line[i] = (line[i] + b) & 255
+            elif ft == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif ft == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        if flat:
+            px = bytes(line[:3])
+            if first is None:
+                first = px
+            for x in range(0, stride, bpp * 7):
+                if bytes(line[x:x + 3]) != first:
+                    flat = False
+                    break
+        half = 0 if y < h // 2 else 1
+        halves[half] = zlib.crc32(bytes(line), halves[half])
+        prev = line
+    return w, h, flat, halves[0] == halves[1]
+
+
+def check_pngs(names, check):
+    out = os.environ.get("QUORL_TEST_OUTPUT") or os.path.join(os.getcwd(), "test_output")
+    os.makedirs(out, exist_ok=True)
+    for n in names:
+        path = os.path.join(OUT_DIR, n + ".png")
+        if not os.path.isfile(path):
+            fail("no screenshot " + path)
+        shutil.copyfile(path, os.path.join(out, "e2e_diag_%s_%s.png" % (check, n)))
+        w, h, flat, same_halves = png_size_and_flat(path)
+        if (w, h) != WINDOW:
+            fail("%s is %dx%d, not %dx%d" % (path, w, h, WINDOW[0], WINDOW[1]))
+        if flat:
+            fail(path + " is one flat colour")
+        # Two local players: each half shows its own view.
+        if check == "split" and same_halves:
+            fail(path + ": the two halves are the same")
+
+
 CHECKS = {
     "touchsim": check_touchsim, "touchpc": check_touchpc, "hudshots": check_hudshots,
+    "mapcheck": check_mapcheck, "guns": check_guns, "rig_skip": check_rig_skip, "arena": check_arena,
+    "mapshots": check_mapshots,
     "padsim": check_padsim, "kbmsim": check_kbmsim,
     "hostapp": check_hostapp, "shooter": check_shooter, "runner": check_runner,
     "codes": check_codes, "voice": check_voice, "menu": check_menu, "play": check_play, "spectate": check_spectate,
@@ -270,24 +418,41 @@ def main():
     realtime = "--realtime" in argv
     # The pause line needs the menus; --with-menu asks for it.
     with_menu = "--with-menu" in argv
-    argv = [a for a in argv if a not in ("--realtime", "--with-menu")]
+    pngs = []
+    for a in argv:
+        if a.startswith("--png="):
+            pngs = [n for n in a.split("=", 1)[1].split(",") if n]
+    argv = [a for a in argv if a not in ("--realtime", "--with-menu") and not a.startswith("--png=")]
     quorl, seconds, check = argv[0], float(argv[1]), argv[2]
-    mode = {"client_bad": "client", "silent": "nonesuch", "shooter": "client", "runner": "client"}.get(check, check)
+    mode = {"client_bad": "client", "silent": "nonesuch", "shooter": "client", "runner": "client",
+            "rig_skip": "rig"}.get(check, check)
     if check in ("shooter", "runner"):
         extra = ["--role=" + check] + extra
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
     if not realtime:
         env["QUORL_LOCKSTEP"] = "1"
+    if pngs:
+        env["SDL_VIDEODRIVER"] = "offscreen"
+        # The GL driver unloads itself at exit, leaving leak stacks that name
+        # no module to suppress; the same modes run leak-checked headless.
+        env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
+        for n in pngs:
+            try:
+                os.unlink(os.path.join(OUT_DIR, n + ".png"))
+            except FileNotFoundError:
+                pass
+    else:
+        env.pop("SDL_VIDEODRIVER", None)
     with tempfile.TemporaryDirectory() as data:
         env["XDG_DATA_HOME"] = data
         env["HOME"] = data
         try:
             p = subprocess.run([quorl, "--test=" + mode] + extra, env=env, capture_output=True, text=True,
                                errors="replace", timeout=seconds)
-            out, code, timed_out = p.stdout, p.returncode, False
+            out, err, code, timed_out = p.stdout, p.stderr, p.returncode, False
         except subprocess.TimeoutExpired as e:
             out = e.stdout.decode(errors="replace") if isinstance(e.stdout, bytes) else (e.stdout or "")
-            code, timed_out = None, True
+            err, code, timed_out = "", None, True
     lines = out.splitlines()
     if check == "silent":
         if not timed_out:
@@ -298,12 +463,16 @@ def main():
         return
     if timed_out:
         fail("quorl did not end within %g s" % seconds)
+    for l in err.splitlines():
+        if SANITIZER.search(l):
+            fail("sanitizer: " + l)
     if code != 0:
         fail("quorl exited %d" % code)
     for l in lines:
         if "FAILED:" in l:
             fail(l)
     CHECKS[check](lines, extra + (["--with-menu"] if with_menu else []))
+    check_pngs(pngs, check)
     print("CHECK OK")
 
 

@@ -59,6 +59,7 @@ class Hud : public Node {
   NodeRef<Node> view;
   NodeRef<Node> game;
   float s = 1.0f;  // scale of the current frame
+  bool shown = true;  // false: the view draws no HUD (clean screenshots)
 
  private:
   struct Frame {

@@ -649,7 +649,7 @@ void PlayerView::draw_overlay(Canvas& c, Vec2 screen) {
   if (!sv || !sv->visible) return;
   const TargetRect& r = sv->rect;
   if (fade > 0.0f) c.rect_filled(Rect2(Vec2(r.x, r.y) * screen, Vec2(r.w, r.h) * screen), Color(0.0f, 0.0f, 0.0f, fade));
-  if (hud) hud->draw(c, Rect2(Vec2(r.x, r.y) * screen, Vec2(r.w, r.h) * screen));
+  if (hud && hud->shown) hud->draw(c, Rect2(Vec2(r.x, r.y) * screen, Vec2(r.w, r.h) * screen));
   if (touch && touch->visible()) touch->draw(c, screen);
 }
 
