@@ -144,6 +144,7 @@ void Menu::_weapon_picker(const std::string& slot, const std::string& key, const
   list->custom_min_size = Vec2(0.0f, 58.0f);
   list->font_size = 16.0f;
   list->icon_max_width = 96.0f;
+  list->use_popup = true;
   list->set_icons(icons);
   for (size_t i = 0; i < G::WEAPON_IDS.size(); ++i)
     if (G::WEAPON_IDS[i] == other) list->set_item_disabled(static_cast<int>(i), true);

@@ -281,10 +281,27 @@ TEST_F(MenuTest, LoadoutPairsTurnIntoPresetsOrCustom) {
   EXPECT_EQ(prim->items()[size_t(p5)], G::wdata("p5").name + "   (in the other slot)");
   EXPECT_EQ(prim->selected_text(), G::wdata("wasp").name + "   " + G::wdata("wasp").cls);
   for (int i = 0; i < int(G::WEAPON_IDS.size()); ++i) EXPECT_NE(prim->icon(i), nullptr) << i;
+  // Every item is chosen from the pop-up in turn; the other slot's cannot be.
   for (int i = 0; i < int(G::WEAPON_IDS.size()); ++i) {
-    picker("PRIMARY")->press();
-    EXPECT_NE(G::loadout().get("primary").as_string(), "p5");
+    OptionList* list = picker("PRIMARY");
+    list->press();
+    ASSERT_NE(list->popup(), nullptr);
+    Button* row = list->popup_row(i);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->enabled(), i != p5);
+    row->press();
+    if (i == p5) row->_on_nav(UiNav::BACK);  // its row does nothing; back closes
+    tree->step_lockstep();
+    const std::string want = i == p5 ? G::WEAPON_IDS[size_t(i - 1)] : G::WEAPON_IDS[size_t(i)];
+    EXPECT_EQ(G::loadout().get("primary").as_string(), want) << i;
+    EXPECT_EQ(real->panel()->parent()->find("OptionPopup"), nullptr) << i;
   }
+  // A pop-up left open goes with its screen.
+  picker("PRIMARY")->press();
+  real->show_screen("main");
+  tree->step_lockstep();
+  EXPECT_EQ(real->panel()->parent()->find("OptionPopup"), nullptr);
+  press("LOADOUT");
   // The description line follows the pick.
   const std::string now = G::loadout().get("primary").as_string();
   const std::vector<std::string> t = texts();
