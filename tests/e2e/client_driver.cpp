@@ -32,6 +32,7 @@
 #include "frontend/client_app.h"
 #include "frontend/hud/hud.h"
 #include "frontend/menu/menu.h"
+#include "engine/ui/option_list.h"
 #include "frontend/view/player_view.h"
 #include "models/gun_model.h"
 
@@ -471,6 +472,26 @@ int run_pad(ClientApp& app) {
   const int pad = app.input().attach_virtual_pad();
   steps(app, 3);
   check(pad >= 0, "pad attached");
+
+  // The primary weapon chosen from the picker's pop-up, then BACK.
+  Menu* menu = Menu::current();
+  if (!menu || !menu_choose(app, "LOADOUT", pad)) return 1;
+  const std::string prim0 = G::loadout().get("primary").as_string();
+  if (!menu_choose(app, G::wdata(prim0).name + "   ", pad)) return 1;
+  auto* picker = dynamic_cast<OptionList*>(menu->box()->find("PRIMARY"));
+  check(picker && picker->popup() && menu->ui().focused() == picker->popup_row(picker->selected()),
+        "A opens the weapon pop-up on the current weapon");
+  shot(app, "weapon_popup");
+  menu_input(app, pad, false);
+  menu_input(app, pad, true);
+  const std::string prim1 = G::loadout().get("primary").as_string();
+  check(prim1 != prim0 && !menu->panel()->parent()->find("OptionPopup"),
+        "the next row chosen: " + prim0 + " to " + prim1);
+  steps(app, 3);
+  shot(app, "weapon_chosen");
+  if (!menu_choose(app, "BACK", pad)) return 1;
+  check(menu->screen() == "main", "BACK returns to the start menu");
+
   Match* m = start(app, 1, pad);
   check(m && m->state == "play", "match started from the pad");
   if (!m) return 1;
@@ -507,7 +528,6 @@ int run_pad(ClientApp& app) {
         "the right trigger fires (magazine " + std::to_string(mag0) + " to " + std::to_string(mag1) + ")");
 
   // Start pauses, A on RESUME goes on.
-  Menu* menu = Menu::current();
   app.input().set_virtual_pad_button(pad, PadButton::START, true);
   steps(app, 2);
   app.input().set_virtual_pad_button(pad, PadButton::START, false);
