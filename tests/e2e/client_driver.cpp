@@ -3,7 +3,7 @@
 // the window saved at fixed points. Stepped in lockstep, so every run is the
 // same. Prints one line per step and ends with 0 when every check held.
 //
-//   client_driver --out=DIR [--split | --pad | --arenas | --limit |
+//   client_driver --out=DIR [--split | --pad | --arenas | --limit | --sound |
 //                 --host | --join-lan | --join=IP:PORT|CODE] [--name=N]
 //                 [--expect=NAME] [--tag=T]
 //
@@ -12,7 +12,8 @@
 // pad; `--split` plays two local players on two pads; `--pad` drives the
 // menu and an offline match with one pad's d-pad, sticks and triggers;
 // `--arenas` starts a match on every arena from the set-up; `--limit` plays
-// with "--limit=1", where the first kill ends the match. `--host` hosts a
+// with "--limit=1", where the first kill ends the match; `--sound` mixes on
+// the loopback device and listens for the menu's and the match's sounds. `--host` hosts a
 // match from the menu and waits for a player named `--expect` to come and
 // go; `--join-lan` joins the first match it lists, `--join` types the address
 // or room code on the online screen; both see `--expect`'s actor and leave.
@@ -32,6 +33,8 @@
 #include "frontend/client_app.h"
 #include "frontend/hud/hud.h"
 #include "frontend/menu/menu.h"
+#include "engine/audio/audio_server.h"
+#include "frontend/sound/sfx.h"
 #include "engine/ui/option_list.h"
 #include "frontend/view/player_view.h"
 #include "models/gun_model.h"
@@ -73,11 +76,27 @@ void check(bool ok, const std::string& what) {
 // Software GL under the sanitizers is slow: the steps between pictures are
 // drawn once in a while only.
 // Pictures are drawn again by `shot`, so the count runs over all steps.
+// With the sound on the loopback device: the loudness (RMS) of each step's
+// 1/60 s of mixed sound, in step order.
+bool g_sound = false;
+std::vector<float> g_rms;
+
+void listen(ClientApp&) {
+  Sfx* sfx = Sfx::get();
+  if (!sfx) return;
+  std::vector<float> mix(size_t(AudioServer::LOOPBACK_RATE / 60) * size_t(sfx->server().channels()));
+  sfx->server().render(mix);
+  double sum = 0.0;
+  for (float v : mix) sum += double(v) * v;
+  g_rms.push_back(float(std::sqrt(sum / double(mix.size()))));
+}
+
 void steps(ClientApp& app, int n) {
   static int count = 0;
   static const Clock::time_point t0 = Clock::now();
   for (int i = 0; i < n; ++i) {
     app.step_lockstep(++count % 15 == 0);
+    if (g_sound) listen(app);
     if (g_realtime) std::this_thread::sleep_until(t0 + std::chrono::microseconds(int64_t(count) * 1000000 / 60));
   }
 }
@@ -201,7 +220,7 @@ void cycle_maps(ClientApp& app) {
 
 // From the main menu through the match set-up: PLAY VS BOTS for one player,
 // SPLIT-SCREEN for more.
-Match* start(ClientApp& app, int local_players, int pad = -1) {
+Match* start(ClientApp& app, int local_players, int pad = -1, bool maps = true) {
   Menu* menu = Menu::current();
   check(menu && menu->screen() == "main", "the start menu is open");
   if (!menu) return nullptr;
@@ -211,7 +230,7 @@ Match* start(ClientApp& app, int local_players, int pad = -1) {
     return nullptr;
   }
   check(menu->screen() == (local_players == 1 ? "play" : "local"), "the match set-up shows");
-  if (local_players == 1 && pad < 0) cycle_maps(app);
+  if (local_players == 1 && pad < 0 && maps) cycle_maps(app);
   if (!menu_choose(app, "START MATCH", pad)) return nullptr;
   return wait_for_play(app);
 }
@@ -541,6 +560,89 @@ int run_pad(ClientApp& app) {
   return 0;
 }
 
+
+// The loudest step of g_rms in [from, to).
+float loudest(size_t from, size_t to) {
+  float m = 0.0f;
+  for (size_t i = from; i < to && i < g_rms.size(); ++i) m = std::max(m, g_rms[i]);
+  return m;
+}
+
+// Moves the focus down to the button whose text starts with `text`.
+bool menu_focus(ClientApp& app, const std::string& text) {
+  for (int i = 0; i < 30; ++i) {
+    Button* b = focused_button();
+    if (b && b->text.rfind(text, 0) == 0) return true;
+    menu_input(app, -1, false);
+  }
+  check(false, "menu button " + text);
+  return false;
+}
+
+// `what` (done by `act`) is heard: its loudest step in the next `after`
+// steps is well above the loudest of the 30 steps before.
+template <class F>
+void heard(ClientApp& app, const std::string& what, int after, F act) {
+  steps(app, 30);
+  const size_t at = g_rms.size();
+  const float before = loudest(at - 30, at);
+  act();
+  steps(app, after);
+  const float then = loudest(at, g_rms.size());
+  char line[128];
+  std::snprintf(line, sizeof line, "%s is heard (loudest %.4f, before %.4f)", what.c_str(), then, before);
+  check(then > 1e-4f && then > 1.5f * before, line);
+}
+
+// The sound on the loopback device: the wind under the menu, "ui" on a
+// move, "ui_back" on BACK, the own shot when firing.
+int run_sound(ClientApp& app) {
+  g_run = "sound";
+  Sfx* sfx = Sfx::get();
+  check(sfx && sfx->server().backend() == AudioBackend::LOOPBACK, "the sound mixes into memory");
+  if (!sfx) return 1;
+  // Steps before the sounds exist are silent: the wind is heard above them.
+  std::vector<float> silent;
+  for (int i = 0; i < 3000 && !sfx->streams(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    steps(app, 1);
+    if (!sfx->streams()) silent.push_back(g_rms.back());
+  }
+  check(sfx->streams() != nullptr, "the sounds are made");
+  steps(app, 60);
+  // The loop plays on: every step of the last second is heard.
+  float quietest = 1.0f;
+  for (size_t i = g_rms.size() - 60; i < g_rms.size(); ++i) quietest = std::min(quietest, g_rms[i]);
+  const float before = silent.empty() ? 0.0f : *std::max_element(silent.begin(), silent.end());
+  char line[128];
+  std::snprintf(line, sizeof line, "the wind under the menu (quietest step %.4f, %zu steps before it %.4f)", quietest,
+                silent.size(), before);
+  check(quietest > 1e-3f && quietest > 2.0f * before, line);
+
+  if (!menu_focus(app, "CONTROLS")) return 1;
+  heard(app, "\"ui\" on a move", 12, [&] { menu_input(app, -1, true); });
+  Menu* menu = Menu::current();
+  check(menu && menu->screen() == "controls", "the controls help shows");
+  if (!menu_focus(app, "BACK")) return 1;
+  heard(app, "\"ui_back\" on BACK", 12, [&] { menu_input(app, -1, true); });
+  check(menu->screen() == "main", "BACK returns to the start menu");
+
+  Match* m = start(app, 1, -1, false);
+  check(m && m->state == "play", "match started");
+  if (!m) return 1;
+  Actor* me = actor_of(view_of(*m, 0));
+  if (!me) return 1;
+  me->spawn_protect = 1e6f;
+  app.input().set_mouse_captured(true);
+  const int64_t shots0 = me->shot_seq;
+  heard(app, "the shot when firing", 8, [&] { app.input().inject_mouse_button(MouseButton::LEFT, true); });
+  app.input().inject_mouse_button(MouseButton::LEFT, false);
+  steps(app, 2);
+  check(me->shot_seq > shots0, "fired");
+  leave_and_quit(app);
+  return 0;
+}
+
 // Waits, in real time, until `done` holds or `seconds` pass.
 template <class F>
 bool wait_until(ClientApp& app, double seconds, F done) {
@@ -691,7 +793,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a.rfind("--out=", 0) == 0) g_out = a.substr(6);
-    for (const char* r : {"split", "pad", "arenas", "limit", "host", "join-lan"})
+    for (const char* r : {"split", "pad", "arenas", "limit", "host", "join-lan", "sound"})
       if (a == std::string("--") + r) run = r;
     if (a.rfind("--join=", 0) == 0) {
       run = "join";
@@ -718,6 +820,7 @@ int main(int argc, char** argv) {
   o.height = 360;
   o.windowed = true;
   o.grant_capture = true;
+  g_sound = o.sound_loopback = run == "sound";
   ClientApp app(o);
   if (!app.start()) {
     std::printf("%s\n", ClientApp::no_window_line(app.error()).c_str());
@@ -728,6 +831,7 @@ int main(int argc, char** argv) {
   else if (run == "pad") r = run_pad(app);
   else if (run == "arenas") r = run_arenas(app);
   else if (run == "limit") r = run_limit(app);
+  else if (run == "sound") r = run_sound(app);
   else if (run == "host") r = run_host(app, expect);
   else if (run == "join-lan") r = run_join_lan(app, expect);
   else if (run == "join") r = run_join(app, join, expect);
