@@ -182,6 +182,13 @@ bool menu_choose(ClientApp& app, const std::string& text, int pad = -1) {
   return false;
 }
 
+// QUIT on the start menu ends the program with code 0.
+int quit(ClientApp& app, int pad = -1) {
+  if (!menu_choose(app, "QUIT", pad)) return 1;
+  check(app.tree().should_quit() && app.tree().exit_code() == 0, "QUIT ends the program");
+  return 0;
+}
+
 Match* wait_for_play(ClientApp& app) {
   Main* main = app.main();
   if (!main) return nullptr;
@@ -339,9 +346,7 @@ int run_single(ClientApp& app) {
   check(menu->screen() == "main" && !app.main()->game.get(), "LEAVE MATCH shows the start menu");
   steps(app, 5);
   shot(app, "left_match");
-  if (!menu_choose(app, "QUIT")) return 1;
-  check(app.tree().should_quit() && app.tree().exit_code() == 0, "QUIT ends the program");
-  return 0;
+  return quit(app);
 }
 
 int run_split(ClientApp& app) {
@@ -408,8 +413,7 @@ void leave_and_quit(ClientApp& app, int pad = -1) {
   if (!menu_choose(app, "LEAVE MATCH", pad)) return;
   check(menu->screen() == "main" && !app.main()->game.get(), "LEAVE MATCH shows the start menu");
   steps(app, 5);
-  if (!menu_choose(app, "QUIT", pad)) return;
-  check(app.tree().should_quit() && app.tree().exit_code() == 0, "QUIT ends the program");
+  quit(app, pad);
 }
 
 // START MATCH on every arena: MAP is pressed on the set-up until it shows
@@ -438,9 +442,7 @@ int run_arenas(ClientApp& app) {
     if (!menu_choose(app, "LEAVE MATCH")) return 1;
     check(menu->screen() == "main" && !app.main()->game.get(), id + ": back at the start menu");
   }
-  if (!menu_choose(app, "QUIT")) return 1;
-  check(app.tree().should_quit() && app.tree().exit_code() == 0, "QUIT ends the program");
-  return 0;
+  return quit(app);
 }
 
 // With "--limit=1" the first kill ends the match; its end screen gives way
@@ -471,9 +473,7 @@ int run_limit(ClientApp& app) {
   check(!main->game.get() && menu && menu->screen() == "main", "the end screen returns to the start menu");
   steps(app, 5);
   shot(app, "back_at_menu");
-  if (!menu_choose(app, "QUIT")) return 1;
-  check(app.tree().should_quit() && app.tree().exit_code() == 0, "QUIT ends the program");
-  return 0;
+  return quit(app);
 }
 
 void hold_axis(ClientApp& app, int pad, PadAxis axis, float v, int n) {
@@ -780,9 +780,7 @@ int play_joined(ClientApp& app, const std::string& expect) {
   if (!menu_choose(app, "LEAVE MATCH")) return 1;
   check(menu->screen() == "main" && !main->game.get(), "LEAVE MATCH shows the start menu");
   steps(app, 30);  // the leave reaches the server
-  if (!menu_choose(app, "QUIT")) return 1;
-  check(app.tree().should_quit(), "QUIT ends the program");
-  return 0;
+  return quit(app);
 }
 
 }  // namespace
