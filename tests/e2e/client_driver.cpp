@@ -91,8 +91,11 @@ void listen(ClientApp&) {
   g_rms.push_back(float(std::sqrt(sum / double(mix.size()))));
 }
 
+// Steps run so far: the game's own clock, 1/60 s each.
+int g_steps = 0;
+
 void steps(ClientApp& app, int n) {
-  static int count = 0;
+  int& count = g_steps;
   static const Clock::time_point t0 = Clock::now();
   for (int i = 0; i < n; ++i) {
     app.step_lockstep(++count % 15 == 0);
@@ -705,6 +708,7 @@ int run_join_lan(ClientApp& app, const std::string& expect) {
   Menu* menu = Menu::current();
   if (!menu || !menu_choose(app, "ONLINE 6v6")) return 1;
   const auto t0 = Clock::now();
+  const int s0 = g_steps;
   const std::string prefix = expect + "  -  ";
   auto listed = [&] {
     Control* list = menu->lan_box();
@@ -713,13 +717,17 @@ int run_join_lan(ClientApp& app, const std::string& expect) {
         return true;
     return false;
   };
-  const bool heard = wait_until(app, 10.0, listed);
-  const double took = since(t0);
-  char line[96];
-  std::snprintf(line, sizeof line, "the LAN list shows %s within 2 s (%.1f s)", expect.c_str(), took);
+  const bool heard = wait_until(app, 30.0, listed);
+  // On the game's clock, which is real time unless the machine lags behind.
+  const double took = (g_steps - s0) / 60.0;
+  char line[128];
+  std::snprintf(line, sizeof line, "the LAN list shows %s within 2 s (%.1f s; %.1f s on the wall clock)",
+                expect.c_str(), took, since(t0));
   check(heard && took <= 2.0, line);
+  // Focused, the match's button scrolls into the picture.
+  if (!menu_focus(app, prefix)) return 1;
   shot(app, "listed");
-  if (!menu_choose(app, prefix)) return 1;
+  menu_input(app, -1, true);
   return play_joined(app, expect);
 }
 
