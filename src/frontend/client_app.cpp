@@ -190,7 +190,8 @@ bool ClientApp::start() {
   MainHooks hooks;
   // The sound service on the sound device (no device is silence, never a
   // failure); slot 0's view moves its listener.
-  Sfx* sfx = Sfx::install_client(*_tree->root(), hooks);
+  Sfx* sfx = Sfx::install_client(*_tree->root(), hooks,
+                                 _options.sound_loopback ? AudioBackend::LOOPBACK : AudioBackend::DEVICE);
   _listener = sfx->server().add_listener();
   hooks.arenas = ArenaMap::factory();
   hooks.make_menu = make_menu;

@@ -40,6 +40,8 @@ class ClientApp {
     // SDL's offscreen driver refuses relative mouse mode; tests take the
     // capture as granted there.
     bool grant_capture = false;
+    // Sound into memory, read through Sfx's server (end-to-end tests).
+    bool sound_loopback = false;
     // The diagnostic runner, given the shell and this app (main.cpp fills it).
     std::function<std::unique_ptr<Node>(Main& main, ClientApp& app)> make_tester;
   };

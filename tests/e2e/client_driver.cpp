@@ -3,18 +3,27 @@
 // the window saved at fixed points. Stepped in lockstep, so every run is the
 // same. Prints one line per step and ends with 0 when every check held.
 //
-//   client_driver --out=DIR [--split | --join=IP:PORT | --first | --touch | --alt | --edit | --edited]
+//   client_driver --out=DIR [--split | --pad | --arenas | --limit | --sound |
+//                 --host | --join-lan | --join=IP:PORT|CODE | --first |
+//                 --touch | --alt | --edit | --edited] [--name=N]
+//                 [--expect=NAME] [--tag=T]
 //
 // The default run starts an offline freight match against bots from the
 // menu backdrop and plays it with keyboard and mouse, then with a virtual
-// pad; `--split` plays two local players on two pads; `--join` types the
-// address on the online screen, joins that server, sees the others and
-// leaves; `--first` is a new player's first start: settings as they come,
-// the start menu, and the first START writing the settings file. `--touch`
-// plays the phone interface with the mouse as the finger; `--alt` clicks the
-// on-screen buttons on desktop while ALT frees the cursor; `--edit` moves a
-// button in the layout editor and saves, and `--edited` (the next start,
-// same data folder) finds it moved.
+// pad; `--split` plays two local players on two pads; `--pad` drives the
+// menu and an offline match with one pad's d-pad, sticks and triggers;
+// `--arenas` starts a match on every arena from the set-up; `--limit` plays
+// with "--limit=1", where the first kill ends the match; `--sound` mixes on
+// the loopback device and listens for the menu's and the match's sounds. `--host` hosts a
+// match from the menu and waits for a player named `--expect` to come and
+// go; `--join-lan` joins the first match it lists, `--join` types the address
+// or room code on the online screen; both see `--expect`'s actor and leave.
+// `--first` is a new player's first start: settings as they come, the start
+// menu, and the first START writing the settings file. `--touch` plays the
+// phone interface with the mouse as the finger; `--alt` clicks the on-screen
+// buttons on desktop while ALT frees the cursor; `--edit` moves a button in
+// the layout editor and saves, and `--edited` (the next start, same data
+// folder) finds it moved.
 #include "core/actor/actor.h"
 #include "core/actor/input_source.h"
 #include "core/config/g.h"
@@ -32,6 +41,9 @@
 #include "frontend/hud/hud.h"
 #include "frontend/menu/menu.h"
 #include "frontend/touch/touch_controls.h"
+#include "engine/audio/audio_server.h"
+#include "frontend/sound/sfx.h"
+#include "engine/ui/option_list.h"
 #include "frontend/view/player_view.h"
 #include "models/gun_model.h"
 
@@ -46,6 +58,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 using namespace quorl;
 
@@ -53,7 +66,14 @@ namespace {
 
 std::filesystem::path g_out;
 std::string g_run;
+std::string g_tag;
 int g_failed = 0;
+// Online runs keep to real time, so the hosted server and the peers' clocks
+// agree with the network's.
+bool g_realtime = false;
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
 void check(bool ok, const std::string& what) {
   static const auto t0 = std::chrono::steady_clock::now();
@@ -66,9 +86,32 @@ void check(bool ok, const std::string& what) {
 // Software GL under the sanitizers is slow: the steps between pictures are
 // drawn once in a while only.
 // Pictures are drawn again by `shot`, so the count runs over all steps.
+// With the sound on the loopback device: the loudness (RMS) of each step's
+// 1/60 s of mixed sound, in step order.
+bool g_sound = false;
+std::vector<float> g_rms;
+
+void listen(ClientApp&) {
+  Sfx* sfx = Sfx::get();
+  if (!sfx) return;
+  std::vector<float> mix(size_t(AudioServer::LOOPBACK_RATE / 60) * size_t(sfx->server().channels()));
+  sfx->server().render(mix);
+  double sum = 0.0;
+  for (float v : mix) sum += double(v) * v;
+  g_rms.push_back(float(std::sqrt(sum / double(mix.size()))));
+}
+
+// Steps run so far: the game's own clock, 1/60 s each.
+int g_steps = 0;
+
 void steps(ClientApp& app, int n) {
-  static int count = 0;
-  for (int i = 0; i < n; ++i) app.step_lockstep(++count % 15 == 0);
+  int& count = g_steps;
+  static const Clock::time_point t0 = Clock::now();
+  for (int i = 0; i < n; ++i) {
+    app.step_lockstep(++count % 15 == 0);
+    if (g_sound) listen(app);
+    if (g_realtime) std::this_thread::sleep_until(t0 + std::chrono::microseconds(int64_t(count) * 1000000 / 60));
+  }
 }
 
 // A picture that is one flat colour shows nothing of the world.
@@ -87,7 +130,7 @@ bool varied(const Image& img) {
 
 void shot(ClientApp& app, const std::string& step) {
   const Image img = app.capture();
-  const auto path = g_out / ("client_driver_" + g_run + "_" + step + ".png");
+  const auto path = g_out / ("client_driver_" + g_run + g_tag + "_" + step + ".png");
   check(img.save_png(path).is_ok() && varied(img), "png " + step);
 }
 
@@ -152,6 +195,13 @@ bool menu_choose(ClientApp& app, const std::string& text, int pad = -1) {
   return false;
 }
 
+// QUIT on the start menu ends the program with code 0.
+int quit(ClientApp& app, int pad = -1) {
+  if (!menu_choose(app, "QUIT", pad)) return 1;
+  check(app.tree().should_quit() && app.tree().exit_code() == 0, "QUIT ends the program");
+  return 0;
+}
+
 Match* wait_for_play(ClientApp& app) {
   Main* main = app.main();
   if (!main) return nullptr;
@@ -190,7 +240,7 @@ void cycle_maps(ClientApp& app) {
 
 // From the main menu through the match set-up: PLAY VS BOTS for one player,
 // SPLIT-SCREEN for more.
-Match* start(ClientApp& app, int local_players, int pad = -1) {
+Match* start(ClientApp& app, int local_players, int pad = -1, bool maps = true) {
   Menu* menu = Menu::current();
   check(menu && menu->screen() == "main", "the start menu is open");
   if (!menu) return nullptr;
@@ -200,7 +250,7 @@ Match* start(ClientApp& app, int local_players, int pad = -1) {
     return nullptr;
   }
   check(menu->screen() == (local_players == 1 ? "play" : "local"), "the match set-up shows");
-  if (local_players == 1 && pad < 0) cycle_maps(app);
+  if (local_players == 1 && pad < 0 && maps) cycle_maps(app);
   if (!menu_choose(app, "START MATCH", pad)) return nullptr;
   return wait_for_play(app);
 }
@@ -309,9 +359,7 @@ int run_single(ClientApp& app) {
   check(menu->screen() == "main" && !app.main()->game.get(), "LEAVE MATCH shows the start menu");
   steps(app, 5);
   shot(app, "left_match");
-  if (!menu_choose(app, "QUIT")) return 1;
-  check(app.tree().should_quit() && app.tree().exit_code() == 0, "QUIT ends the program");
-  return 0;
+  return quit(app);
 }
 
 int run_split(ClientApp& app) {
@@ -354,6 +402,345 @@ int run_split(ClientApp& app) {
   return 0;
 }
 
+
+// The first actor of the match named `name`, or null.
+Actor* actor_named(Match& m, const std::string& name) {
+  for (Actor* a : m.actor_list)
+    if (a->actor_name == name) return a;
+  return nullptr;
+}
+
+// Pauses with Esc, leaves the match from the menu and quits from the start
+// menu; `pad` >= 0 does it with that pad's Start, d-pad and A.
+void leave_and_quit(ClientApp& app, int pad = -1) {
+  Menu* menu = Menu::current();
+  if (pad >= 0) {
+    app.input().set_virtual_pad_button(pad, PadButton::START, true);
+    steps(app, 2);
+    app.input().set_virtual_pad_button(pad, PadButton::START, false);
+    steps(app, 2);
+  } else {
+    hold_key(app, Key::ESCAPE, 1);
+  }
+  check(menu && menu->screen() == "pause", "the pause menu opens");
+  if (!menu_choose(app, "LEAVE MATCH", pad)) return;
+  check(menu->screen() == "main" && !app.main()->game.get(), "LEAVE MATCH shows the start menu");
+  steps(app, 5);
+  quit(app, pad);
+}
+
+// START MATCH on every arena: MAP is pressed on the set-up until it shows
+// the arena, and the match started there reaches play.
+int run_arenas(ClientApp& app) {
+  g_run = "arenas";
+  steps(app, 30);
+  Menu* menu = Menu::current();
+  for (const std::string& id : G::MAP_IDS) {
+    if (!menu || !menu_choose(app, "PLAY VS BOTS")) return 1;
+    for (int i = 0; i < 8 && G::settings.get("map").as_string() != id; ++i) {
+      Button* map = focused_button();
+      if (!map || map->text.rfind("MAP", 0) != 0) break;
+      menu_input(app, -1, true);
+    }
+    check(G::settings.get("map").as_string() == id, "MAP shows " + id);
+    if (!menu_choose(app, "START MATCH")) return 1;
+    Match* m = wait_for_play(app);
+    check(m && m->state == "play" && app.main()->map_id() == id, id + ": the match reaches play");
+    if (!m) return 1;
+    PlayerView* v = view_of(*m, 0);
+    check(actor_of(v) && actor_of(v)->alive, id + ": own actor alive");
+    steps(app, 3);
+    shot(app, id);
+    hold_key(app, Key::ESCAPE, 1);
+    if (!menu_choose(app, "LEAVE MATCH")) return 1;
+    check(menu->screen() == "main" && !app.main()->game.get(), id + ": back at the start menu");
+  }
+  return quit(app);
+}
+
+// With "--limit=1" the first kill ends the match; its end screen gives way
+// to the start menu.
+int run_limit(ClientApp& app) {
+  g_run = "limit";
+  steps(app, 30);
+  Match* m = start(app, 1);
+  check(m && m->state == "play" && m->limit == 1, "match started with limit 1");
+  if (!m) return 1;
+  Actor* me = actor_of(view_of(*m, 0));
+  Actor* bot = nullptr;
+  for (Actor* a : m->actor_list)
+    if (a != me && a->alive && (!m->teams || a->team != me->team)) bot = a;
+  check(me && bot, "an enemy bot");
+  if (!me || !bot) return 1;
+  me->spawn_protect = 1e6f;
+  bot->spawn_protect = 0.0f;
+  m->apply_damage(*bot, me, 1000.0f, 1, Match::W_ARTY, me->feet());
+  steps(app, 2);
+  check(me->kills == 1 && m->state == "end", "the first kill ends the match");
+  steps(app, 60);
+  shot(app, "end_screen");
+  Menu* menu = Menu::current();
+  check(menu && !menu->is_open(), "the end screen shows over the match");
+  Main* main = app.main();
+  for (int i = 0; i < 900 && main->game.get(); ++i) steps(app, 1);
+  check(!main->game.get() && menu && menu->screen() == "main", "the end screen returns to the start menu");
+  steps(app, 5);
+  shot(app, "back_at_menu");
+  return quit(app);
+}
+
+void hold_axis(ClientApp& app, int pad, PadAxis axis, float v, int n) {
+  app.input().set_virtual_pad_axis(pad, axis, v);
+  steps(app, n);
+  app.input().set_virtual_pad_axis(pad, axis, 0.0f);
+  steps(app, 2);
+}
+
+// One pad for everything: the menu by d-pad and A, the match by sticks and
+// triggers, the pause by Start.
+int run_pad(ClientApp& app) {
+  g_run = "pad";
+  steps(app, 30);
+  const int pad = app.input().attach_virtual_pad();
+  steps(app, 3);
+  check(pad >= 0, "pad attached");
+
+  // The primary weapon chosen from the picker's pop-up, then BACK.
+  Menu* menu = Menu::current();
+  if (!menu || !menu_choose(app, "LOADOUT", pad)) return 1;
+  const std::string prim0 = G::loadout().get("primary").as_string();
+  if (!menu_choose(app, G::wdata(prim0).name + "   ", pad)) return 1;
+  auto* picker = dynamic_cast<OptionList*>(menu->box()->find("PRIMARY"));
+  check(picker && picker->popup() && menu->ui().focused() == picker->popup_row(picker->selected()),
+        "A opens the weapon pop-up on the current weapon");
+  shot(app, "weapon_popup");
+  menu_input(app, pad, false);
+  menu_input(app, pad, true);
+  const std::string prim1 = G::loadout().get("primary").as_string();
+  check(prim1 != prim0 && !menu->panel()->parent()->find("OptionPopup"),
+        "the next row chosen: " + prim0 + " to " + prim1);
+  steps(app, 3);
+  shot(app, "weapon_chosen");
+  if (!menu_choose(app, "BACK", pad)) return 1;
+  check(menu->screen() == "main", "BACK returns to the start menu");
+
+  Match* m = start(app, 1, pad);
+  check(m && m->state == "play", "match started from the pad");
+  if (!m) return 1;
+  PlayerView* v = view_of(*m, 0);
+  Actor* me = actor_of(v);
+  if (!me) return 1;
+  me->spawn_protect = 1e6f;
+  steps(app, 5);
+  shot(app, "spawn");
+
+  const Vec3 p0 = me->feet();
+  hold_axis(app, pad, PadAxis::LEFT_Y, -1.0f, 40);
+  check(glm::length(me->feet() - p0) > 1.0f && v->input->last_device == "pad", "the left stick walks");
+  const float yaw0 = me->yaw;
+  hold_axis(app, pad, PadAxis::RIGHT_X, 1.0f, 20);
+  check(std::abs(wrap_angle(me->yaw - yaw0)) > 0.1f, "the right stick looks");
+  shot(app, "moved");
+
+  app.input().set_virtual_pad_axis(pad, PadAxis::TRIGGER_LEFT, 1.0f);
+  steps(app, 40);
+  check(me->ads_amt > 0.5f, "the left trigger aims");
+  shot(app, "aim");
+  const int64_t shots0 = me->shot_seq;
+  const int mag0 = hud_magazine(app, *v);
+  app.input().set_virtual_pad_axis(pad, PadAxis::TRIGGER_RIGHT, 1.0f);
+  for (int i = 0; i < 6 && me->shot_seq == shots0; ++i) steps(app, 1);
+  shot(app, "fire");
+  steps(app, 12);
+  app.input().set_virtual_pad_axis(pad, PadAxis::TRIGGER_RIGHT, 0.0f);
+  app.input().set_virtual_pad_axis(pad, PadAxis::TRIGGER_LEFT, 0.0f);
+  steps(app, 2);
+  const int mag1 = hud_magazine(app, *v);
+  check(me->shot_seq > shots0 && mag0 > 0 && mag1 >= 0 && mag1 < mag0,
+        "the right trigger fires (magazine " + std::to_string(mag0) + " to " + std::to_string(mag1) + ")");
+
+  // Start pauses, A on RESUME goes on.
+  app.input().set_virtual_pad_button(pad, PadButton::START, true);
+  steps(app, 2);
+  app.input().set_virtual_pad_button(pad, PadButton::START, false);
+  steps(app, 2);
+  check(menu && menu->screen() == "pause" && app.tree().is_paused(), "Start pauses");
+  shot(app, "paused");
+  if (!menu_choose(app, "RESUME", pad)) return 1;
+  check(!menu->is_open() && !app.tree().is_paused(), "RESUME goes on");
+  steps(app, 5);
+  leave_and_quit(app, pad);
+  return 0;
+}
+
+
+// The loudest step of g_rms in [from, to).
+float loudest(size_t from, size_t to) {
+  float m = 0.0f;
+  for (size_t i = from; i < to && i < g_rms.size(); ++i) m = std::max(m, g_rms[i]);
+  return m;
+}
+
+// Moves the focus down to the button whose text starts with `text`.
+bool menu_focus(ClientApp& app, const std::string& text) {
+  for (int i = 0; i < 30; ++i) {
+    Button* b = focused_button();
+    if (b && b->text.rfind(text, 0) == 0) return true;
+    menu_input(app, -1, false);
+  }
+  check(false, "menu button " + text);
+  return false;
+}
+
+// `what` (done by `act`) is heard: its loudest step in the next `after`
+// steps is well above the loudest of the 30 steps before.
+template <class F>
+void heard(ClientApp& app, const std::string& what, int after, F act) {
+  steps(app, 30);
+  const size_t at = g_rms.size();
+  const float before = loudest(at - 30, at);
+  act();
+  steps(app, after);
+  const float then = loudest(at, g_rms.size());
+  char line[128];
+  std::snprintf(line, sizeof line, "%s is heard (loudest %.4f, before %.4f)", what.c_str(), then, before);
+  check(then > 1e-4f && then > 1.5f * before, line);
+}
+
+// The sound on the loopback device: the wind under the menu, "ui" on a
+// move, "ui_back" on BACK, the own shot when firing.
+int run_sound(ClientApp& app) {
+  g_run = "sound";
+  Sfx* sfx = Sfx::get();
+  check(sfx && sfx->server().backend() == AudioBackend::LOOPBACK, "the sound mixes into memory");
+  if (!sfx) return 1;
+  // Steps before the sounds exist are silent: the wind is heard above them.
+  std::vector<float> silent;
+  for (int i = 0; i < 3000 && !sfx->streams(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    steps(app, 1);
+    if (!sfx->streams()) silent.push_back(g_rms.back());
+  }
+  check(sfx->streams() != nullptr, "the sounds are made");
+  steps(app, 60);
+  // The loop plays on: every step of the last second is heard.
+  float quietest = 1.0f;
+  for (size_t i = g_rms.size() - 60; i < g_rms.size(); ++i) quietest = std::min(quietest, g_rms[i]);
+  const float before = silent.empty() ? 0.0f : *std::max_element(silent.begin(), silent.end());
+  char line[128];
+  std::snprintf(line, sizeof line, "the wind under the menu (quietest step %.4f, %zu steps before it %.4f)", quietest,
+                silent.size(), before);
+  check(quietest > 1e-3f && quietest > 2.0f * before, line);
+
+  if (!menu_focus(app, "CONTROLS")) return 1;
+  heard(app, "\"ui\" on a move", 12, [&] { menu_input(app, -1, true); });
+  Menu* menu = Menu::current();
+  check(menu && menu->screen() == "controls", "the controls help shows");
+  if (!menu_focus(app, "BACK")) return 1;
+  heard(app, "\"ui_back\" on BACK", 12, [&] { menu_input(app, -1, true); });
+  check(menu->screen() == "main", "BACK returns to the start menu");
+
+  Match* m = start(app, 1, -1, false);
+  check(m && m->state == "play", "match started");
+  if (!m) return 1;
+  Actor* me = actor_of(view_of(*m, 0));
+  if (!me) return 1;
+  me->spawn_protect = 1e6f;
+  app.input().set_mouse_captured(true);
+  const int64_t shots0 = me->shot_seq;
+  heard(app, "the shot when firing", 8, [&] { app.input().inject_mouse_button(MouseButton::LEFT, true); });
+  app.input().inject_mouse_button(MouseButton::LEFT, false);
+  steps(app, 2);
+  check(me->shot_seq > shots0, "fired");
+  leave_and_quit(app);
+  return 0;
+}
+
+// Waits, in real time, until `done` holds or `seconds` pass.
+template <class F>
+bool wait_until(ClientApp& app, double seconds, F done) {
+  const auto t0 = Clock::now();
+  while (!done()) {
+    if (since(t0) > seconds || app.tree().should_quit()) return false;
+    steps(app, 1);
+  }
+  return true;
+}
+
+// Hosts from the menu (no bots, no port forwarding), shows the room code in
+// the pause menu and waits for `expect` to join and to leave again.
+int run_host(ClientApp& app, const std::string& expect) {
+  g_run = "host";
+  steps(app, 30);
+  Menu* menu = Menu::current();
+  if (!menu || !menu_choose(app, "ONLINE 6v6")) return 1;
+  if (!menu_choose(app, "HOST A MATCH ON THIS DEVICE")) return 1;
+  check(menu->screen() == "host", "the host screen shows");
+  if (!menu_choose(app, "FILL EMPTY SLOTS WITH BOTS")) return 1;
+  if (!menu_choose(app, "AUTO PORT-FORWARD (UPnP)")) return 1;
+  check(focused_button() && focused_button()->text == "AUTO PORT-FORWARD (UPnP):   OFF" && !menu->host_bots,
+        "bots and port forwarding off");
+  if (!menu_choose(app, "START")) return 1;
+  Main* main = app.main();
+  check(wait_until(app, 30.0, [&] { return main->game.get() != nullptr; }), "the hosted match starts");
+  Match* m = main->game.get();
+  if (!m) return 1;
+  hold_key(app, Key::ESCAPE, 1);
+  check(menu->screen() == "pause" && menu->title_label()->text == "MENU" && !app.tree().is_paused(),
+        "the online menu leaves the match running");
+  const std::string lead = "You are hosting.  Room code: ";
+  wait_until(app, 10.0, [&] { return menu->pause_info() && menu->pause_info()->text.rfind(lead, 0) == 0; });
+  const std::string info = menu->pause_info() ? menu->pause_info()->text : "";
+  check(info.rfind(lead, 0) == 0, "the pause menu shows the room code (\"" + info + "\")");
+  std::string code = info.size() > lead.size() ? info.substr(lead.size()) : "";
+  code = code.substr(0, std::min(code.find("  or  "), code.find('\n')));
+  shot(app, "room_code");
+  std::printf("E2E host code=%s\n", code.c_str());
+  std::fflush(stdout);
+  if (!menu_choose(app, "RESUME")) return 1;
+  check(wait_until(app, 120.0, [&] { return actor_named(*m, expect) != nullptr; }), "sees " + expect + "'s actor");
+  steps(app, 60);
+  shot(app, "peer_joined");
+  check(wait_until(app, 120.0, [&] { return actor_named(*m, expect) == nullptr; }), expect + " leaves");
+  steps(app, 10);
+  leave_and_quit(app);
+  return 0;
+}
+
+// After joining: `expect`'s actor is there (any other when empty), the
+// online menu leaves the match running, LEAVE MATCH shows the start menu.
+int play_joined(ClientApp& app, const std::string& expect);
+
+// The online screen lists the hosted match within 2 s; its button joins.
+int run_join_lan(ClientApp& app, const std::string& expect) {
+  g_run = "join_lan";
+  steps(app, 30);
+  Menu* menu = Menu::current();
+  if (!menu || !menu_choose(app, "ONLINE 6v6")) return 1;
+  const auto t0 = Clock::now();
+  const int s0 = g_steps;
+  const std::string prefix = expect + "  -  ";
+  auto listed = [&] {
+    Control* list = menu->lan_box();
+    for (size_t i = 0; list && i < list->child_count(); ++i)
+      if (auto* b = dynamic_cast<Button*>(list->child(i)); b && !b->is_queued_for_deletion() && b->text.rfind(prefix, 0) == 0)
+        return true;
+    return false;
+  };
+  const bool heard = wait_until(app, 30.0, listed);
+  // On the game's clock, which is real time unless the machine lags behind.
+  const double took = (g_steps - s0) / 60.0;
+  char line[128];
+  std::snprintf(line, sizeof line, "the LAN list shows %s within 2 s (%.1f s; %.1f s on the wall clock)",
+                expect.c_str(), took, since(t0));
+  check(heard && took <= 2.0, line);
+  // Focused, the match's button scrolls into the picture.
+  if (!menu_focus(app, prefix)) return 1;
+  shot(app, "listed");
+  menu_input(app, -1, true);
+  return play_joined(app, expect);
+}
+
 // Text typed into the focused field, the way SDL reports typing.
 void type_text(ClientApp& app, const std::string& text) {
   for (char ch : text) {
@@ -365,7 +752,7 @@ void type_text(ClientApp& app, const std::string& text) {
   }
 }
 
-int run_join(ClientApp& app, const std::string& address) {
+int run_join(ClientApp& app, const std::string& address, const std::string& expect) {
   g_run = "join";
   steps(app, 30);
   Menu* menu = Menu::current();
@@ -391,13 +778,19 @@ int run_join(ClientApp& app, const std::string& address) {
   check(menu->ip_edit() && menu->ip_edit()->text() == address, "the address typed");
   shot(app, "typed");
   if (!menu_choose(app, "JOIN")) return 1;
+  return play_joined(app, expect);
+}
+
+int play_joined(ClientApp& app, const std::string& expect) {
+  Menu* menu = Menu::current();
   Main* main = app.main();
   for (int i = 0; i < 900 && !(main->game.get() && main->game->state == "play"); ++i) steps(app, 1);
   Match* m = main->game.get();
   check(m && Net::get() && Net::get()->mode == "client", "joined the server");
   if (!m) return 1;
   steps(app, 60);
-  check(m->actor_list.size() > 1, "the others' actors are there");
+  if (expect.empty()) check(m->actor_list.size() > 1, "the others' actors are there");
+  else check(wait_until(app, 10.0, [&] { return actor_named(*m, expect) != nullptr; }), "sees " + expect + "'s actor");
   shot(app, "joined");
   hold_key(app, Key::ESCAPE, 1);
   check(menu->screen() == "pause" && menu->title_label()->text == "MENU" && !app.tree().is_paused(),
@@ -405,9 +798,7 @@ int run_join(ClientApp& app, const std::string& address) {
   if (!menu_choose(app, "LEAVE MATCH")) return 1;
   check(menu->screen() == "main" && !main->game.get(), "LEAVE MATCH shows the start menu");
   steps(app, 30);  // the leave reaches the server
-  if (!menu_choose(app, "QUIT")) return 1;
-  check(app.tree().should_quit(), "QUIT ends the program");
-  return 0;
+  return quit(app);
 }
 
 // A new player's first start, on an empty data folder: the start menu, then
@@ -583,31 +974,42 @@ int run_edited(ClientApp& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool split = false, first = false;
-  std::string join, touch_run;
+  std::string run = "kbm";
+  std::string join, name, expect;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a.rfind("--out=", 0) == 0) g_out = a.substr(6);
-    if (a == "--split") split = true;
-    if (a == "--first") first = true;
-    if (a.rfind("--join=", 0) == 0) join = a.substr(7);
-    if (a == "--touch" || a == "--alt" || a == "--edit" || a == "--edited") touch_run = a.substr(2);
+    for (const char* r : {"split", "pad", "arenas", "limit", "host", "join-lan", "sound", "first", "touch", "alt", "edit",
+                          "edited"})
+      if (a == std::string("--") + r) run = r;
+    if (a.rfind("--join=", 0) == 0) {
+      run = "join";
+      join = a.substr(7);
+    }
+    if (a.rfind("--name=", 0) == 0) name = a.substr(7);
+    if (a.rfind("--expect=", 0) == 0) expect = a.substr(9);
+    if (a.rfind("--tag=", 0) == 0) g_tag = "_" + a.substr(6);
   }
+  g_realtime = run == "host" || run == "join" || run == "join-lan";
   if (g_out.empty()) g_out = std::filesystem::temp_directory_path() / "quorl_e2e";
   std::filesystem::create_directories(g_out);
   Window::hold_video();
   G::reset();
   // A first start keeps the settings a new player gets.
+  const bool first = run == "first";
   if (first)
     G::start({});
-  else if (touch_run == "touch")
+  else if (run == "touch")
     G::start({"--map=freight", "--touch"});
+  else if (run == "limit")
+    G::start({"--map=freight", "--limit=1"});
   else
     G::start({"--map=freight"});
+  if (!name.empty()) G::settings.set("name", name);
   if (!first) {
     G::settings.set("fullscreen", false);
-    // The keyboard runs read the full desktop HUD; the button runs show the buttons.
-    G::settings.set("pc_buttons", !touch_run.empty());
+    // The keyboard and pad runs read the full desktop HUD; the button runs show the buttons.
+    G::settings.set("pc_buttons", run == "touch" || run == "alt" || run == "edit" || run == "edited");
     G::settings.set("quality", 1);
   }
   G::rng.set_seed(2027);
@@ -617,24 +1019,27 @@ int main(int argc, char** argv) {
   o.height = 360;
   o.windowed = !first;  // a first start opens the window as the settings say: full screen
   o.grant_capture = true;
+  g_sound = o.sound_loopback = run == "sound";
   ClientApp app(o);
   if (!app.start()) {
     std::printf("%s\n", ClientApp::no_window_line(app.error()).c_str());
     return 1;
   }
-  int r = 0;
-  if (first)
-    r = run_first(app);
-  else if (touch_run == "touch")
-    r = run_touch(app);
-  else if (touch_run == "alt")
-    r = run_alt(app);
-  else if (touch_run == "edit")
-    r = run_edit(app);
-  else if (touch_run == "edited")
-    r = run_edited(app);
-  else
-    r = !join.empty() ? run_join(app, join) : split ? run_split(app) : run_single(app);
+  int r = 1;
+  if (run == "split") r = run_split(app);
+  else if (run == "pad") r = run_pad(app);
+  else if (run == "arenas") r = run_arenas(app);
+  else if (run == "limit") r = run_limit(app);
+  else if (run == "sound") r = run_sound(app);
+  else if (run == "host") r = run_host(app, expect);
+  else if (run == "join-lan") r = run_join_lan(app, expect);
+  else if (run == "join") r = run_join(app, join, expect);
+  else if (run == "first") r = run_first(app);
+  else if (run == "touch") r = run_touch(app);
+  else if (run == "alt") r = run_alt(app);
+  else if (run == "edit") r = run_edit(app);
+  else if (run == "edited") r = run_edited(app);
+  else r = run_single(app);
   std::printf("E2E %s done: %d failed\n", g_run.c_str(), g_failed);
   return r != 0 || g_failed != 0 ? 1 : 0;
 }

@@ -1,12 +1,215 @@
 #include "engine/ui/option_list.h"
 
+#include "engine/ui/panel.h"
+#include "engine/ui/scroll_container.h"
+#include "engine/ui/ui_root.h"
+#include "engine/ui/vbox.h"
+
 #include <algorithm>
 
 namespace quorl {
+namespace {
+
+// Draws `img` at the right of `inner`, at most `max_w` wide and centred
+// across; returns the room left for the text.
+Rect2 draw_icon(Canvas& c, Rect2 inner, const ImageHandle& img, float max_w, bool enabled) {
+  if (!img || img->height() <= 0 || img->width() <= 0) return inner;
+  const float h = inner.size.y;
+  const float aspect = static_cast<float>(img->width()) / static_cast<float>(img->height());
+  const float w = std::min(max_w, h * aspect);
+  const Rect2 dst(Vec2(inner.right() - w, inner.pos.y + (h - w / aspect) * 0.5f), Vec2(w, w / aspect));
+  c.image(img, dst, enabled ? WHITE : WHITE.faded(0.5f));
+  inner.size.x = std::max(0.0f, inner.size.x - w - 8.0f);
+  return inner;
+}
+
+constexpr float POPUP_MARGIN = 8.0f;
+
+}  // namespace
+
+class OptionPopup;
+
+// One item's row in the pop-up. The rows keep the focus among themselves
+// while the pop-up is open.
+class OptionRow : public Button {
+ public:
+  OptionRow(OptionPopup& popup, int index, std::string text) : Button(std::move(text)), _popup(popup), _index(index) {}
+  int index() const { return _index; }
+  ImageHandle icon;
+  float icon_max_width = 96.0f;
+
+  bool _on_nav(UiNav n) override;
+
+ protected:
+  void _draw(Canvas& c) const override {
+    _draw_frame(c);
+    const Rect2 room = draw_icon(c, _inner_rect(), icon, icon_max_width, enabled());
+    c.text_in_box(room, text, _font_size(), _text_color(), align, VAlign::MIDDLE, _font());
+  }
+
+ private:
+  OptionPopup& _popup;
+  int _index;
+};
+
+// The full-window layer of an open pop-up: the framed list of rows, and
+// around it a catcher that closes the pop-up on a click outside.
+class OptionPopup : public Control {
+ public:
+  explicit OptionPopup(OptionList& list) : _list(&list) {
+    name = "OptionPopup";
+    mouse_filter = MouseFilter::STOP;
+    set_preset(AnchorPreset::FULL_RECT);
+    StyleBox fs;
+    fs.bg = list.theme().panel.bg.with_alpha(0.97f);
+    fs.border = list.theme().accent;
+    fs.set_border(1.0f);
+    fs.set_margins(4.0f, 4.0f, 4.0f, 4.0f);
+    _frame = add_new<Panel>(fs);
+    _scroll = _frame->add_new<ScrollContainer>();
+    _rows = _scroll->add_new<VBox>();
+    _rows->separation = 2.0f;
+    const float row_h = list.custom_min_size.y;
+    for (int i = 0; i < static_cast<int>(list.items().size()); ++i) {
+      auto* r = _rows->add_new<OptionRow>(*this, i, list.items()[static_cast<size_t>(i)]);
+      r->name = "row " + std::to_string(i);
+      r->custom_min_size = Vec2(0.0f, row_h);
+      r->font_size = list.font_size;
+      r->icon = list.icon(i);
+      r->icon_max_width = list.icon_max_width;
+      r->set_enabled(!list.item_disabled(i));
+      if (i == list.selected()) r->text_color = list.theme().accent;
+      r->pressed.connect([this, i] { choose(i); });
+    }
+  }
+
+  Button* row(int i) const {
+    return i >= 0 && static_cast<size_t>(i) < _rows->child_count() ? dynamic_cast<Button*>(_rows->child(static_cast<size_t>(i)))
+                                                                    : nullptr;
+  }
+  int row_count() const { return static_cast<int>(_rows->child_count()); }
+
+  // The next row that can be chosen from `from` in steps of `by`; `from`
+  // itself when there is none.
+  int neighbour(int from, int by) const {
+    for (int i = from + by; i >= 0 && i < row_count(); i += by)
+      if (row(i)->enabled()) return i;
+    return from;
+  }
+
+  void choose(int i) {
+    OptionList* list = _list.get();
+    if (!list) return;
+    list->close_popup();
+    list->_choose(i);
+  }
+  void close() {
+    if (OptionList* list = _list.get()) list->close_popup();
+  }
+
+  bool _on_pointer(const UiEvent& e) override {
+    if (e.type != UiEvent::Type::POINTER_DOWN) return false;
+    if (!_frame->rect().contains(e.pos)) close();
+    return true;
+  }
+
+ protected:
+  // Under the list, as wide as it, moved up to stay inside the window.
+  void _layout_children() override {
+    OptionList* list = _list.get();
+    const Rect2 area = rect();
+    const Rect2 at = list ? list->rect() : area;
+    const float room = std::max(0.0f, area.size.y - 2.0f * POPUP_MARGIN);
+    const float want = _rows->min_size(at.size.x).y + _frame->effective_style().margins_size().y;
+    const float h = std::min(want, room);
+    float top = std::min(at.bottom(), area.bottom() - POPUP_MARGIN - h);
+    top = std::max(top, area.top() + POPUP_MARGIN);
+    _place(_frame, Rect2(Vec2(at.pos.x, top), Vec2(at.size.x, h)));
+  }
+
+ private:
+  ControlRef<OptionList> _list;
+  Panel* _frame = nullptr;
+  ScrollContainer* _scroll = nullptr;
+  VBox* _rows = nullptr;
+};
+
+bool OptionRow::_on_nav(UiNav n) {
+  switch (n) {
+    case UiNav::UP:
+    case UiNav::PREVIOUS:
+    case UiNav::DOWN:
+    case UiNav::NEXT: {
+      const int by = (n == UiNav::UP || n == UiNav::PREVIOUS) ? -1 : 1;
+      if (UiRoot* ui = ui_root()) ui->request_focus(_popup.row(_popup.neighbour(_index, by)));
+      return true;
+    }
+    case UiNav::LEFT:
+    case UiNav::RIGHT:
+      return true;
+    case UiNav::BACK:
+      _popup.close();
+      return true;
+    case UiNav::ACCEPT:
+      return Button::_on_nav(n);
+  }
+  return false;
+}
 
 OptionList::OptionList(std::string l, std::vector<std::string> items, int sel)
     : label(std::move(l)), _items(std::move(items)) {
   select(sel);
+}
+
+OptionList::~OptionList() {
+  // Freed with its screen: its pop-up goes too. When the whole tree is torn
+  // down the pop-up goes with it and must not be touched.
+  for (const Control* c = this; c; c = c->parent())
+    if (c->is_queued_for_deletion()) {
+      if (Control* p = _popup.get()) p->queue_free();
+      break;
+    }
+}
+
+void OptionList::_activate() {
+  if (use_popup) open_popup();
+  else _step(1);
+}
+
+void OptionList::open_popup() {
+  if (_popup || _items.empty()) return;
+  UiRoot* ui = ui_root();
+  if (!ui) return;
+  // The top-most container holding the list, so the pop-up shows and hides
+  // with it and draws above its siblings.
+  Control* host = this;
+  while (host->parent() && host->parent() != &ui->root()) host = host->parent();
+  if (!host->parent()) return;
+  auto* p = host->add_new<OptionPopup>(*this);
+  _popup = ControlRef<Control>(p);
+  const int first = item_disabled(_selected) ? p->neighbour(-1, 1) : _selected;
+  if (Button* r = p->row(first)) ui->request_focus(r);
+}
+
+void OptionList::close_popup() {
+  Control* p = _popup.get();
+  if (!p) return;
+  p->queue_free();
+  _popup.reset();
+  if (UiRoot* ui = ui_root()) ui->request_focus(this);
+}
+
+Button* OptionList::popup_row(int index) const {
+  auto* p = dynamic_cast<OptionPopup*>(_popup.get());
+  return p ? p->row(index) : nullptr;
+}
+
+void OptionList::_choose(int index) {
+  if (index < 0 || index >= static_cast<int>(_items.size()) || item_disabled(index) || index == _selected) return;
+  _selected = index;
+  _refresh_text();
+  item_selected.emit(_selected);
+  pressed.emit();
 }
 
 void OptionList::set_items(std::vector<std::string> items) {
@@ -70,14 +273,8 @@ void OptionList::_draw(Canvas& c) const {
     return;
   }
   _draw_frame(c);
-  Rect2 inner = _inner_rect();
-  const float h = inner.size.y;
-  const float w = std::min(icon_max_width, h * static_cast<float>(img->width()) / static_cast<float>(img->height()));
-  const Rect2 dst(Vec2(inner.right() - w, inner.pos.y + (h - w * img->height() / img->width()) * 0.5f),
-                  Vec2(w, w * static_cast<float>(img->height()) / static_cast<float>(img->width())));
-  c.image(img, dst, enabled() ? WHITE : WHITE.faded(0.5f));
-  inner.size.x = std::max(0.0f, inner.size.x - w - 8.0f);
-  c.text_in_box(inner, text, _font_size(), _text_color(), align, VAlign::MIDDLE, _font());
+  const Rect2 room = draw_icon(c, _inner_rect(), img, icon_max_width, enabled());
+  c.text_in_box(room, text, _font_size(), _text_color(), align, VAlign::MIDDLE, _font());
 }
 
 }  // namespace quorl

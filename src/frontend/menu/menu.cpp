@@ -216,6 +216,7 @@ void Menu::show_screen(const std::string& s, const std::string& note) {
   else if (s == "settings") _screen_settings();
   else if (s == "controls") _screen_controls();
   else if (s == "pause") _screen_pause();
+  else if (s == "levels") _screen_levels();
   _scroll->set_scroll(Vec2(0.0f));
   _focus_first = !G::mobile;
 }

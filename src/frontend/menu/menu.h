@@ -8,7 +8,7 @@
 // overlay layer 10. It keeps running while the tree is paused.
 //
 // Files: menu.cpp (frame, navigation, builders), menu_screens.cpp (main,
-// play, split-screen, loadout, settings, controls, pause), menu_online.cpp
+// play, split-screen, loadout, settings, controls, pause, levels), menu_online.cpp
 // (online, host, connecting, the join routine, the half-second refresh).
 #pragma once
 
@@ -140,6 +140,7 @@ class Menu : public Node, public ShellMenu, public OverlayItem {
   void _screen_settings();
   void _screen_controls();
   void _screen_pause();
+  void _screen_levels();
   void _weapon_picker(const std::string& slot, const std::string& key, const std::string& other_key);
   void _start_offline(int local_players);
   void _edit_hud_layout();

@@ -175,6 +175,9 @@ void Menu::_refresh() {
 
 void Menu::_refresh_lan() {
   if (!_lan_box) return;
+  // The rebuild must not take the focus from the match it is on.
+  Control* had = _ui.focused();
+  const std::string keep = had && had->parent() == _lan_box ? had->name : "";
   while (_lan_box->child_count() > 0) _lan_box->child(0)->queue_free();
   Net* net = Net::get();
   int listed = 0;
@@ -192,6 +195,8 @@ void Menu::_refresh_lan() {
       const std::string target = addr + ":" + std::to_string(e.has("port") ? e.get("port").as_int(G::PORT) : G::PORT);
       Button* b = _row_button(*_lan_box, text);
       b->custom_min_size = Vec2(0.0f, 48.0f);
+      b->name = target;
+      if (!keep.empty() && target == keep) _ui.request_focus(b);
       b->pressed.connect([this, target] { _join(target); });
       ++listed;
     }

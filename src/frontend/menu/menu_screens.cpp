@@ -1,5 +1,5 @@
 // The screens other than the online ones: main, play, split-screen, loadout,
-// settings, controls help and pause.
+// settings, controls help, pause and the exploration levels.
 #include "arena/arena_map.h"
 #include "arena/gfx.h"
 #include "core/actor/actor.h"
@@ -144,6 +144,7 @@ void Menu::_weapon_picker(const std::string& slot, const std::string& key, const
   list->custom_min_size = Vec2(0.0f, 58.0f);
   list->font_size = 16.0f;
   list->icon_max_width = 96.0f;
+  list->use_popup = true;
   list->set_icons(icons);
   for (size_t i = 0; i < G::WEAPON_IDS.size(); ++i)
     if (G::WEAPON_IDS[i] == other) list->set_item_disabled(static_cast<int>(i), true);
@@ -310,6 +311,7 @@ void Menu::_screen_pause() {
   Match* m = _match();
   Actor* me = m ? m->local_actor() : nullptr;
   if (me && me->in_backrooms) {
+    _btn("LEVELS YOU HAVE REACHED", [this] { _go("levels"); });
     _btn("LEAVE THE BACKROOMS", [this] {
       if (Match* mm = _match())
         if (Actor* a = mm->local_actor()) mm->leave_backrooms(*a);
@@ -326,6 +328,44 @@ void Menu::_screen_pause() {
   _btn("LEAVE MATCH", [this] {
     if (main) main->end_match("");
   });
+}
+
+void Menu::_screen_levels() {
+  _title_lbl->text = "THE BACKROOMS";
+  _label("You can return to any level you have already reached. New levels are found by exploring: doors, "
+         "stairwells, elevators, walls you can noclip through, or simply walking far enough. Nothing here can be "
+         "fought.",
+         12.0f);
+  Match* m = _match();
+  BackroomsApi* br = m ? m->backrooms.get() : nullptr;
+  if (br) {
+    auto pct = [](float v) { return std::to_string(static_cast<int>(v * 100.0f)); };
+    _label("Condition: body " + pct(br->health) + "%   mind " + pct(br->sanity) + "%   thirst " + pct(br->thirst) +
+               "%   almond water " + std::to_string(br->bottles) + " of 3",
+           13.0f, Color(0.9f, 0.85f, 0.6f));
+  }
+  // Read by the exploration driver when it next builds that level.
+  _cycle(
+      "LEVEL ! CORRIDOR", {"10 KM (AS WRITTEN)", "1 KM (SHORT)"},
+      [] { return static_cast<int>(G::settings.get("br_run").as_int(0)); },
+      [](int i) { G::settings.set("br_run", static_cast<int64_t>(i)); });
+  if (br) {
+    for (const std::string& id : br->order) {
+      if (std::find(br->visited.begin(), br->visited.end(), id) == br->visited.end()) continue;
+      auto it = br->level_names.find(id);
+      const std::string name = it == br->level_names.end() ? id : it->second.name;
+      const std::string sub = it == br->level_names.end() ? "" : it->second.sub;
+      _btn(
+          name + "  -  " + sub,
+          [this, id] {
+            if (Match* mm = _match())
+              if (BackroomsApi* b = mm->backrooms.get()) b->travel_all(id);
+            toggle_pause();
+          },
+          id == br->cur_id);
+    }
+  }
+  _btn("BACK", [this] { _back(); });
 }
 
 void Menu::_edit_hud_layout() {

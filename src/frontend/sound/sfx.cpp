@@ -10,8 +10,8 @@
 
 namespace quorl {
 
-Sfx* Sfx::install_client(Node& parent, MainHooks& hooks) {
-  auto device = std::make_unique<AudioServer>(AudioBackend::DEVICE);
+Sfx* Sfx::install_client(Node& parent, MainHooks& hooks, AudioBackend backend) {
+  auto device = std::make_unique<AudioServer>(backend);
   auto owned = std::make_unique<Sfx>(*device);
   owned->_own_server = std::move(device);
   Sfx* sfx = owned.get();

@@ -13,6 +13,7 @@
 
 #include "core/api/sound_service.h"
 #include "engine/audio/audio_player.h"
+#include "engine/audio/audio_server.h"
 #include "engine/audio/sound_buffer.h"
 #include "engine/scene/node.h"
 #include "engine/scene/node_ref.h"
@@ -52,8 +53,9 @@ class Sfx : public Node, public SoundService {
   // SoundService (synthesis starts as it enters the tree), and fills the
   // shell's wind loop and volume hooks and G's master-bus hook, applying the
   // current master volume, and installs voice chat's VoiceIo on the same
-  // device. Returns the service, owned by `parent`.
-  static Sfx* install_client(Node& parent, MainHooks& hooks);
+  // device. Returns the service, owned by `parent`. `backend` LOOPBACK mixes
+  // into memory instead (end-to-end tests listen there).
+  static Sfx* install_client(Node& parent, MainHooks& hooks, AudioBackend backend = AudioBackend::DEVICE);
 
   // `server` must outlive the service (install_client keeps its own).
   explicit Sfx(AudioServer& server);

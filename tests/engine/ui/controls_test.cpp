@@ -575,6 +575,112 @@ TEST(OptionListTest, DrawsTheSelectedItemsIconAtMostItsWidth) {
   EXPECT_TRUE(draw().empty());
 }
 
+// A pop-up list of three guns, the middle one taken, in a host container
+// the way a menu holds its widgets.
+struct PopupFixture {
+  UiRoot ui;
+  Control* host = nullptr;
+  OptionList* list = nullptr;
+  ImageHandle icon = CanvasImage::create(128, 48, 0xffffffffu);
+  std::vector<int> picks;
+  PopupFixture(float list_top = 40.0f) {
+    ui.set_size({800, 600});
+    host = ui.add_new<Control>();
+    host->set_preset(AnchorPreset::FULL_RECT);
+    list = host->add_new<OptionList>("", std::vector<std::string>{"rifle", "pistol", "shotgun"}, 0);
+    list->set_anchors(0, 0, 0, 0);
+    list->set_offsets(20, list_top, 420, list_top + 58);
+    list->custom_min_size = {0, 58};
+    list->use_popup = true;
+    list->set_icons({icon, icon, nullptr});
+    list->set_item_disabled(1, true);
+    list->item_selected.connect([this](int i) { picks.push_back(i); });
+    ui.layout();
+  }
+  void nav(UiNav n) {
+    ui.feed(UiEvent::navigate(n));
+    ui.end_frame();
+  }
+  Control* popup() { return host->find("OptionPopup"); }
+  Rect2 frame() { return popup()->child(0)->rect(); }
+};
+
+TEST(OptionListPopupTest, ChoosesAmongTheRowsThatCanBeChosen) {
+  PopupFixture f;
+  f.list->grab_focus();
+  f.ui.end_frame();
+  f.nav(UiNav::ACCEPT);
+  ASSERT_NE(f.popup(), nullptr);
+  EXPECT_EQ(f.ui.focused(), f.list->popup_row(0));
+  EXPECT_FALSE(f.list->popup_row(1)->enabled());
+  // Down passes over the taken row and stops at the last; left and right stay.
+  f.nav(UiNav::DOWN);
+  EXPECT_EQ(f.ui.focused(), f.list->popup_row(2));
+  f.nav(UiNav::DOWN);
+  f.nav(UiNav::RIGHT);
+  EXPECT_EQ(f.ui.focused(), f.list->popup_row(2));
+  EXPECT_TRUE(f.picks.empty());
+  f.nav(UiNav::ACCEPT);
+  EXPECT_EQ(f.picks, std::vector<int>{2});
+  EXPECT_EQ(f.list->selected_text(), "shotgun");
+  EXPECT_EQ(f.popup(), nullptr);
+  EXPECT_EQ(f.ui.focused(), f.list);
+
+  // Back closes it unchanged and is not taken for the screen's own back.
+  int backs = 0;
+  f.ui.back_requested.connect([&] { ++backs; });
+  f.nav(UiNav::ACCEPT);
+  EXPECT_EQ(f.ui.focused(), f.list->popup_row(2));
+  f.ui.feed(UiEvent::navigate(UiNav::BACK));
+  EXPECT_FALSE(f.ui.cancel_pressed());
+  f.ui.end_frame();
+  EXPECT_EQ(backs, 0);
+  EXPECT_EQ(f.popup(), nullptr);
+  EXPECT_EQ(f.picks.size(), 1u);
+
+  // A click outside the frame closes it; a click on a row chooses.
+  f.list->press();
+  f.ui.layout();
+  f.ui.feed(UiEvent::pointer_down({700, 580}));
+  f.ui.end_frame();
+  EXPECT_EQ(f.popup(), nullptr);
+  f.list->press();
+  f.ui.layout();
+  const Vec2 at = f.list->popup_row(0)->rect().center();
+  f.ui.feed(UiEvent::pointer_down(at));
+  f.ui.feed(UiEvent::pointer_up(at));
+  f.ui.end_frame();
+  EXPECT_EQ(f.picks, (std::vector<int>{2, 0}));
+  EXPECT_EQ(f.popup(), nullptr);
+}
+
+TEST(OptionListPopupTest, RowsShowTheirIconsAndTheFrameStaysInTheWindow) {
+  PopupFixture f(560.0f);  // the list near the bottom edge
+  f.list->select(2);        // shows no icon itself
+  f.list->press();
+  f.ui.end_frame();
+  RecordingCanvasBackend rec(f.ui.fonts());
+  Canvas canvas(rec);
+  canvas.begin_frame(f.ui.size());
+  f.ui.draw(canvas);
+  canvas.end_frame();
+  const Rect2 fr = f.frame();
+  EXPECT_GE(fr.top(), 0.0f);
+  EXPECT_LE(fr.bottom(), 600.0f);
+  EXPECT_EQ(fr.pos.x, 20.0f);
+  EXPECT_EQ(fr.size.x, 400.0f);
+  // One icon for each of the two rows that have one.
+  int in_rows = 0;
+  for (const DrawCommand& d : rec.commands())
+    for (int i = 0; i < 3; ++i)
+      if (d.kind == DrawKind::IMAGE && f.list->popup_row(i)->rect().contains(d.points[0])) {
+        ++in_rows;
+        EXPECT_LE(d.points[1].x - d.points[0].x, f.list->icon_max_width + 1e-3f);
+      }
+  EXPECT_EQ(in_rows, 2);
+  for (const char* t : {"rifle", "pistol", "shotgun"}) EXPECT_FALSE(rec.find_text(t).empty()) << t;
+}
+
 TEST(UiRootTest, CancelPressedLastsUntilTheFrameEnds) {
   UiRoot ui;
   EXPECT_FALSE(ui.cancel_pressed());

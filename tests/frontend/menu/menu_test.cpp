@@ -3,6 +3,10 @@
 // of joining.
 #include "menu_fixture.h"
 #include "arena/gfx.h"
+#include "core/actor/actor.h"
+#include "core/api/player_view_api.h"
+#include "core/match/backrooms_api.h"
+#include "core/match/match.h"
 #include "support/value_print.h"
 
 #include <filesystem>
@@ -103,7 +107,7 @@ TEST_F(MenuTest, EveryScreenFitsTheLeftPanel) {
   real->ui().set_size(Vec2(640.0f, 720.0f));
   // (The online screen listens on the network; its list is checked with the
   // LAN tests.)
-  for (const char* id : {"main", "play", "local", "host", "connecting", "loadout", "settings", "controls", "pause"}) {
+  for (const char* id : {"main", "play", "local", "host", "connecting", "loadout", "settings", "controls", "pause", "levels"}) {
     real->show_screen(id);
     real->ui().layout();
     EXPECT_FLOAT_EQ(real->panel()->rect().size.x, 470.0f) << id;
@@ -290,10 +294,27 @@ TEST_F(MenuTest, LoadoutPairsTurnIntoPresetsOrCustom) {
   EXPECT_EQ(prim->items()[size_t(p5)], G::wdata("p5").name + "   (in the other slot)");
   EXPECT_EQ(prim->selected_text(), G::wdata("wasp").name + "   " + G::wdata("wasp").cls);
   for (int i = 0; i < int(G::WEAPON_IDS.size()); ++i) EXPECT_NE(prim->icon(i), nullptr) << i;
+  // Every item is chosen from the pop-up in turn; the other slot's cannot be.
   for (int i = 0; i < int(G::WEAPON_IDS.size()); ++i) {
-    picker("PRIMARY")->press();
-    EXPECT_NE(G::loadout().get("primary").as_string(), "p5");
+    OptionList* list = picker("PRIMARY");
+    list->press();
+    ASSERT_NE(list->popup(), nullptr);
+    Button* row = list->popup_row(i);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->enabled(), i != p5);
+    row->press();
+    if (i == p5) row->_on_nav(UiNav::BACK);  // its row does nothing; back closes
+    tree->step_lockstep();
+    const std::string want = i == p5 ? G::WEAPON_IDS[size_t(i - 1)] : G::WEAPON_IDS[size_t(i)];
+    EXPECT_EQ(G::loadout().get("primary").as_string(), want) << i;
+    EXPECT_EQ(real->panel()->parent()->find("OptionPopup"), nullptr) << i;
   }
+  // A pop-up left open goes with its screen.
+  picker("PRIMARY")->press();
+  real->show_screen("main");
+  tree->step_lockstep();
+  EXPECT_EQ(real->panel()->parent()->find("OptionPopup"), nullptr);
+  press("LOADOUT");
   // The description line follows the pick.
   const std::string now = G::loadout().get("primary").as_string();
   const std::vector<std::string> t = texts();
@@ -361,6 +382,108 @@ TEST(MenuAddress, OnlyFourPartsAndARealPort) {
       EXPECT_EQ(port, c.port) << c.text;
     }
   }
+}
+
+}  // namespace
+}  // namespace quorl
+
+namespace quorl {
+namespace {
+
+using test::MenuTest;
+
+// A view that shows nothing, so the match has a local actor.
+class BareView : public Node, public PlayerViewApi {};
+
+// The exploration driver's fields as the levels screen reads them, and the
+// travels asked of it.
+class LevelsDriver : public BackroomsApi {
+ public:
+  void travel_all(const std::string& id, const std::string& why) override { travels.push_back(id + "|" + why); }
+  std::vector<std::string> travels;
+};
+
+class MenuLevelsTest : public MenuTest {
+ protected:
+  void SetUp() override {
+    MenuTest::SetUp();
+    Match::hooks.make_view = [](Match&, Actor*, int, int) -> std::unique_ptr<Node> { return std::make_unique<BareView>(); };
+    Match::hooks.make_backrooms = [this](Match&) -> std::unique_ptr<BackroomsApi> {
+      auto d = std::make_unique<LevelsDriver>();
+      driver = d.get();
+      return d;
+    };
+  }
+  void TearDown() override {
+    MenuTest::TearDown();
+    Match::hooks = {};
+  }
+  LevelsDriver* driver = nullptr;
+};
+
+TEST_F(MenuLevelsTest, PauseListsTheExplorationEntriesOnlyInside) {
+  start();
+  start_offline_match();
+  Actor* me = shell->game->local_actor();
+  ASSERT_NE(me, nullptr);
+  real->toggle_pause();
+  EXPECT_EQ(button("LEVELS YOU HAVE REACHED"), nullptr);
+  EXPECT_EQ(button("LEAVE THE BACKROOMS"), nullptr);
+  real->toggle_pause();
+  me->in_backrooms = true;
+  real->toggle_pause();
+  const std::vector<std::string> t = texts();
+  ASSERT_GE(t.size(), 4u);
+  EXPECT_EQ(t[0], "RESUME");
+  EXPECT_EQ(t[1], "LEVELS YOU HAVE REACHED");
+  EXPECT_EQ(t[2], "LEAVE THE BACKROOMS");
+  EXPECT_EQ(t[3], "LOADOUT");
+  press("LEVELS YOU HAVE REACHED");
+  EXPECT_EQ(real->screen(), "levels");
+  EXPECT_EQ(real->title_label()->text, "THE BACKROOMS");
+}
+
+TEST_F(MenuLevelsTest, LevelsListVisitedInCatalogueOrderAndTravel) {
+  start();
+  start_offline_match();
+  ASSERT_NE(driver, nullptr);
+  driver->order = {"0", "1", "2", "!", "37"};
+  driver->visited = {"37", "0", "!"};  // first-visit order
+  driver->level_names = {{"0", {"Level 0", "The Lobby"}},
+                         {"1", {"Level 1", "Habitable Zone"}},
+                         {"!", {"Level !", "Run For Your Life"}},
+                         {"37", {"Level 37", "Sublimity"}}};
+  driver->cur_id = "!";
+  driver->health = 0.999f;
+  driver->sanity = 0.5f;
+  driver->thirst = 0.256f;
+  driver->bottles = 2;
+  real->toggle_pause();
+  real->_go("levels");
+  const std::vector<std::string> t = texts();
+  ASSERT_GE(t.size(), 2u);
+  EXPECT_EQ(t[1], "Condition: body 99%   mind 50%   thirst 25%   almond water 2 of 3");
+  std::vector<std::string> levels;
+  for (const std::string& x : t)
+    if (x.rfind("Level ", 0) == 0) levels.push_back(x);
+  EXPECT_EQ(levels, (std::vector<std::string>{"Level 0  -  The Lobby", "Level !  -  Run For Your Life",
+                                               "Level 37  -  Sublimity"}));
+  EXPECT_TRUE(button("Level !")->text_color.has_value());  // the current level stands out
+  EXPECT_FALSE(button("Level 0")->text_color.has_value());
+  EXPECT_EQ(t.back(), "BACK");
+
+  // The corridor length is only stored.
+  EXPECT_EQ(button("LEVEL ! CORRIDOR")->text, "LEVEL ! CORRIDOR:   10 KM (AS WRITTEN)");
+  press("LEVEL ! CORRIDOR");
+  EXPECT_EQ(G::settings.get("br_run").as_int(), 1);
+  EXPECT_TRUE(driver->travels.empty());
+
+  // Choosing a level travels there with no reason and closes the menu.
+  ASSERT_TRUE(tree->is_paused());
+  press("Level 37");
+  EXPECT_EQ(driver->travels, std::vector<std::string>{"37|"});
+  EXPECT_FALSE(real->is_open());
+  EXPECT_FALSE(tree->is_paused());
 }
 
 }  // namespace

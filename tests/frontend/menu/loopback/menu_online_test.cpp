@@ -74,6 +74,14 @@ TEST_F(MenuTest, LanListShowsFreshMatchesOnTheNetClock) {
   real->ui().layout();
   EXPECT_FLOAT_EQ(real->panel()->rect().size.x, 470.0f);
   EXPECT_LE(list->rect().right(), 470.0f - 28.0f + 0.5f);
+  // A match with the focus keeps it through the next rebuilds.
+  real->ui().request_focus(list->child(1));
+  tree->step_lockstep();
+  for (int i = 0; i < 62; ++i) tree->step_lockstep();
+  auto* focused = dynamic_cast<Button*>(real->ui().focused());
+  ASSERT_NE(focused, nullptr);
+  EXPECT_EQ(focused->parent(), real->lan_box());
+  EXPECT_EQ(focused->text.rfind("Odd", 0), 0u);
   net->found = Value::map();
   for (int i = 0; i < 31; ++i) tree->step_lockstep();
   EXPECT_EQ(real->status_label()->text, "Searching for games on this network…");
