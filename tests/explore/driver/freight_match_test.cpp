@@ -3,6 +3,8 @@
 // on to Level 1, then back into the match.
 #include "driver_fixture.h"
 
+#include "nearest_point.h"
+
 #include <chrono>
 #include <thread>
 
@@ -49,10 +51,7 @@ TEST_F(FreightMatch, DoorLevel0ManilaRoomLevel1AndBack) {
   std::optional<BrExitPoint> best;
   for (int i = 0; i < 600 && !best; ++i) {
     steps_waiting(1);
-    for (const auto& [k, c] : b.chunks)
-      for (const BrExitPoint& p : c.exits)
-        if (p.exit == *manila && (!best || glm::distance(p.pos, me.feet()) < glm::distance(best->pos, me.feet())))
-          best = p;
+    best = nearest_point(b, *manila, me.feet());
   }
   ASSERT_TRUE(best) << "a manila room within the loaded square";
   const BrExitDef& exit = b.L.exits.at(size_t(best->exit));
