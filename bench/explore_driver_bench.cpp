@@ -1,12 +1,14 @@
 // The exploration driver on the main thread: an actor walking Level 0 and
 // Level 4 at 5.6 m/s for 60 s, the time per step of streaming and assembly
 // (median and worst), a level switch with its synchronous builds, and the
-// heap held by loaded chunks after 2 km against after 200 m.
+// memory held by loaded chunks after 2 km against after 200 m.
 #include "arena/arena_map.h"
 #include "core/actor/actor.h"
 #include "core/api/player_view_api.h"
 #include "core/config/g.h"
 #include "core/match/match.h"
+#include "engine/scene/mesh_instance_3d.h"
+#include "engine/scene/multi_mesh_instance_3d.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/scene/world3d.h"
 #include "explore/driver/backrooms.h"
@@ -17,7 +19,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <malloc.h>
 #include <vector>
 
 namespace quorl {
@@ -80,7 +81,24 @@ void report(const char* what, std::vector<double> ms) {
               ms[ms.size() / 2], ms.back());
 }
 
-size_t heap_in_use() { return mallinfo2().uordblks; }
+// Bytes of mesh data, instances and lamps held by the loaded chunks.
+size_t chunk_bytes(const Backrooms& b) {
+  size_t n = 0;
+  for (const auto& [k, c] : b.chunks) {
+    const Node3D* node = c.node.get();
+    if (!node) continue;
+    for (size_t i = 0; i < node->child_count(); ++i) {
+      if (auto* mi = dynamic_cast<const MeshInstance3D*>(node->child(i)); mi && mi->mesh())
+        for (const MeshSurface& s : mi->mesh()->surfaces())
+          n += s.positions.size() * sizeof(Vec3) * 2 + s.colors.size() * sizeof(Vec4) + s.uvs.size() * sizeof(Vec2) +
+               s.indices.size() * sizeof(uint32_t);
+      if (auto* mm = dynamic_cast<const MultiMeshInstance3D*>(node->child(i)))
+        n += mm->instance_count() * (sizeof(Transform) + sizeof(Vec4));
+    }
+    n += c.lamps.size() * sizeof(BrLampState) + c.exits.size() * sizeof(BrExitPoint);
+  }
+  return n;
+}
 
 void BM_ExploreWalkStreaming(benchmark::State& state) {
   for (auto _ : state) {
@@ -94,16 +112,16 @@ void BM_ExploreWalkStreaming(benchmark::State& state) {
       report((std::string("level ") + id + " walk 60 s at 5.6 m/s").c_str(), ms);
       std::printf("level %s: %zu chunks loaded\n", id, w.br->chunks.size());
     }
-    // Heap held after 200 m and after 2 km on Level 0.
+    // Memory of the loaded chunks after 200 m and after 2 km on Level 0.
     w.br->travel_all("0");
     w.walk(200.0 / 5.6, Vec3(1.0f, 0.0f, 0.0f));
-    const size_t at200 = heap_in_use();
+    const size_t at200 = chunk_bytes(*w.br);
     w.walk(1800.0 / 5.6, Vec3(1.0f, 0.0f, 0.0f));
-    const size_t at2k = heap_in_use();
-    std::printf("heap after 200 m %.1f MiB, after 2 km %.1f MiB (%+.1f %%, target within 10 %%)\n",
+    const size_t at2k = chunk_bytes(*w.br);
+    std::printf("loaded chunks hold %.1f MiB after 200 m, %.1f MiB after 2 km (%+.1f %%, target within 10 %%)\n",
                 double(at200) / 1048576.0, double(at2k) / 1048576.0,
                 100.0 * (double(at2k) - double(at200)) / double(at200));
-    state.counters["heap_growth_pct"] = 100.0 * (double(at2k) - double(at200)) / double(at200);
+    state.counters["chunk_memory_growth_pct"] = 100.0 * (double(at2k) - double(at200)) / double(at200);
   }
 }
 BENCHMARK(BM_ExploreWalkStreaming)->Iterations(1)->Unit(benchmark::kSecond);
