@@ -168,6 +168,7 @@ void PlayerView::apply_graphics() {
   apply_torch_quality();
   if (Match* m = match())
     if (auto* arena = dynamic_cast<ArenaMap*>(m->map.get())) arena->apply_quality();
+  if (BackroomsApi* b = _br()) b->apply_quality();
 }
 
 // --- queries -----------------------------------------------------------------

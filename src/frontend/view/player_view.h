@@ -112,7 +112,8 @@ class PlayerView : public Node, public PlayerViewApi, public OverlayItem {
   void rumble(int ms, float amp) override;
   void set_backrooms(bool on) override;
   // A new exploration level begins (also on entering the mode).
-  void on_level();
+  void on_level() override;
+  void fade_opaque() override { fade = 1.0f; }
 
   // --- OverlayItem: the HUD and the on-screen controls, in the view's rectangle
   int overlay_layer() const override { return VIEWS_LAYER; }

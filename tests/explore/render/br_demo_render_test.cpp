@@ -1,0 +1,129 @@
+// A demonstration, run only when asked (--gtest_also_run_disabled_tests
+// --gtest_filter='*Demo*'): an offline freight match in which injected
+// commands walk the player through the secret door and along Level 0, into
+// the nearest manila room and on to Level 1, then travel as the pause list
+// does to Levels 4, 5 and 37. One picture per stop; chunk counts printed.
+#include "core/actor/actor.h"
+#include "core/config/g.h"
+#include "engine/render/render_test_util.h"
+#include "explore/driver/backrooms.h"
+#include "frontend/view/player_view.h"
+#include "support/arena_match.h"
+#include "../driver/nearest_point.h"
+#include "support/test_output.h"
+
+#include <cstdio>
+
+namespace quorl::test {
+namespace {
+
+// Stands in for the player's hands after the views wrote their commands.
+class Walker : public Node {
+ public:
+  Walker() : Node("Walker") { set_physics_priority(-8); }
+  Actor* a = nullptr;
+  Vec2 move{0.0f};
+
+ protected:
+  void _physics_process(double) override {
+    if (a) a->c_move = move;
+  }
+};
+
+class BrDemo : public SizedRenderFixture<640, 360> {
+ protected:
+  void SetUp() override {
+    SizedRenderFixture::SetUp();
+    G::reset();
+    PlayerView::platform.add_target = [r = renderer.get()](const World3D* w) { return r->add_target(w); };
+    PlayerView::platform.remove_target = [r = renderer.get()](const std::shared_ptr<RenderTarget>& t) {
+      r->remove_target(t);
+    };
+    Match::hooks.make_view = [](Match& m, Actor* a, int slot, int n) -> std::unique_ptr<Node> {
+      auto v = std::make_unique<PlayerView>();
+      v->setup(&m, a, slot, n);
+      return v;
+    };
+    Match::hooks.place_view = [](Node& v, const ViewRect& r) { static_cast<PlayerView&>(v).place(r); };
+    Match::hooks.make_view_layer = [] { return std::make_unique<Node>("ViewLayer"); };
+    Backrooms::install_hook();
+  }
+  void TearDown() override {
+    tree.reset();
+    Match::hooks = {};
+    PlayerView::platform = {};
+    SizedRenderFixture::TearDown();
+  }
+  void run(int n) {
+    for (int i = 0; i < n; ++i) {
+      tree->step_lockstep();
+      for (const TaskRef& t : br()->_tasks)
+        if (t) t->wait();
+    }
+  }
+  Backrooms* br() { return static_cast<Backrooms*>(match->backrooms.get()); }
+  void stop(const std::string& name) {
+    renderer->render_frame();
+    auto* v = static_cast<PlayerView*>(match->views.at(0).get());
+    const Image img = renderer->capture_target(*v->sv);
+    save_step(img, name);
+    std::printf("DEMO %s: level %s, %zu chunks loaded, %zu queued\n", name.c_str(), br()->cur_id.c_str(),
+                br()->chunks.size(), br()->queued.size());
+  }
+  Match* match = nullptr;
+};
+
+TEST_F(BrDemo, DISABLED_DemoDoorLevel0ManilaLevel1AndTravels) {
+  ArenaMap* arena = build_arena(*tree, "freight");
+  match = start_match(*arena, Value::map({{"mode", "tdm"}, {"bots", 0}, {"local_players", 1}}));
+  auto* walker = tree->root()->make_child<Walker>();
+  for (int i = 0; i < 600 && match->state != "play"; ++i) run(1);
+  Actor* me = match->local_actor();
+  ASSERT_NE(me, nullptr);
+  walker->a = me;
+  // Two metres before the door, facing it, then forward until it offers itself.
+  const Vec3 door = match->arena.secret_door_pos;
+  me->teleport(Vec3(door.x, door.y - 1.5f, door.z + 2.2f));
+  me->yaw = 0.0f;
+  me->pitch = 0.0f;
+  walker->move = Vec2(0.0f, 1.0f);
+  for (int i = 0; i < 120 && match->interact_prompt(me).empty(); ++i) run(1);
+  walker->move = Vec2(0.0f);
+  stop("door");
+  ASSERT_EQ(match->interact_prompt(me), "OPEN  ???");
+  match->try_interact(*me);
+  ASSERT_TRUE(me->in_backrooms);
+  run(30);
+  stop("level0_arrival");
+  walker->move = Vec2(0.0f, 1.0f);
+  run(180);
+  walker->move = Vec2(0.0f);
+  stop("level0_walk");
+
+  Backrooms& b = *br();
+  const std::optional<int> manila = b.L.tag_exit("manila");
+  ASSERT_TRUE(manila);
+  std::optional<BrExitPoint> best;
+  for (int i = 0; i < 600 && !best; ++i) {
+    run(1);
+    best = nearest_point(b, *manila, me->feet());
+  }
+  ASSERT_TRUE(best);
+  me->teleport(best->pos + Vec3(0.0f, 0.1f, 0.0f));
+  run(2);
+  stop("manila_room");
+  match->try_interact(*me);
+  if (b.cur_id == "0") b.travel_all(b.L.exits.at(size_t(best->exit)).to.value_or("1"));
+  run(60);
+  stop("level1");
+  EXPECT_EQ(b.cur_id, "1");
+  for (const char* id : {"4", "5", "37"}) {
+    b.travel_all(id);
+    run(90);
+    stop(std::string("level") + id);
+    EXPECT_EQ(b.cur_id, id);
+  }
+}
+
+}  // namespace
+}  // namespace quorl::test
