@@ -3,7 +3,7 @@
 // exploration environment, without and with the pass. Goal: the pass costs at
 // most 10 % of the frame.
 #include "bench_window.h"
-#include "core/match/backrooms.h"
+#include "core/match/backrooms_api.h"
 #include "engine/mesh/primitive_mesh.h"
 #include "engine/mesh/surface_material.h"
 #include "engine/render/renderer.h"
@@ -46,7 +46,7 @@ void BM_ExploreFrame(benchmark::State& state) {
   auto* cam = world->make_child<Camera3D>("cam");
   cam->make_current();
   cam->set_position(Vec3(0.0f, 1.6f, 2.0f));
-  cam->set_environment(Backrooms::start_env());
+  cam->set_environment(BackroomsApi::start_env());
   auto t = r.add_target(world);
   t->set_camera(cam);
   t->post.on = state.range(0) != 0;

@@ -30,6 +30,10 @@ class PlayerViewApi {
   virtual void on_match_end() {}
   virtual void apply_graphics() {}
   virtual void set_backrooms(bool /*on*/) {}
+  // The exploration mode placed the viewed actor on a new level.
+  virtual void on_level() {}
+  // Makes the exploration fade fully opaque (it clears by itself).
+  virtual void fade_opaque() {}
 
   // the viewed actor's life and weapons (called by Actor)
   virtual void on_spawn() {}

@@ -25,7 +25,7 @@
 #include "core/actor/actor_host.h"
 #include "core/match/announce_entry.h"
 #include "core/api/arena_api.h"
-#include "core/match/backrooms.h"
+#include "core/match/backrooms_api.h"
 #include "core/match/drop_entry.h"
 #include "core/match/grenade_entry.h"
 #include "core/config/match_config.h"
@@ -189,7 +189,7 @@ class Match : public Node, public ActorHost {
   std::string room_code;
 
   NodeRef<Node> fx;
-  NodeRef<Backrooms> backrooms;
+  NodeRef<BackroomsApi> backrooms;
   NodeRef<Node> view_layer;
 
   // --- roster: children of the match, removed only through _remove_actor

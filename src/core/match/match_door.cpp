@@ -1,7 +1,7 @@
 // The secret door: the prompt at it, the way into the exploration mode and
 // the way back into the match, and a server's check of a client's word that
 // it went in.
-#include "core/match/backrooms.h"
+#include "core/match/backrooms_api.h"
 #include "core/match/match.h"
 #include "core/net/net.h"
 #include "core/api/player_view_api.h"
@@ -21,7 +21,7 @@ constexpr float MIN_LOOK_LEN = 0.01f;  // an eye inside the door point sees no d
 std::string Match::interact_prompt(const Actor* a) const {
   if (!a || !a->alive) return "";
   if (a->in_backrooms) {
-    Backrooms* br = backrooms.get();
+    BackroomsApi* br = backrooms.get();
     return br ? br->prompt(a->feet()) : "";
   }
   const Vec3 to = arena.secret_door_pos - a->eye_pos();
@@ -33,7 +33,7 @@ std::string Match::interact_prompt(const Actor* a) const {
 
 void Match::try_interact(Actor& a) {
   if (interact_prompt(&a).empty()) return;
-  Backrooms* br = backrooms.get();
+  BackroomsApi* br = backrooms.get();
   if (a.in_backrooms) {
     if (br) br->use_exit(a);
     return;

@@ -16,6 +16,8 @@ namespace quorl {
 class Actor;
 class Match;
 
+class BackroomsApi;
+
 // A view's part of the screen as fractions of its size (anchored, no margin).
 struct ViewRect {
   float left = 0.0f;
@@ -35,6 +37,9 @@ struct MatchHooks {
   std::function<std::unique_ptr<Node>()> make_view_layer;
   // The pooled combat effects of the match.
   std::function<std::unique_ptr<Node>(Match& match)> make_fx;
+  // The exploration mode's driver, made after the effect pools and before the
+  // view layer and every actor; null: the least driver of the core.
+  std::function<std::unique_ptr<BackroomsApi>(Match& match)> make_backrooms;
   // The model of a piece of match equipment, asked only outside the server
   // role; empty or null: the piece is not drawn. A grenade's origin is its
   // centre; an ammunition box's and a turret's origin is their ground point,

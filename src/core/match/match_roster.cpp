@@ -1,6 +1,6 @@
 // Match setup and removal, the roster (actors, ids, bots, teams) and the
 // player views with their split-screen layout.
-#include "core/match/backrooms.h"
+#include "core/match/backrooms_api.h"
 #include "core/bots/bot_brain.h"
 #include "core/config/g.h"
 #include "core/match/match.h"
@@ -44,7 +44,10 @@ void Match::_ready() {
   std::unique_ptr<Node> fx_node = hooks.make_fx ? hooks.make_fx(*this) : nullptr;
   if (!fx_node) fx_node = std::make_unique<Node>("Fx");
   fx = add_child(std::move(fx_node));
-  backrooms = make_child<Backrooms>();
+  std::unique_ptr<BackroomsApi> br = hooks.make_backrooms ? hooks.make_backrooms(*this) : nullptr;
+  if (!br) br = std::make_unique<BackroomsApi>();
+  backrooms = br.get();
+  add_child(std::move(br));
   std::unique_ptr<Node> layer = hooks.make_view_layer ? hooks.make_view_layer() : nullptr;
   if (!layer) layer = std::make_unique<Node>("ViewLayer");
   view_layer = add_child(std::move(layer));

@@ -1,7 +1,7 @@
 // The match's fixed step: clock, the four states and their timers,
 // regeneration and respawn countdowns, the result and the server's return to
 // its lobby.
-#include "core/match/backrooms.h"
+#include "core/match/backrooms_api.h"
 #include "core/bots/bot_brain.h"
 #include "core/config/g.h"
 #include "core/shell/main.h"
@@ -162,7 +162,7 @@ bool Match::won_by(const Actor* a) const {
 }
 
 std::string Match::host_step_snd() const {
-  if (Backrooms* b = backrooms.get()) return b->step_snd();
+  if (BackroomsApi* b = backrooms.get()) return b->step_snd();
   return "step";
 }
 

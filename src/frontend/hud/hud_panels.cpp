@@ -231,7 +231,7 @@ void Hud::_speakers(Frame& f) {
 // --- exploration ------------------------------------------------------------------------
 
 void Hud::_explore(Frame& f) {
-  const Backrooms* br = f.m.backrooms.get();
+  const BackroomsApi* br = f.m.backrooms.get();
   const Color ink(0.95f, 0.93f, 0.85f);
   const float t = f.v.br_t;
   if (br && t < 6.0f) {

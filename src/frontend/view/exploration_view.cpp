@@ -5,7 +5,7 @@
 #include "core/actor/actor.h"
 #include "core/actor/input_source.h"
 #include "core/config/g.h"
-#include "core/match/backrooms.h"
+#include "core/match/backrooms_api.h"
 #include "core/match/match.h"
 #include "engine/scene/camera_3d.h"
 #include "engine/scene/spot_light_3d.h"
@@ -23,10 +23,10 @@ namespace {
 constexpr float STOP_PERIOD = 1.0f / 12.0f;
 constexpr float HUM_REACH = 7.0f;
 
-const Value& level_key(const Backrooms* br, const char* key) {
+const Value& level_key(const BackroomsApi* br, const char* key) {
   static const Value none;
-  if (!br || !br->L.is_map()) return none;
-  return br->L.get(key);
+  if (!br || !br->level_keys.is_map()) return none;
+  return br->level_keys.get(key);
 }
 
 }  // namespace
@@ -53,7 +53,7 @@ ImageRef PlayerView::torch_cookie() {
   return made;
 }
 
-Backrooms* PlayerView::_br() const {
+BackroomsApi* PlayerView::_br() const {
   const Match* m = match();
   return m ? m->backrooms.get() : nullptr;
 }
@@ -101,7 +101,7 @@ void PlayerView::set_backrooms(bool on) {
   if (on) {
     if (a) _br_last = a->feet();
     if (cam) {
-      const Backrooms* br = _br();
+      const BackroomsApi* br = _br();
       cam->set_environment(br ? br->env : nullptr);
       cam->set_attributes(br ? br->cam_attr : nullptr);
       cam->edit().far = 900.0f;
@@ -122,7 +122,7 @@ void PlayerView::set_backrooms(bool on) {
     sv->post.on = false;
   }
   if (a) {
-    a->br_cap = Backrooms::DEFAULT_CAP;
+    a->br_cap = BackroomsApi::DEFAULT_CAP;
     a->br_swim = false;
   }
 }
@@ -134,7 +134,7 @@ void PlayerView::on_level() {
   fade = 1.0f;
   if (flash) flash->edit().shadow_enabled = G::settings.get("quality").as_float(3.0) >= 1.0;
   apply_torch_quality();
-  const Backrooms* br = _br();
+  const BackroomsApi* br = _br();
   const Value& c = level_key(br, "cast");
   const Value& g = level_key(br, "grain");
   postfx.set("cast", c.is_vec3() ? c : Value(Vec3(1.0f)));
@@ -146,7 +146,7 @@ Vec4 PlayerView::_br_sway(const Actor& a, float dt) {
   _br_clock += dt;
   const float c = _br_clock;
   const float s = clampf(a.anim_speed / 4.0f, 0.0f, 1.0f);
-  const Backrooms* br = _br();
+  const BackroomsApi* br = _br();
   bob_t += dt * a.anim_speed * 1.7f;
   Vec4 o;
   o.x = std::sin(1.1f * c) * 0.004f + std::sin(2.7f * c) * 0.002f;
@@ -158,7 +158,7 @@ Vec4 PlayerView::_br_sway(const Actor& a, float dt) {
 
 void PlayerView::br_frame(float dt) {
   Actor* a = viewed();
-  Backrooms* br = _br();
+  BackroomsApi* br = _br();
   br_t += dt;
   if (a) {
     const Vec3 p = a->feet();

@@ -42,7 +42,7 @@ class Node3D;
 class OmniLight3D;
 class SoundLoop;
 class SpotLight3D;
-class Backrooms;
+class BackroomsApi;
 class TouchControls;
 class World3D;
 
@@ -227,7 +227,7 @@ class PlayerView : public Node, public PlayerViewApi, public OverlayItem {
   uint32_t _body_layer() const;
 
   void _make_arms();
-  Backrooms* _br() const;
+  BackroomsApi* _br() const;
   // The exploration camera's breathing and walking: pitch, yaw and roll to
   // add, and the eye's drop.
   Vec4 _br_sway(const Actor& a, float dt);

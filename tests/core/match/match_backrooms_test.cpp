@@ -10,19 +10,19 @@ using MatchBackrooms = MatchTest;
 
 TEST_F(MatchBackrooms, DriverResetsCapsOfActorsInsideBeforeTheyStep) {
   start(Value::map({{"bots", 1}}));
-  Backrooms* br = match->backrooms.get();
+  BackroomsApi* br = match->backrooms.get();
   ASSERT_NE(br, nullptr);
-  EXPECT_EQ(br->level, -1);
-  br->health = 10.0f;
-  br->thirst = 50.0f;
+  EXPECT_EQ(br->cur_id, "");
+  br->health = 0.1f;
+  br->thirst = 0.5f;
   const Vec3 entry = br->entry_point();
-  EXPECT_EQ(br->level, 0);
-  EXPECT_FLOAT_EQ(br->health, 100.0f);
+  EXPECT_EQ(br->cur_id, "0");
+  EXPECT_FLOAT_EQ(br->health, 1.0f);
   EXPECT_FLOAT_EQ(br->thirst, 0.0f);
   EXPECT_LT(entry.y, -300.0f);  // far below every arena
-  br->health = 40.0f;
+  br->health = 0.4f;
   br->entry_point();  // later calls keep the stats
-  EXPECT_FLOAT_EQ(br->health, 40.0f);
+  EXPECT_FLOAT_EQ(br->health, 0.4f);
 
   Actor& in = *match->actor_list[0];
   Actor& out = *match->actor_list[1];
@@ -31,7 +31,7 @@ TEST_F(MatchBackrooms, DriverResetsCapsOfActorsInsideBeforeTheyStep) {
   in.br_swim = true;
   out.br_cap = 2.2f;
   steps(1);
-  EXPECT_FLOAT_EQ(in.br_cap, Backrooms::DEFAULT_CAP);
+  EXPECT_FLOAT_EQ(in.br_cap, BackroomsApi::DEFAULT_CAP);
   EXPECT_FALSE(in.br_swim);
   EXPECT_FLOAT_EQ(out.br_cap, 2.2f);
   EXPECT_EQ(br->prompt(in.feet()), "");

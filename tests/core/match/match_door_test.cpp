@@ -86,7 +86,7 @@ TEST_F(MatchDoor, InAndOutOfflineKeepsHealthAndAmmunition) {
   EXPECT_FLOAT_EQ(me.ads_amt, 0.0f);
   EXPECT_EQ(me.vel, Vec3(0.0f));
   EXPECT_EQ(me.feet(), match->backrooms->entry_point());
-  EXPECT_EQ(match->backrooms->level, 0);
+  EXPECT_EQ(match->backrooms->cur_id, "0");
   EXPECT_FLOAT_EQ(me.yaw, 0.0f);
   EXPECT_FLOAT_EQ(me.pitch, 0.0f);
   EXPECT_EQ(sound->played, (std::vector<std::string>{"door 0", "glitch -2"}));

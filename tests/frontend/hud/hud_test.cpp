@@ -127,7 +127,7 @@ TEST_F(HudTest, ASpectatorSeesOnlyTheScoreBarAndTheKillFeed) {
 TEST_F(HudTest, TheExplorationHudIsDrawnAlone) {
   start();
   play();
-  Backrooms* br = match->backrooms.get();
+  BackroomsApi* br = match->backrooms.get();
   ASSERT_NE(br, nullptr);
   br->entry_point();
   view().in_br = true;
@@ -144,7 +144,7 @@ TEST_F(HudTest, TheLevelNoticeFadesInAndOutWithTheLevelTime) {
   } cases[] = {{0.3f, 0.0f}, {1.1f, 0.5f}, {3.0f, 1.0f}, {5.25f, 0.5f}, {6.5f, 0.0f}};
   start();
   play();
-  Backrooms* br = match->backrooms.get();
+  BackroomsApi* br = match->backrooms.get();
   br->entry_point();
   br->notice = "you fell through the floor";
   view().in_br = true;
@@ -162,7 +162,7 @@ TEST_F(HudTest, TheLevelNoticeFadesInAndOutWithTheLevelTime) {
 
 TEST_F(HudTest, TheBottomMessageShowsOnlyWhileItsTimerRunsAndFadesInItsLastSecond) {
   start();
-  Backrooms* br = match->backrooms.get();
+  BackroomsApi* br = match->backrooms.get();
   view().in_br = true;
   view().br_t = 10.0f;
   br->say("the lights hum", 0.5f);

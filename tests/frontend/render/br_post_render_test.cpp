@@ -3,7 +3,7 @@
 // picture as it is and is reported once.
 #include "render_view_fixture.h"
 
-#include "core/match/backrooms.h"
+#include "core/match/backrooms_api.h"
 #include "support/test_output.h"
 
 namespace quorl::test {
@@ -27,18 +27,18 @@ class BrPost : public RenderViewTest {
     return px(img, img.width() / 2, img.height() / 2);
   }
   PlayerView* v = nullptr;
-  Backrooms* br = nullptr;
+  BackroomsApi* br = nullptr;
 };
 
 TEST_F(BrPost, ARedCastTurnsGreyRedAndFullDarknessBlack) {
-  br->L = Value::map({{"grain", 0.0}});
+  br->level_keys = Value::map({{"grain", 0.0}});
   v->set_backrooms(true);
   const Vec3 grey = centre("grey");
   EXPECT_GT(grey.g, 60.0f);
   EXPECT_NEAR(grey.r, grey.g, 3.0f);
   EXPECT_NEAR(grey.b, grey.g, 3.0f);
 
-  br->L = Value::map({{"cast", Vec3(1.0f, 0.0f, 0.0f)}, {"grain", 0.0}});
+  br->level_keys = Value::map({{"cast", Vec3(1.0f, 0.0f, 0.0f)}, {"grain", 0.0}});
   v->on_level();
   const Vec3 red = centre("red");
   EXPECT_NEAR(red.r, grey.r, 3.0f);

@@ -3,7 +3,7 @@
 // view leaves the mode.
 #include "render_view_fixture.h"
 
-#include "core/match/backrooms.h"
+#include "core/match/backrooms_api.h"
 #include "support/test_output.h"
 
 #include <algorithm>
@@ -16,7 +16,7 @@ using StopMotionRender = RenderViewTest;
 TEST_F(StopMotionRender, ThePictureChangesTwelveTimesASecond) {
   start(1);
   PlayerView* v = views[0];
-  Backrooms* br = match->backrooms.get();
+  BackroomsApi* br = match->backrooms.get();
   ASSERT_NE(br, nullptr);
   auto* box = world->make_child<MeshInstance3D>("box", PrimitiveMesh::mesh(PrimitiveMesh::box(Vec3(1.0f))));
   auto m = std::make_shared<SurfaceMaterial>();
@@ -24,7 +24,7 @@ TEST_F(StopMotionRender, ThePictureChangesTwelveTimesASecond) {
   m->unshaded = true;
   box->set_material_override(m);
   box->set_layers(G::VL_WORLD | G::VL_BACKROOMS);
-  br->L = Value::map({{"stopmo", true}});
+  br->level_keys = Value::map({{"stopmo", true}});
   v->set_backrooms(true);
   // Counts the frames of one second whose picture differs from the one before.
   auto changes = [&](const char* step) {

@@ -2,7 +2,7 @@
 // fades and the torch's light pattern, on a headless match.
 #include "view_fixture.h"
 
-#include "core/match/backrooms.h"
+#include "core/match/backrooms_api.h"
 #include "engine/scene/spot_light_3d.h"
 
 #include <cmath>
@@ -42,11 +42,11 @@ class ExploreView : public ViewTest {
     ASSERT_NE(br, nullptr);
   }
   void level(Value L) {
-    br->L = std::move(L);
+    br->level_keys = std::move(L);
     v->on_level();
   }
   PlayerView* v = nullptr;
-  Backrooms* br = nullptr;
+  BackroomsApi* br = nullptr;
 };
 
 TEST_F(ExploreView, EnteringAndLeavingSwitchCameraTargetAndActor) {

@@ -1,4 +1,4 @@
-#include "core/match/backrooms.h"
+#include "core/match/backrooms_api.h"
 
 #include "core/actor/actor.h"
 #include "core/match/match.h"
@@ -7,7 +7,7 @@
 
 namespace quorl {
 
-Match* Backrooms::_match() const {
+Match* BackroomsApi::_match() const {
   Node* p = parent();
   if (!p) return nullptr;
   if (p->id() != _parent_id) {
@@ -17,11 +17,12 @@ Match* Backrooms::_match() const {
   return _parent_match;
 }
 
-Vec3 Backrooms::entry_point() {
-  if (level < 0) {
-    level = 0;
-    health = 100.0f;
-    sanity = 100.0f;
+Vec3 BackroomsApi::entry_point() {
+  if (cur_id.empty()) {
+    cur_id = "0";
+    if (visited.empty()) visited.push_back(cur_id);
+    health = 1.0f;
+    sanity = 1.0f;
     thirst = 0.0f;
     bottles = 0;
     notice.clear();
@@ -30,18 +31,20 @@ Vec3 Backrooms::entry_point() {
   return LEVEL0_ENTRY;
 }
 
-std::string Backrooms::prompt(const Vec3& /*pos*/) const { return ""; }
+std::string BackroomsApi::prompt(const Vec3& /*pos*/) const { return ""; }
 
-void Backrooms::use_exit(Actor& a) {
+void BackroomsApi::use_exit(Actor& a) {
   if (prompt(a.feet()).empty()) return;
 }
 
-void Backrooms::say(std::string text, float t) {
+void BackroomsApi::travel_all(const std::string& /*id*/, const std::string& /*why*/) {}
+
+void BackroomsApi::say(std::string text, float t) {
   msg = std::move(text);
   msg_t = t;
 }
 
-void Backrooms::_physics_process(double dt) {
+void BackroomsApi::_physics_process(double dt) {
   msg_t = std::max(0.0f, msg_t - static_cast<float>(dt));
   Match* m = _match();
   if (!m) return;
@@ -57,7 +60,7 @@ void Backrooms::_physics_process(double dt) {
 
 namespace quorl {
 
-Value Backrooms::start_fx() {
+Value BackroomsApi::start_fx() {
   return Value::map({{"dark", 0.0},
                      {"phos", 0.0},
                      {"under", Value::array({0.0, 0.0, 0.0, 0.0})},
@@ -66,7 +69,7 @@ Value Backrooms::start_fx() {
                      {"hurt", 0.0}});
 }
 
-std::shared_ptr<Environment> Backrooms::start_env() {
+std::shared_ptr<Environment> BackroomsApi::start_env() {
   auto e = std::make_shared<Environment>();
   e->background = Environment::Background::SKY;
   e->ambient.source = Environment::AmbientSource::COLOR;
