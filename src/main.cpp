@@ -8,6 +8,7 @@
 #include "diag/headless_run.h"
 #include "diag/tester.h"
 #include "engine/io/console.h"
+#include "explore/driver/backrooms.h"
 #include "engine/os/os.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/scene/world3d.h"
@@ -79,6 +80,7 @@ int main(int argc, char** argv) {
   // Process-wide services first: G (command line, settings), then Net.
   G::hooks.set_frame_cap = [](int cap) { g_frame_cap = cap < 0 ? 0 : cap; };
   G::start(OS::cmdline_args());
+  Backrooms::install_hook();
 
   if (!G::server_mode) {
     // Diagnostic runs in lockstep step as fast as they can, without sleeping.

@@ -211,6 +211,33 @@ BodyId PhysicsWorld::add_convex(const ConvexShape& shape, const Transform& at, u
   return _insert(std::move(body));
 }
 
+bool PhysicsWorld::add_box(BodyId id, const BoxPart& b) {
+  auto it = _bodies.find(id);
+  if (it == _bodies.end() || it->second->kind != Body::Kind::BOXES) return false;
+  if (!finite_transform(b.placement) || !is_finite(b.size)) return false;
+  if (!(b.size.x > 0.0f && b.size.y > 0.0f && b.size.z > 0.0f)) return false;
+  Body& body = *it->second;
+  const btVector3 half = to_bt(b.size * 0.5f);
+  const btBoxShape* shape = nullptr;
+  for (const auto& owned : body.boxes)
+    if (owned->getHalfExtentsWithMargin() == half) {
+      shape = owned.get();
+      break;
+    }
+  if (!shape) {
+    Vec3 h = b.size * 0.5f;
+    auto owned = std::make_unique<btBoxShape>(half);
+    owned->setMargin(std::min({0.005f, 0.5f * h.x, 0.5f * h.y, 0.5f * h.z}));
+    shape = owned.get();
+    body.boxes.push_back(std::move(owned));
+  }
+  body.compound->addChildShape(to_bt(b.placement), const_cast<btBoxShape*>(shape));
+  body.child_boxes.push_back(shape);
+  body.update_bounds();
+  _sync_slot(body);
+  return true;
+}
+
 bool PhysicsWorld::remove_body(BodyId id) {
   auto it = _bodies.find(id);
   if (it == _bodies.end()) return false;

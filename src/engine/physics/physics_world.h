@@ -40,6 +40,9 @@ class PhysicsWorld : public std::enable_shared_from_this<PhysicsWorld> {
   // One static body of boxes; boxes of equal size share one shape.
   BodyId add_boxes(std::span<const BoxPart> boxes, const Transform& at = {}, uint32_t layer = 1,
                    NodeId owner = NO_NODE);
+  // One more box joins a body of boxes (placed in the body's frame; equal
+  // sizes share a shape); false for another kind of body or bad input.
+  bool add_box(BodyId id, const BoxPart& box);
   BodyId add_height_field(const HeightField& field, uint32_t layer = 1, NodeId owner = NO_NODE);
   // A body of one convex shape (character bodies use it).
   BodyId add_convex(const ConvexShape& shape, const Transform& at, uint32_t layer, NodeId owner = NO_NODE);

@@ -120,6 +120,8 @@ class Backrooms : public BackroomsApi {
   // scene object or chunk, and its step does nothing.
   explicit Backrooms(bool idle = false);
   ~Backrooms() override;
+  // The match's hook: an idle driver for a server's match.
+  static void install_hook();
 
   // what tests and tools inject
   // Where chunk tasks run; null: the process-wide pool.
@@ -273,6 +275,13 @@ class Backrooms : public BackroomsApi {
   void _level_env();
   void _level_sounds();
   void _place_views(const std::string& id);
+  void _place_views();
+  // A task's hand-back when its work threw: the key is asked for again.
+  void _failed(BrKey key, int64_t gid);
+  void _prune_tasks();
+  // The record the probe reads (the live one may change under it).
+  std::shared_ptr<const BrLevel> _probe_level;
+  NodeRef<Node3D> _world;
   Node3D* _world_node();
 
   bool _idle = false;

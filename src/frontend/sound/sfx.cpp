@@ -134,6 +134,60 @@ std::unique_ptr<SoundLoop> Sfx::make_loop(std::string_view sname, float vol_db, 
   return loop;
 }
 
+namespace {
+
+class SfxLoopPlayer : public LoopPlayer {
+ public:
+  SfxLoopPlayer(Sfx& sfx, bool positional, float unit_size, float max_dist)
+      : _sfx(&sfx), _player(std::make_unique<AudioPlayer>(sfx.server(), positional, "SFX")) {
+    _player->set_loop(true);
+    if (positional) {
+      _player->set_unit_distance(unit_size);
+      _player->set_max_distance(max_dist);
+    }
+  }
+  bool set_stream(std::string_view sname) override {
+    if (sname == _sname && _player->buffer()) return true;
+    _player->stop();
+    _sname = std::string(sname);
+    _player->set_buffer(nullptr);
+    return _attach();
+  }
+  bool has_stream() const override { return const_cast<SfxLoopPlayer*>(this)->_attach(); }
+  void set_volume_db(float db) override { _player->set_volume_db(db); }
+  float volume_db() const override { return _player->volume_db(); }
+  void set_pitch(float p) override { _player->set_pitch(p); }
+  float pitch() const override { return _player->pitch(); }
+  void set_position(const Vec3& pos) override { _player->set_position(pos); }
+  Vec3 position() const override { return _player->position(); }
+  void play() override {
+    if (_attach()) _player->play();
+  }
+  void stop() override { _player->stop(); }
+  bool playing() const override { return _player->is_playing(); }
+
+ private:
+  // The sound may be synthesised after the stream was picked.
+  bool _attach() {
+    if (_player->buffer()) return true;
+    if (_sname.empty()) return false;
+    const Sfx::Stream* s = Sfx::get() == _sfx ? _sfx->stream(_sname) : nullptr;
+    if (!s) return false;
+    _player->set_buffer(s->buffer);
+    return true;
+  }
+
+  Sfx* _sfx;
+  std::unique_ptr<AudioPlayer> _player;
+  std::string _sname;
+};
+
+}  // namespace
+
+std::unique_ptr<LoopPlayer> Sfx::make_loop_player(bool positional, float unit_size, float max_dist) {
+  return std::make_unique<SfxLoopPlayer>(*this, positional, unit_size, max_dist);
+}
+
 void Sfx::ensure_loop(SoundLoop& loop) {
   AudioPlayer& p = loop.player();
   if (!p.buffer()) {

@@ -66,6 +66,11 @@ class Sfx : public Node, public SoundService {
   void play3d(std::string_view sname, const Vec3& pos, float vol_db = 0.0f, float pitch = 1.0f,
               float max_dist = MAX_DISTANCE) override;
 
+  bool has_stream(std::string_view sname) const override { return stream(sname) != nullptr; }
+  // A loop player on "SFX" that its owner keeps; its sound attaches once it
+  // is synthesised.
+  std::unique_ptr<LoopPlayer> make_loop_player(bool positional, float unit_size, float max_dist) override;
+
   // loops: a new, stopped loop that the caller adds to its part of the tree.
   // `positional` is accepted for the callers' sake; loops are flat.
   std::unique_ptr<SoundLoop> make_loop(std::string_view sname, float vol_db = 0.0f, bool positional = false);

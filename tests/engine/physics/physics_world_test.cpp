@@ -160,6 +160,30 @@ TEST(PhysicsBodies, EqualBoxSizesShareOneShape) {
   }
 }
 
+TEST(PhysicsBodies, ABoxJoinsAnExistingBodyOutsideItsOldBounds) {
+  PhysicsWorld pw;
+  BodyId a = pw.add_boxes(std::vector<BoxPart>{box_at({0, -0.5f, 0}, {4, 1, 4})}, {}, 1, 77);
+  // Far beyond the first box: the body's bounds must grow for queries to see it.
+  EXPECT_FALSE(pw.intersect_ray({20, 5, 0}, {20, -5, 0}).has_value());
+  ASSERT_TRUE(pw.add_box(a, box_at({20, 0.5f, 0}, {1, 1, 1})));
+  EXPECT_EQ(pw.body_child_count(a), 2);
+  auto hit = pw.intersect_ray({20, 5, 0}, {20, -5, 0});
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_NEAR(hit->position.y, 1.0f, 1e-3f);
+  EXPECT_EQ(hit->owner, 77u);
+  EXPECT_EQ(hit->child, 1);
+  // an equal size shares the shape
+  ASSERT_TRUE(pw.add_box(a, box_at({-20, 0.5f, 0}, {1, 1, 1})));
+  EXPECT_EQ(pw.body_shape_count(a), 2);
+  // bad input and other bodies
+  EXPECT_FALSE(pw.add_box(a, box_at({0, 0, 0}, {0, 1, 1})));
+  EXPECT_FALSE(pw.add_box(a, box_at({std::nanf(""), 0, 0}, {1, 1, 1})));
+  EXPECT_FALSE(pw.add_box(a + 100, box_at({0, 0, 0}, {1, 1, 1})));
+  BodyId c = pw.add_convex(ConvexShape::sphere(0.5f), Transform(Vec3(0, 5, 0)), 1);
+  EXPECT_FALSE(pw.add_box(c, box_at({0, 0, 0}, {1, 1, 1})));
+  EXPECT_EQ(pw.body_child_count(a), 3);
+}
+
 TEST(PhysicsBodies, AddRemoveAndMoveAtRunTime) {
   PhysicsWorld pw;
   BodyId a = pw.add_boxes(std::vector<BoxPart>{box_at({0, -0.5f, 0}, {4, 1, 4})}, {}, 1, 77);
