@@ -2,6 +2,7 @@
 
 #include "core/config/g.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -23,9 +24,10 @@ std::string rand_target(const Vec3& p) {
   return rand_band(G::hash01(t(p.x), t(p.z), 17));
 }
 
-std::string used_key(const Vec3& p) {
-  auto r = [](float v) { return static_cast<long long>(std::llround(static_cast<double>(v) * 2.0)); };
-  return std::to_string(r(p.x)) + "," + std::to_string(r(p.y)) + "," + std::to_string(r(p.z));
+std::array<int, 3> used_key(const Vec3& p) {
+  // Placed points are finite; the clamp keeps the conversion defined however far.
+  auto r = [](float v) { return static_cast<int>(std::clamp(std::round(static_cast<double>(v) * 2.0), -2e9, 2e9)); };
+  return {r(p.x), r(p.y), r(p.z)};
 }
 
 bool is_supply(const std::string& act) { return act == "crate" || act == "supplies" || act == "camp"; }

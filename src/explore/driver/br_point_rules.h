@@ -5,6 +5,7 @@
 #include "engine/math/math.h"
 #include "explore/levels/br_exit_def.h"
 
+#include <array>
 #include <string>
 
 namespace quorl::br_pts {
@@ -17,7 +18,7 @@ std::string rand_band(double h);
 std::string rand_target(const Vec3& p);
 // The key under which a used point is remembered: its position doubled and
 // rounded per axis.
-std::string used_key(const Vec3& p);
+std::array<int, 3> used_key(const Vec3& p);
 // The prompt of a point found in reach.
 std::string prompt_of(const BrExitDef& def, bool used, double power_t);
 // Whether using this act spends the point for the rest of the level's visit.

@@ -49,7 +49,8 @@ TEST(BrPrompt, PowerAndSpentSupplies) {
 }
 
 TEST(BrPrompt, UsedKeyRoundsHalfMetres) {
-  EXPECT_EQ(used_key(Vec3(1.0f, 0.0f, -2.6f)), used_key(Vec3(1.1f, 0.1f, -2.55f)));
+  EXPECT_EQ(used_key(Vec3(1.0f, 0.0f, -2.6f)), (std::array<int, 3>{2, 0, -5}));
+  EXPECT_EQ(used_key(Vec3(1.1f, 0.1f, -2.55f)), (std::array<int, 3>{2, 0, -5}));
   EXPECT_NE(used_key(Vec3(1.0f, 0.0f, 0.0f)), used_key(Vec3(1.5f, 0.0f, 0.0f)));
 }
 
