@@ -373,5 +373,83 @@ TEST_F(BrHazardsSeeded, PitchDarkness) {
   EXPECT_NEAR(br->beacon->position().x, lead->feet().x + 5.0f, 1e-3);
 }
 
+// The centre of the first used cell of zone z near the origin.
+std::optional<Vec3> zone_cell(BrOut& pr, BrZone z) {
+  for (int r = 0; r < 120; ++r)
+    for (int j = -r; j <= r; ++j)
+      for (int i = -r; i <= r; ++i) {
+        if (std::max(std::abs(i), std::abs(j)) != r || !pr.used(i, j) || pr.zone(i, j) != z) continue;
+        const float c = static_cast<float>(pr.cell);
+        return Vec3((i + 0.5f) * c, static_cast<float>(br_haz::BASE_Y), (j + 0.5f) * c);
+      }
+  return std::nullopt;
+}
+
+TEST_F(BrHazardsSeeded, RoomsThatHurtOrCalm) {
+  struct Case {
+    const char* level;
+    const char* haz;
+    BrZone zone;
+    bool hurts;
+    double sanity_change;  // per second
+    double wobble_at_least;
+    const char* reason;
+  } cases[] = {
+      {"0", "red", Z_RED, true, -0.07, 0.8, "the red room kept you"},
+      {"0", "red", Z_MANILA, false, 0.03, 0.0, ""},
+      {"2", "heat", Z_HEAT, true, 0.0, 0.7, "the heat was too much"},
+  };
+  for (const Case& c : cases) {
+    enter(c.level);
+    br->L.haz = {c.haz};
+    const auto at = zone_cell(*br->probe, c.zone);
+    ASSERT_TRUE(at) << c.haz << " " << int(c.zone);
+    place(*at);
+    br->sanity = 0.5f;
+    BrHazStep s = step(1.0);
+    br->_hazards(s, {lead});
+    EXPECT_EQ(br->health < 1.0f, c.hurts) << c.haz;
+    EXPECT_NEAR(br->sanity, 0.5 + c.sanity_change, 1e-5) << c.haz;
+    EXPECT_GE(br->fx.get("wobble").as_float(), c.wobble_at_least) << c.haz;
+    br->health = 0.01f;
+    BrHazStep again = step(1.0);
+    br->_hazards(again, {lead});
+    EXPECT_EQ(br->_fade_to, c.reason) << c.haz;
+  }
+}
+
+TEST_F(BrHazardsSeeded, LevelsThatBreatheThroughTheirSound) {
+  enter("37");
+  br->L.haz = {"muffle"};
+  ASSERT_TRUE(br->amb_player);
+  br->t_level = 45.0;
+  BrHazStep s = step();
+  br->_hazards(s, {lead});
+  EXPECT_FLOAT_EQ(br->amb_player->volume_db(), -74.0f);
+  enter("0");
+  br->L.haz = {"hum"};
+  br->lum = 0.0f;
+  br->amb_player->set_volume_db(-5.0f);
+  for (int i = 0; i < 60 * 5; ++i) {
+    BrHazStep h = step();
+    br->_hazards(h, {lead});
+  }
+  EXPECT_LT(br->amb_player->volume_db(), -59.0f);
+}
+
+TEST_F(BrHazardsSeeded, FogWaveThickensTheFog) {
+  enter("9");
+  br->L.haz = {"fogwave"};
+  ASSERT_TRUE(br->L.fogwave);
+  br->_ev = 0.01;
+  for (int i = 0; i < 60 * 20; ++i) {
+    BrHazStep s = step();
+    br->_hazards(s, {lead});
+    if (!br->fog_on) break;
+  }
+  EXPECT_EQ(br->msg, "fog is rolling down the street. the worst things come with it");
+  EXPECT_GT(br->env->fog.density, static_cast<float>(br->L.fog->density));
+}
+
 }  // namespace
 }  // namespace quorl::test

@@ -32,6 +32,7 @@ class BrRules : public ActorWorld {
     br->sanity = 1.0f;
     br->thirst = 0.0f;
     br->bottles = 0;
+    br->_fade_to.clear();
     place(br->entry_pos());
   }
   void place(const Vec3& p) { lead->teleport(p); }
