@@ -288,6 +288,54 @@ class Backrooms : public BackroomsApi {
   bool _created = false;
 
   // --- rules: members of the survival, point and hazard rules go below ---
+  // interaction points (br_points.cpp)
+  void _act(const std::string& act);
+  void _drop_crate(size_t i);
+  NodeRef<MeshInstance3D> _crate_node(const Vec3& at);
+  void _thin_floor(BrHazStep& s);
+  // one rule per hazard keyword (br_hazards.cpp)
+  void _hz_transit(BrHazStep& s);
+  void _hz_hum(BrHazStep& s);
+  void _hz_red(BrHazStep& s);
+  void _hz_blackout(BrHazStep& s);
+  void _hz_fogwave(BrHazStep& s);
+  void _hz_event(BrHazStep& s, bool blackout);
+  void _hz_scald(BrHazStep& s);
+  void _hz_heat(BrHazStep& s);
+  void _hz_burst(BrHazStep& s);
+  void _hz_flood(BrHazStep& s);
+  void _hz_tilt(BrHazStep& s);
+  void _hz_dig(BrHazStep& s);
+  void _hz_rain(BrHazStep& s);
+  void _hz_daynight(BrHazStep& s);
+  void _hz_chase(BrHazStep& s);
+  void _hz_muffle(BrHazStep& s);
+  void _hz_hotel(BrHazStep& s);
+  void _hz_knocks(BrHazStep& s);
+  void _hz_pound(BrHazStep& s);
+  void _hz_chitter(BrHazStep& s);
+  void _noise_far(BrHazStep& s, const char* id, double db, double every);
+  // shared by the rules
+  bool _chance(double p);
+  double _uni(double lo, double hi);
+  // A point dist metres from c in a random horizontal direction, up metres higher.
+  Vec3 _around(const Vec3& c, double dist, double up);
+  void _beacon_play(const std::string& id, const Vec3& pos, double db, double pitch);
+  void _beacon_stop();
+  double _level_fog() const;
+  void _ease_fog(double to, double k);
+  void _ease_amb(double to_db, double k);
+  void _fx_at_least(const char* key, double v);
+  float _sun_energy() const;
+  // Timers of the rules that the level switch does not know; reset when
+  // `_depth` moves on.
+  void _rules_level();
+  int _rules_depth = -1;
+  double _steam_t = 0.0;   // until the next steam hiss
+  double _bubble_t = 0.0;  // until the next bubbles
+  double _chase_t = 30.0;  // until the next distance message
+  double _gram_t = 0.0;    // gramophone time left
+  std::string _beacon_id;  // the stream the beacon holds
 };
 
 }  // namespace quorl
