@@ -39,6 +39,12 @@ int measured_frames() {
   return n > 0 ? n : 600;
 }
 
+double process_cpu_s() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
 double thread_cpu_s() {
   timespec ts{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
@@ -87,6 +93,7 @@ void BM_ClientFrameAtLevel(benchmark::State& state) {
   ms.reserve(size_t(frames));
   double cpu = 0.0;
   RenderStats sum;
+  const double p0 = process_cpu_s();
   for (auto _ : state) {
     for (int i = 0; i < frames; ++i) {
       const double c0 = thread_cpu_s();
@@ -98,6 +105,9 @@ void BM_ClientFrameAtLevel(benchmark::State& state) {
       sum.add(app.renderer().frame_stats());
     }
   }
+  // every thread's CPU, the rasteriser's included: steadier than the
+  // wall clock on a loaded machine
+  const double all_cpu = process_cpu_s() - p0;
   G::test_mode.clear();
   const double n = double(ms.size());
   double mean = 0.0;
@@ -110,12 +120,13 @@ void BM_ClientFrameAtLevel(benchmark::State& state) {
   state.counters["mean_ms"] = mean;
   state.counters["p95_ms"] = p95;
   state.counters["cpu_ms"] = cpu * 1e3 / n;
+  state.counters["all_threads_cpu_ms"] = all_cpu * 1e3 / n;
   state.counters["draws"] = sum.draw_calls / n;
   state.counters["shadow_draws"] = sum.shadow_draw_calls / n;
   state.counters["triangles"] = double(sum.triangles) / n;
   std::printf("CLIENT FRAME %s (quality %d, %d frames): mean %.1f ms, p95 %.1f ms, main-thread CPU %.1f ms, "
-              "%.0f draws, %.0f shadow draws, %.0f triangles\n",
-              q == 0 ? "LOW" : "default", q, frames, mean, p95, cpu * 1e3 / n, sum.draw_calls / n,
+              "all threads' CPU %.0f ms, %.0f draws, %.0f shadow draws, %.0f triangles\n",
+              q == 0 ? "LOW" : "default", q, frames, mean, p95, cpu * 1e3 / n, all_cpu * 1e3 / n, sum.draw_calls / n,
               sum.shadow_draw_calls / n, double(sum.triangles) / n);
   if (q > 0 && g_mean_ms[0] > 0.0) {
     state.counters["x_low"] = mean / g_mean_ms[0];
