@@ -2186,7 +2186,9 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     taa.set("u_current", 0);
     taa.set("u_history", 1);
     taa.set("u_depth", 2);
-    taa.set("u_reproject", fx.prev_view_proj * glm::inverse(vp));
+    // unjittered both ways: a still camera maps each pixel onto itself, so
+    // the history is not resampled (and blurred) every frame
+    taa.set("u_reproject", fx.prev_view_proj * glm::inverse(unjittered_vp));
     taa.set("u_has_history", fx.hist_valid ? 1 : 0);
     taa.set("u_texel", Vec2(1.0f / float(w), 1.0f / float(h)));
     taa.set("u_feedback", 0.9f);
@@ -2200,7 +2202,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     glDrawArrays(GL_TRIANGLES, 0, 3);
     fx.hist_current = write;
     fx.hist_valid = true;
-    fx.prev_view_proj = vp;
+    fx.prev_view_proj = unjittered_vp;
     lit = fx.hist_tex[write];
   }
 
