@@ -9,6 +9,9 @@ uniform sampler2DArray u_decal_tex;    // one picture per layer, sRGB-encoded
 vec3 decal_linear(vec3 c) { return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(0.04045, c)); }
 
 void apply_decals(inout MaterialOut m, vec3 world, float depth) {
+#if !V_DECALS
+  return;
+#endif
   if (u_decals_on == 0 || m.unshaded) return;
   uvec4 oc = texelFetch(u_cluster_grid, cluster_index(depth));
   vec4 w = vec4(world, 1.0);

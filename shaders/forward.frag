@@ -77,7 +77,9 @@ void main() {
 #ifndef PREPASS
   apply_decals(m, v_world, v_view_depth);
 #endif
+#if V_ROUGH_LIMIT
   if (u_rough_limit_on != 0) m.roughness = limit_roughness(normalize(m.normal), clamp(m.roughness, 0.0, 1.0));
+#endif
 #ifdef PREPASS
   // what the screen-space passes read: world normal and roughness
   frag_color = vec4(normalize(m.normal) * 0.5 + 0.5, clamp(m.roughness, 0.0, 1.0));

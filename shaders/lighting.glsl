@@ -4,6 +4,28 @@
 // (or screen-space ones where found), screen-space indirect light,
 // depth/height fog and volumetric fog. Needs sky.glsl and the forward inputs.
 
+// Without the renderer's variant defines every feature is compiled in and
+// the uniforms decide; a variant compiles out what its view does not use.
+#ifndef V_SET
+#define V_SSAO 1
+#define V_SSR 1
+#define V_SSIL 1
+#define V_GI 1
+#define V_PROBES 1
+#define V_VFOG 1
+#define V_FOG 1
+#define V_DECALS 1
+#define V_DIR 1
+#define V_DIR_SHADOW 1
+#define V_CSM_BLEND 1
+#define V_POSITIONAL 1
+#define V_ROUGH_LIMIT 1
+#define V_SKY_REFLECT 1
+#define V_PROJECTOR 1
+#define V_DIR_TAPS u_dir_taps
+#define V_CSM_COUNT u_csm_count
+#endif
+
 uniform vec3 u_cam_pos;
 uniform uint u_layers;  // render layers of the object drawn
 uniform int u_receive_shadows;
@@ -42,6 +64,10 @@ uniform sampler2DShadow u_pos_atlas;
 uniform int u_pos_taps;
 uniform float u_pos_texel;              // one atlas texel in uv
 uniform float u_pos_radius;
+// one spot light per view may project a picture along its cone
+uniform int u_projector_light;  // its index in the light table; -1 none
+uniform mat4 u_projector;       // world -> its projection
+uniform sampler2D u_projector_tex;
 
 // ambient and reflections
 uniform int u_ambient_mode;  // 0 none, 1 colour, 2 sky (mixed with the colour)
@@ -114,11 +140,27 @@ float pcf(sampler2DShadow atlas, vec3 p, vec4 tile, float radius_uv, int taps) {
   float a = ign(gl_FragCoord.xy) * 6.2831853;
   mat2 rot = mat2(cos(a), sin(a), -sin(a), cos(a));
   float s = 0.0;
+  if (taps <= 8 || taps % 8 != 0) {
+    for (int i = 0; i < taps; ++i) {
+      vec2 o = rot * POISSON[i] * radius_uv;
+      s += texture(atlas, vec3(clamp(p.xy + o, tile.xy, tile.zw), p.z));
+    }
+    return s / float(taps);
+  }
+  // Eight taps spread over the disc first: where they all agree the point
+  // is wholly lit or wholly shadowed, and the rest would only agree too.
+  int stride = taps / 8;
+  for (int k = 0; k < 8; ++k) {
+    vec2 o = rot * POISSON[k * stride] * radius_uv;
+    s += texture(atlas, vec3(clamp(p.xy + o, tile.xy, tile.zw), p.z));
+  }
+  if (s <= 0.0 || s >= 8.0) return s / 8.0;
   for (int i = 0; i < taps; ++i) {
+    if (i % stride == 0) continue;
     vec2 o = rot * POISSON[i] * radius_uv;
     s += texture(atlas, vec3(clamp(p.xy + o, tile.xy, tile.zw), p.z));
   }
-  return s / float(taps);
+  return s / float(8 * stride);
 }
 
 float cascade_shadow(int i, vec3 world, vec3 n) {
@@ -129,18 +171,20 @@ float cascade_shadow(int i, vec3 world, vec3 n) {
   if (p.z >= 1.0) return 1.0;
   float texel = (tile.z - tile.x) / max(float(textureSize(u_dir_atlas, 0).x) * (tile.z - tile.x), 1.0);
   p.z -= u_dir_bias * 0.002;
-  return pcf(u_dir_atlas, p.xyz, tile, texel * u_dir_radius, u_dir_taps);
+  return pcf(u_dir_atlas, p.xyz, tile, texel * u_dir_radius, V_DIR_TAPS);
 }
 
 float directional_shadow(vec3 world, vec3 n, float depth) {
   if (u_dir_shadow == 0 || u_receive_shadows == 0 || depth > u_csm_max) return 1.0;
   int i = 0;
-  while (i < u_csm_count - 1 && depth > u_csm_far[i]) ++i;
+  while (i < V_CSM_COUNT - 1 && depth > u_csm_far[i]) ++i;
   float s = cascade_shadow(i, world, n);
-  if (u_csm_blend != 0 && i < u_csm_count - 1) {
+#if V_CSM_BLEND
+  if (u_csm_blend != 0 && i < V_CSM_COUNT - 1) {
     float begin = u_csm_far[i] * 0.9;
     if (depth > begin) s = mix(s, cascade_shadow(i + 1, world, n), (depth - begin) / max(u_csm_far[i] - begin, 1e-3));
   }
+#endif
   float fade = clamp((depth - u_csm_fade_from) / max(u_csm_max - u_csm_fade_from, 1e-3), 0.0, 1.0);
   return mix(s, 1.0, fade);
 }
@@ -292,34 +336,55 @@ bool gi_irradiance(vec3 world, vec3 n, out vec3 irr) {
 vec3 shade(vec3 albedo, float rough, float metal, float ao, vec3 N, vec3 world, float depth) {
   vec3 V = normalize(u_cam_pos - world);
   float direct_ao = 1.0;
+#if V_SSAO
   if (u_ssao_on != 0) {
     float s = texture(u_ssao_tex, gl_FragCoord.xy / u_target_size).r;
     direct_ao = mix(1.0, s, clamp(u_ssao_light_affect, 0.0, 1.0));
     ao = mix(min(ao, s), ao * s, clamp(u_ssao_channel_affect, 0.0, 1.0));
   }
+#endif
   vec3 indirect = ambient_at(N);
+#if V_GI
   vec3 gi;
   // probes that gather the sky stand for the ambient light; otherwise they add the bounces to it
   if (u_gi_on != 0 && gi_irradiance(world, N, gi)) indirect = u_gi_sky_in != 0 ? gi : indirect + gi;
+#endif
   vec3 R = reflect(-V, N);
+#if V_SKY_REFLECT
   vec3 env = u_reflect_sky != 0 ? mix(sky_color(R), ambient_at(R), rough) : ambient_at(R);
+#else
+  vec3 env = ambient_at(R);
+#endif
+#if V_PROBES
   if (u_probe_count > 0) apply_probes(world, R, rough, env, indirect);
+#endif
+#if V_SSIL
   if (u_ssil_on != 0) indirect += texture(u_ssil_tex, gl_FragCoord.xy / u_target_size).rgb;
+#endif
   vec3 col = indirect * albedo * (1.0 - metal) * ao;
   vec3 F0 = mix(vec3(0.04), albedo, metal);
   float nv = max(dot(N, V), 0.0);
   vec3 Fr = F0 + (max(vec3(1.0 - rough), F0) - F0) * pow(1.0 - nv, 5.0);
+#if V_SSR
   if (u_ssr_on != 0) {
     vec4 ssr = texture(u_ssr_tex, gl_FragCoord.xy / u_target_size);
     env = mix(env, ssr.rgb, ssr.a);
   }
+#endif
   col += env * Fr * ao * (1.0 - rough * 0.5);
 
+#if V_DIR
   if (u_dir_on != 0 && (u_dir_mask & u_layers) != 0u) {
+#if V_DIR_SHADOW
     float sh = directional_shadow(world, N, depth);
+#else
+    float sh = 1.0;
+#endif
     col += brdf(N, V, u_dir_to_light, albedo, rough, metal, u_dir_color * sh * direct_ao);
   }
+#endif
 
+#if V_POSITIONAL
   int ci = cluster_index(depth);
   uvec2 oc = u_positional_on != 0 ? texelFetch(u_cluster_grid, ci).rg : uvec2(0u);
   for (uint k = 0u; k < oc.y; ++k) {
@@ -347,13 +412,24 @@ vec3 shade(vec3 albedo, float rough, float metal, float ao, vec3 N, vec3 world, 
       if (c <= t2.w) continue;
     }
     if (att <= 0.0) continue;
+    vec3 tint = vec3(1.0);
+#if V_PROJECTOR
+    if (li == u_projector_light * 4) {
+      vec4 pc = u_projector * vec4(world, 1.0);
+      tint = texture(u_projector_tex, pc.xy / max(pc.w, 1e-4) * 0.5 + 0.5).rgb;
+    }
+#endif
     float sh = positional_shadow(int(t3.y), t0.xyz, world, N, omni, t0.w);
-    col += brdf(N, V, L, albedo, rough, metal, t1.rgb * att * sh * direct_ao);
+    col += brdf(N, V, L, albedo, rough, metal, t1.rgb * tint * att * sh * direct_ao);
   }
+#endif
   return col;
 }
 
 vec3 apply_fog(vec3 col, vec3 world) {
+#if !V_FOG
+  return col;
+#endif
   if (u_fog_on == 0) return col;
   vec3 ray = world - u_cam_pos;
   float d = length(ray);
@@ -365,6 +441,9 @@ vec3 apply_fog(vec3 col, vec3 world) {
 }
 
 vec3 apply_volumetric_fog(vec3 col, float view_depth) {
+#if !V_VFOG
+  return col;
+#endif
   if (u_vfog_on == 0) return col;
   vec4 f = volumetric_fog(gl_FragCoord.xy / u_target_size, view_depth);
   return col * f.a + f.rgb;

@@ -57,8 +57,9 @@ constexpr int UNIT_GI = 19;
 constexpr int UNIT_DECALS = 20;
 constexpr int UNIT_DECAL_TEX = 21;
 constexpr int UNIT_SCENE_DEPTH = 22;
+constexpr int UNIT_PROJECTOR = 23;
 // what the lit shaders need bound at once
-constexpr int UNITS_NEEDED = 23;
+constexpr int UNITS_NEEDED = 24;
 // global illumination: cascades at most, probes and distance-field cells per side of each
 constexpr int GI_MAX_CASCADES = 4;
 constexpr int GI_PROBES = 8;
@@ -178,15 +179,66 @@ struct PassState {
   bool casts = true;  // may cast shadows
 };
 
+// The scene stage compiled for what a view uses: what is off is compiled
+// out rather than branched over per fragment (a software rasteriser runs
+// both sides of a branch).
+struct ShadingVariant {
+  std::unique_ptr<GlProgram> program, prepass;
+};
+
 struct ProgramEntry {
-  std::unique_ptr<GlProgram> program;
+  std::unique_ptr<GlProgram> program;  // every feature compiled in; the uniforms decide
   std::unique_ptr<GlProgram> depth;  // shadow pass of this material's vertex stage
   std::unique_ptr<GlProgram> prepass;  // depth and normal-roughness of the screen-space passes
   PassState state;
   bool unshaded = false;
   std::unordered_map<std::string, GLenum> uniform_types;
   bool ok = false;
+  std::string name, vs, fs;  // sources the variants are made from
+  std::unordered_map<uint32_t, ShadingVariant> variants;  // by shading key
 };
+
+// The shading key's bits: the features a view's scene stage needs.
+enum ShadingBit : uint32_t {
+  SB_SSAO = 1u << 0, SB_SSR = 1u << 1, SB_SSIL = 1u << 2, SB_GI = 1u << 3, SB_PROBES = 1u << 4,
+  SB_VFOG = 1u << 5, SB_FOG = 1u << 6, SB_DECALS = 1u << 7, SB_DIR = 1u << 8, SB_DIR_SHADOW = 1u << 9,
+  SB_CSM_BLEND = 1u << 10, SB_POSITIONAL = 1u << 11, SB_ROUGH_LIMIT = 1u << 12, SB_SKY_REFLECT = 1u << 13,
+  SB_PROJECTOR = 1u << 14,
+};
+constexpr int SB_TAPS_SHIFT = 16, SB_CSM_SHIFT = 24;  // the sun's filter taps and split count
+
+// The defines that make a key's variant; the stage's defaults keep everything.
+std::string shading_defines(uint32_t key) {
+  static const std::pair<ShadingBit, const char*> names[] = {
+      {SB_SSAO, "V_SSAO"},         {SB_SSR, "V_SSR"},
+      {SB_SSIL, "V_SSIL"},         {SB_GI, "V_GI"},
+      {SB_PROBES, "V_PROBES"},     {SB_VFOG, "V_VFOG"},
+      {SB_FOG, "V_FOG"},           {SB_DECALS, "V_DECALS"},
+      {SB_DIR, "V_DIR"},           {SB_DIR_SHADOW, "V_DIR_SHADOW"},
+      {SB_CSM_BLEND, "V_CSM_BLEND"}, {SB_POSITIONAL, "V_POSITIONAL"},
+      {SB_ROUGH_LIMIT, "V_ROUGH_LIMIT"}, {SB_SKY_REFLECT, "V_SKY_REFLECT"},
+      {SB_PROJECTOR, "V_PROJECTOR"}};
+  std::string d = "#define V_SET\n";
+  for (const auto& [bit, name] : names) d += std::string("#define ") + name + ((key & bit) ? " 1\n" : " 0\n");
+  d += "#define V_DIR_TAPS " + std::to_string((key >> SB_TAPS_SHIFT) & 0xFF) + "\n";
+  d += "#define V_CSM_COUNT " + std::to_string((key >> SB_CSM_SHIFT) & 0xFF) + "\n";
+  return d;
+}
+
+std::string with_defines(const std::string& src, const std::string& defines) {
+  auto v = src.find("#version");
+  auto eol = v == std::string::npos ? std::string::npos : src.find('\n', v);
+  if (eol == std::string::npos) return src;
+  std::string out = src;
+  out.insert(eol + 1, defines);
+  return out;
+}
+
+bool reflects_sky(const Environment& env) {
+  return env.background == Environment::Background::SKY &&
+         (env.reflection_source == Environment::ReflectionSource::SKY ||
+          env.reflection_source == Environment::ReflectionSource::BACKGROUND);
+}
 
 struct LabelCache {
   uint64_t revision = 0;
@@ -211,6 +263,8 @@ struct ViewUniforms {
   ShadowView csm[4];
   float csm_max = 0.0f;
   int cluster_count = 0;
+  int projector_light = -1;  // packed index of the spot light that projects a picture
+  Mat4 projector{1.0f};      // world -> that light's projection
   Vec3 amb_up{0.0f}, amb_hor{0.0f}, amb_down{0.0f};
   Vec2 size{1.0f};
   float time = 0.0f;
@@ -406,6 +460,10 @@ struct Renderer::Impl {
 
   bool init();
   ProgramEntry& program(const std::string& shader);
+  // The scene stage (or its prepass) of `e` for the view values `u`; the
+  // entry's own program when the variant cannot be made.
+  GlProgram* variant(ProgramEntry& e, const ViewUniforms& u, bool prepass);
+  uint32_t shading_key(const ViewUniforms& u) const;
   bool build_program(const std::string& shader, ProgramEntry& e);
   GLuint sampler(bool mipmaps, const ViewportSettings& vs);
   void draw_view(RenderTarget& t, const FrameScene& scene, const CameraItem& cam, float blend);
@@ -421,6 +479,13 @@ struct Renderer::Impl {
     gi.erase(t);
   }
   void set_frame_units(GlProgram& p);
+  // the frame's units and the standard material's textures
+  void set_scene_units(GlProgram& p) {
+    set_frame_units(p);
+    p.set("u_albedo_tex", UNIT_MATERIAL + 0);
+    p.set("u_rough_tex", UNIT_MATERIAL + 1);
+    p.set("u_normal_tex", UNIT_MATERIAL + 2);
+  }
   GLuint volume_texture(const ImageRef& img, int depth);
   void drop_volume_textures(bool all);
   void compose();
@@ -584,8 +649,11 @@ bool Renderer::Impl::build_program(const std::string& shader, ProgramEntry& e) {
   };
   std::string vs = splice(*vert, "//@VERTEX", vbody);
   std::string fs = splice(*frag, "//@MATERIAL", body);
+  e.name = shader.empty() ? "standard" : shader;
+  e.vs = vs;
+  e.fs = fs;
   e.program = std::make_unique<GlProgram>();
-  if (!e.program->build(vs, fs, shader.empty() ? "standard" : shader)) {
+  if (!e.program->build(vs, fs, e.name)) {
     report(shader + "#compile", e.program->log());
     return false;
   }
@@ -621,13 +689,8 @@ bool Renderer::Impl::build_program(const std::string& shader, ProgramEntry& e) {
     if (auto b = nm.find('['); b != std::string::npos) nm.resize(b);
     e.uniform_types[nm] = type;
   }
-  for (GlProgram* p : {e.program.get(), e.prepass.get()}) {
-    if (!p) continue;
-    set_frame_units(*p);
-    p->set("u_albedo_tex", UNIT_MATERIAL + 0);
-    p->set("u_rough_tex", UNIT_MATERIAL + 1);
-    p->set("u_normal_tex", UNIT_MATERIAL + 2);
-  }
+  for (GlProgram* p : {e.program.get(), e.prepass.get()})
+    if (p) set_scene_units(*p);
   e.ok = true;
   return true;
 }
@@ -650,6 +713,7 @@ void Renderer::Impl::set_frame_units(GlProgram& p) {
   p.set("u_decals", UNIT_DECALS);
   p.set("u_decal_tex", UNIT_DECAL_TEX);
   p.set("u_scene_depth", UNIT_SCENE_DEPTH);
+  p.set("u_projector_tex", UNIT_PROJECTOR);
 }
 
 // The density texture of a fog volume: its image's rows hold `depth` slices
@@ -680,6 +744,57 @@ void Renderer::Impl::drop_volume_textures(bool all) {
       ++it;
     }
   }
+}
+
+uint32_t Renderer::Impl::shading_key(const ViewUniforms& u) const {
+  const Environment& env = u.env;
+  uint32_t k = 0;
+  if (u.ssao) k |= SB_SSAO;
+  if (u.ssr) k |= SB_SSR;
+  if (u.ssil) k |= SB_SSIL;
+  if (u.gi && !u.capture) k |= SB_GI;
+  if (u.probe_count > 0) k |= SB_PROBES;
+  if (u.vfog) k |= SB_VFOG;
+  if (env.fog.enabled) k |= SB_FOG;
+  if (u.decals_on && !u.capture) k |= SB_DECALS;
+  if (u.dir_on) k |= SB_DIR;
+  if (u.dir_on && u.csm_count > 0) k |= SB_DIR_SHADOW;
+  if (u.dir_on && u.csm_count > 0 && u.dir.data.shadow_blend_splits) k |= SB_CSM_BLEND;
+  if (!u.capture && u.cluster_count > 0) k |= SB_POSITIONAL;
+  if (!u.capture && u.projector_light >= 0) k |= SB_PROJECTOR;
+  if (settings.roughness_limiter.enabled) k |= SB_ROUGH_LIMIT;
+  if (reflects_sky(env)) k |= SB_SKY_REFLECT;
+  k |= uint32_t(taps_for(settings.directional_soft_shadow)) << SB_TAPS_SHIFT;
+  k |= uint32_t(std::clamp(u.csm_count, 0, 4)) << SB_CSM_SHIFT;
+  return k;
+}
+
+GlProgram* Renderer::Impl::variant(ProgramEntry& e, const ViewUniforms& u, bool prepass) {
+  GlProgram* fallback = prepass ? e.prepass.get() : e.program.get();
+  if (!e.ok || e.fs.empty()) return fallback;
+  const uint32_t key = shading_key(u);
+  auto it = e.variants.find(key);
+  if (it == e.variants.end()) {
+    ShadingVariant v;
+    const std::string defs = shading_defines(key);
+    auto p = std::make_unique<GlProgram>();
+    if (!p->build(e.vs, with_defines(e.fs, defs), e.name)) {
+      report(e.name + "#variant", p->log());
+    } else {
+      set_scene_units(*p);
+      v.program = std::move(p);
+    }
+    if (e.prepass) {
+      auto pp = std::make_unique<GlProgram>();
+      if (pp->build(e.vs, with_defines(e.fs, defs + "#define PREPASS\n"), "prepass")) {
+        set_scene_units(*pp);
+        v.prepass = std::move(pp);
+      }
+    }
+    it = e.variants.emplace(key, std::move(v)).first;
+  }
+  GlProgram* p = prepass ? it->second.prepass.get() : it->second.program.get();
+  return p ? p : fallback;
 }
 
 ProgramEntry& Renderer::Impl::program(const std::string& shader) {
@@ -808,9 +923,7 @@ void Renderer::Impl::set_frame_uniforms(GlProgram& p, const ViewUniforms& u) {
   p.set("u_amb_up", u.amb_up);
   p.set("u_amb_hor", u.amb_hor);
   p.set("u_amb_down", u.amb_down);
-  bool reflect_sky = sky_bg && (env.reflection_source == Environment::ReflectionSource::SKY ||
-                                env.reflection_source == Environment::ReflectionSource::BACKGROUND);
-  p.set("u_reflect_sky", reflect_sky ? 1 : 0);
+  p.set("u_reflect_sky", reflects_sky(env) ? 1 : 0);
   p.set("u_ssao_on", u.ssao ? 1 : 0);
   p.set("u_ssao_light_affect", u.ssao_light_affect);
   p.set("u_ssao_channel_affect", u.ssao_channel_affect);
@@ -820,6 +933,8 @@ void Renderer::Impl::set_frame_uniforms(GlProgram& p, const ViewUniforms& u) {
   p.set("u_vfog_length", u.vfog_length);
   p.set("u_vfog_spread", u.vfog_spread);
   p.set("u_positional_on", u.capture ? 0 : 1);
+  p.set("u_projector_light", u.capture ? -1 : u.projector_light);
+  if (u.projector_light >= 0) p.set("u_projector", u.projector);
   p.set("u_gi_on", u.gi && !u.capture ? 1 : 0);
   if (u.gi) {
     p.set("u_gi_cascades", u.gi_cascades);
@@ -1264,6 +1379,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   }
 
   // positional shadows and the packed light table
+
   std::vector<LightClusters::Packed> packed;
   std::vector<Vec4> spheres;
   std::vector<float> fog_energy;  // each packed light's share in the volumetric fog
@@ -1317,6 +1433,20 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
         ++st.shadowed_lights;
       }
     }
+    if (!omni && ld.projector && !ld.projector->is_empty() && u.projector_light < 0) {
+      // the nearest such light (the list runs near to far)
+      if (const GpuTexture* pt = cache.texture(*ld.projector, false, frame)) {
+        const Vec3 dir = safe_normalized(l->direction);
+        const Vec3 up = std::abs(dir.y) > 0.99f ? Vec3(0.0f, 0.0f, 1.0f) : Vec3(0.0f, 1.0f, 0.0f);
+        const float fov = 2.0f * deg_to_rad(std::clamp(ld.spot_angle, 0.1f, 89.9f));
+        u.projector = glm::perspective(fov, 1.0f, 0.05f, std::max(range, 0.1f)) *
+                      glm::lookAt(l->position, l->position + dir, up);
+        u.projector_light = int(packed.size());
+        glActiveTexture(GL_TEXTURE0 + UNIT_PROJECTOR);
+        glBindTexture(GL_TEXTURE_2D, pt->id);
+        glActiveTexture(GL_TEXTURE0);
+      }
+    }
     pk.t[0] = Vec4(l->position, range);
     pk.t[1] = Vec4(ld.color * ld.energy, std::isfinite(ld.attenuation) ? std::clamp(ld.attenuation, 0.0f, 8.0f) : 1.0f);
     pk.t[2] = Vec4(l->direction, cos_angle);
@@ -1328,6 +1458,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     spheres.push_back(Vec4(c, range));
   }
   u.pos_atlas = pos_atlas_ready ? pos_size : 0;
+  u.cluster_count = int(packed.size());
   st.lights = int(packed.size());
   decals.prepare(scene.decals, view, cam_pos, [&](const Vec3& c, float r) { return sphere_in(planes, c, r); });
   u.decals_on = decals.count() > 0;
@@ -1349,6 +1480,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   glActiveTexture(GL_TEXTURE0);
 
   struct Pending {
+
     const DrawItem* item;
     const Material* material;
     ProgramEntry* entry;
@@ -1367,10 +1499,8 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     Pending p = pending_of(d);
     (p.state.transparent ? transparent : opaque).push_back(p);
   }
-  std::stable_sort(opaque.begin(), opaque.end(), [](const Pending& a, const Pending& b) {
-    if (a.entry != b.entry) return a.entry < b.entry;
-    return a.material < b.material;
-  });
+  // near to far: the rasteriser skips what the depth test already hides
+  std::stable_sort(opaque.begin(), opaque.end(), [](const Pending& a, const Pending& b) { return a.dist < b.dist; });
   std::stable_sort(transparent.begin(), transparent.end(), [](const Pending& a, const Pending& b) {
     int pa = a.material ? a.material->render_priority : 0, pb = b.material ? b.material->render_priority : 0;
     if (pa != pb) return pa < pb;
@@ -1383,7 +1513,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     GlProgram* cur = nullptr;
     for (Pending& p : list) {
       if (pre && (!p.entry->prepass || !p.state.depth_write)) continue;
-      GlProgram& prog = pre ? *p.entry->prepass : *p.entry->program;
+      GlProgram& prog = *variant(*p.entry, u, pre);
       if (&prog != cur) {
         prog.use();
         cur = &prog;
@@ -1427,9 +1557,12 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     }
   };
 
-  // the background, no depth; objects then cover it
+  // the background at the far plane: drawn after the opaque objects, it
+  // shades only the pixels they left uncovered
   auto draw_sky = [&](const ViewUniforms& vu) {
-    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthRange(1.0, 1.0);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     sky.use();
@@ -1442,7 +1575,8 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     sky.set("u_vfog_sky_affect", sane(env.volumetric_fog.sky_affect, 0.0f, 1.0f, 1.0f));
     glBindVertexArray(empty_vao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
-    glEnable(GL_DEPTH_TEST);
+    glDepthRange(0.0, 1.0);
+    glDepthFunc(GL_LESS);
   };
 
   // --- reflection probes: the captures that are due, then the table the lit shaders read
@@ -1563,6 +1697,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   }
 
   // --- prepass and ambient occlusion, read by the scene pass
+
   if (ssao_on || taa_on || ssr_on || ssil_on) {
     glBindFramebuffer(GL_FRAMEBUFFER, fx.pre_fbo);
     glViewport(0, 0, w, h);
@@ -1997,9 +2132,10 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (vb->samples > 0) glEnable(GL_MULTISAMPLE);
 
-  draw_sky(u);
 
   draw_list(opaque, false);
+
+  draw_sky(u);
   // Soft particles read the opaque depth: copied only when one is drawn.
   const bool soft = std::any_of(transparent.begin(), transparent.end(), [](const Pending& q) {
     return q.material && q.material->kind() == Material::Kind::SURFACE &&
@@ -2011,7 +2147,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   glActiveTexture(GL_TEXTURE0);
   std::set<GlProgram*> soft_programs;
   for (Pending& q : transparent) {
-    GlProgram& prog = *q.entry->program;
+    GlProgram& prog = *variant(*q.entry, u, false);
     if (!soft_programs.insert(&prog).second) continue;
     prog.use();
     prog.set("u_has_scene_depth", u.scene_depth ? 1 : 0);
@@ -2028,6 +2164,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   for (int i = 0; i < MAX_MATERIAL_TEXTURES; ++i) glBindSampler(GLuint(i), 0);
 
   // --- resolve
+
   if (vb->samples > 0) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, vb->scene_fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, vb->resolve_fbo);
@@ -2049,7 +2186,9 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     taa.set("u_current", 0);
     taa.set("u_history", 1);
     taa.set("u_depth", 2);
-    taa.set("u_reproject", fx.prev_view_proj * glm::inverse(vp));
+    // unjittered both ways: a still camera maps each pixel onto itself, so
+    // the history is not resampled (and blurred) every frame
+    taa.set("u_reproject", fx.prev_view_proj * glm::inverse(unjittered_vp));
     taa.set("u_has_history", fx.hist_valid ? 1 : 0);
     taa.set("u_texel", Vec2(1.0f / float(w), 1.0f / float(h)));
     taa.set("u_feedback", 0.9f);
@@ -2063,7 +2202,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     glDrawArrays(GL_TRIANGLES, 0, 3);
     fx.hist_current = write;
     fx.hist_valid = true;
-    fx.prev_view_proj = vp;
+    fx.prev_view_proj = unjittered_vp;
     lit = fx.hist_tex[write];
   }
 
@@ -2152,6 +2291,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     glDisable(GL_BLEND);
   }
   glBindFramebuffer(GL_FRAMEBUFFER, smaa_on ? fx.ldr_fbo : vb->out_fbo);
+
   glViewport(0, 0, w, h);
   tonemap.use();
   tonemap.set("u_hdr", 0);

@@ -5,6 +5,7 @@
 // A light shines along its node's -z axis (spot and directional).
 #pragma once
 
+#include "engine/mesh/image.h"
 #include "engine/mesh/revision.h"
 #include "engine/scene/node3d.h"
 
@@ -39,6 +40,10 @@ struct LightData {
   // spot
   float spot_angle = 45.0f;  // degrees, half angle of the cone
   float spot_attenuation = 1.0f;
+  // A picture the spot light projects along its cone (its colour scales the
+  // light; the cone's edge touches the picture's sides); none: a plain beam.
+  // A view projects one: the nearest spot light that has one.
+  ImageRef projector;
 
   // directional
   DirectionalShadowMode shadow_mode = DirectionalShadowMode::PARALLEL_4_SPLITS;

@@ -65,6 +65,7 @@ void PlayerView::apply_torch_quality() {
   l.volumetric_fog_energy = ultra ? 2.2f : 1.0f;
   l.size = ultra ? 0.025f : 0.0f;
   l.shadow_blur = 1.0f;
+  l.projector = ultra ? torch_cookie() : nullptr;
 }
 
 void PlayerView::_push_post() {

@@ -99,6 +99,45 @@ TEST_F(CaptureAndLights, SpotLightWithShadowAndLayerMask) {
   EXPECT_LT(px(frame(), W / 2 + 12, H / 2).r, 3.0f);
 }
 
+// A spot light's picture colours its pool: half red, half green, the two
+// halves of the ground under it take one colour each; without it both are white.
+TEST_F(CaptureAndLights, SpotLightProjectsItsPicture) {
+  flat_env(world, Vec3(0.0f));
+  box(world, {0.0f, -0.05f, 0.0f}, {40.0f, 0.1f, 40.0f}, mat({1.0f, 1.0f, 1.0f}));
+  Camera3D* cam = camera(world, {0.0f, 20.0f, 0.0f}, {0.0f, -1.0f, 0.0f});
+  cam->set_transform(Transform(Basis::looking_at({0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}), {0.0f, 20.0f, 0.0f}));
+  cam->edit().projection = CameraData::Projection::ORTHOGONAL;
+  cam->edit().size = 12.0f;
+  auto* spot = world->make_child<SpotLight3D>();
+  spot->set_transform(Transform(Basis::looking_at({0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}), {0.0f, 3.0f, 0.0f}));
+  spot->edit().range = 6.0f;
+  spot->edit().spot_angle = 40.0f;
+  spot->edit().energy = 3.0f;
+  Image pic(16, 16, Image::Format::RGBA8);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) pic.set_pixel(x, y, x < 8 ? Vec4(1.0f, 0.0f, 0.0f, 1.0f) : Vec4(0.0f, 1.0f, 0.0f, 1.0f));
+  renderer->add_target(world);
+  const int left = W / 2 - 10, right = W / 2 + 10;  // 1.25 m either side, inside the cone
+  Image plain = frame();
+  for (int x : {left, right}) {
+    const Vec3 c = px(plain, x, H / 2);
+    EXPECT_GT(c.r, 60.0f);
+    EXPECT_NEAR(c.r, c.g, 8.0f) << "a plain beam is white";
+  }
+  spot->edit().projector = std::make_shared<const Image>(std::move(pic));
+  Image img = frame();
+  const Vec3 a = px(img, left, H / 2), b = px(img, right, H / 2);
+  const bool a_red = a.r > a.g;
+  EXPECT_NE(a_red, b.r > b.g) << "each half takes one colour";
+  for (const Vec3& c : {a, b}) {
+    EXPECT_GT(std::max(c.r, c.g), 60.0f);
+    EXPECT_LT(std::min(c.r, c.g), 0.25f * std::max(c.r, c.g));
+  }
+  // taken away again: the plain beam
+  spot->edit().projector = nullptr;
+  EXPECT_NEAR(px(frame(), left, H / 2).g, px(plain, left, H / 2).g, 3.0f);
+}
+
 TEST_F(CaptureAndLights, ExposureAndToneMappersChangeTheOutput) {
   auto* we = flat_env(world, Vec3(0.0f));
   box(world, Vec3(0.0f), Vec3(1.0f), mat({0.5f, 0.5f, 0.5f}, true));

@@ -569,6 +569,17 @@ TEST_F(EdgeSmoothing, EachAntiAliasingGivesInBetweenValuesOnASlantedEdge) {
   EXPECT_EQ(in_between(frame("none_again"), 10.0f, 245.0f), 0);
 }
 
+// A still camera's history converges to a sharp picture: only the pixels
+// the edge crosses stay in between, not a band that widens frame by frame.
+TEST_F(EdgeSmoothing, TemporalHistoryOfAStillCameraStaysSharp) {
+  target->settings().taa = true;
+  Image img;
+  for (int i = 0; i < 40; ++i) img = frame("converge_" + std::to_string(i));
+  const int band = in_between(img, 10.0f, 245.0f);
+  EXPECT_GT(band, 120);
+  EXPECT_LT(band, 600) << "about 280 edge pixels, each crossed by the edge at most twice over";
+}
+
 TEST_F(EdgeSmoothing, TemporalHistoryFollowsTheCamera) {
   target->settings().taa = true;
   for (int i = 0; i < 8; ++i) frame("still_" + std::to_string(i));
