@@ -14,7 +14,27 @@
 namespace quorl::test {
 namespace {
 
-class CaptureAndLights : public RenderFixture {};
+class CaptureAndLights : public RenderFixture {
+ protected:
+  // An orthographic camera 20 m up looking straight down, 12 m across
+  // (8 px a metre; x right, z down the picture).
+  Camera3D* top_down() {
+    Camera3D* cam = camera(world, {0.0f, 20.0f, 0.0f}, {0.0f, -1.0f, 0.0f});
+    cam->set_transform(Transform(Basis::looking_at({0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}), {0.0f, 20.0f, 0.0f}));
+    cam->edit().projection = CameraData::Projection::ORTHOGONAL;
+    cam->edit().size = 12.0f;
+    return cam;
+  }
+  // A 40-degree spot 3 m up, pointing down, reaching 6 m.
+  SpotLight3D* spot_down() {
+    auto* spot = world->make_child<SpotLight3D>();
+    spot->set_transform(Transform(Basis::looking_at({0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}), {0.0f, 3.0f, 0.0f}));
+    spot->edit().range = 6.0f;
+    spot->edit().spot_angle = 40.0f;
+    spot->edit().energy = 3.0f;
+    return spot;
+  }
+};
 
 TEST_F(CaptureAndLights, PngCaptureIsADecodableFileOfTheWindowSize) {
   flat_env(world, Vec3(0.0f));
@@ -39,10 +59,7 @@ TEST_F(CaptureAndLights, PngCaptureIsADecodableFileOfTheWindowSize) {
 TEST_F(CaptureAndLights, ManyOmniLightsLightOnlyTheirOwnPatch) {
   flat_env(world, Vec3(0.0f));
   box(world, {0.0f, -0.05f, 0.0f}, {40.0f, 0.1f, 40.0f}, mat({1.0f, 1.0f, 1.0f}));
-  Camera3D* cam = camera(world, {0.0f, 20.0f, 0.0f}, {0.0f, -1.0f, 0.0f});
-  cam->set_transform(Transform(Basis::looking_at({0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}), {0.0f, 20.0f, 0.0f}));
-  cam->edit().projection = CameraData::Projection::ORTHOGONAL;
-  cam->edit().size = 12.0f;  // 8 px per metre; x right, z down the picture
+  top_down();
   // A 8 x 6 grid of small blue lights, one metre apart, with one red light among them.
   for (int i = 0; i < 8; ++i)
     for (int j = 0; j < 6; ++j) {
@@ -73,15 +90,8 @@ TEST_F(CaptureAndLights, SpotLightWithShadowAndLayerMask) {
   flat_env(world, Vec3(0.0f));
   auto* ground = box(world, {0.0f, -0.05f, 0.0f}, {40.0f, 0.1f, 40.0f}, mat({1.0f, 1.0f, 1.0f}));
   box(world, {0.0f, 1.0f, 0.0f}, {0.6f, 0.2f, 0.6f}, mat({1.0f, 1.0f, 1.0f}));  // a small roof
-  Camera3D* cam = camera(world, {0.0f, 20.0f, 0.0f}, {0.0f, -1.0f, 0.0f});
-  cam->set_transform(Transform(Basis::looking_at({0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}), {0.0f, 20.0f, 0.0f}));
-  cam->edit().projection = CameraData::Projection::ORTHOGONAL;
-  cam->edit().size = 12.0f;
-  auto* spot = world->make_child<SpotLight3D>();
-  spot->set_transform(Transform(Basis::looking_at({0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}), {0.0f, 3.0f, 0.0f}));
-  spot->edit().range = 6.0f;
-  spot->edit().spot_angle = 40.0f;
-  spot->edit().energy = 3.0f;
+  Camera3D* cam = top_down();
+  SpotLight3D* spot = spot_down();
   spot->edit().shadow_enabled = true;
   renderer->add_target(world);
   // Looking down we see the roof's top; the ground just beside it is lit,
@@ -104,15 +114,8 @@ TEST_F(CaptureAndLights, SpotLightWithShadowAndLayerMask) {
 TEST_F(CaptureAndLights, SpotLightProjectsItsPicture) {
   flat_env(world, Vec3(0.0f));
   box(world, {0.0f, -0.05f, 0.0f}, {40.0f, 0.1f, 40.0f}, mat({1.0f, 1.0f, 1.0f}));
-  Camera3D* cam = camera(world, {0.0f, 20.0f, 0.0f}, {0.0f, -1.0f, 0.0f});
-  cam->set_transform(Transform(Basis::looking_at({0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}), {0.0f, 20.0f, 0.0f}));
-  cam->edit().projection = CameraData::Projection::ORTHOGONAL;
-  cam->edit().size = 12.0f;
-  auto* spot = world->make_child<SpotLight3D>();
-  spot->set_transform(Transform(Basis::looking_at({0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}), {0.0f, 3.0f, 0.0f}));
-  spot->edit().range = 6.0f;
-  spot->edit().spot_angle = 40.0f;
-  spot->edit().energy = 3.0f;
+  top_down();
+  SpotLight3D* spot = spot_down();
   Image pic(16, 16, Image::Format::RGBA8);
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 16; ++x) pic.set_pixel(x, y, x < 8 ? Vec4(1.0f, 0.0f, 0.0f, 1.0f) : Vec4(0.0f, 1.0f, 0.0f, 1.0f));
