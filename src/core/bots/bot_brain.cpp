@@ -123,8 +123,8 @@ bool BotBrain::_visible(const Actor& me, const Actor& e) const {
   if (!(cosine >= VIEW_COS) && dist > NEAR_SENSE && !heard && e.actor_id != target) return false;
   const PhysicsWorld* pw = m ? PhysicsWorld::find(m->world()) : nullptr;
   if (!pw) return true;  // nothing to hide behind
-  if (!pw->intersect_ray(eye, chest, G::L_WORLD)) return true;
-  return !pw->intersect_ray(eye, e.eye_pos(), G::L_WORLD);
+  if (!pw->ray_blocked(eye, chest, G::L_WORLD)) return true;
+  return !pw->ray_blocked(eye, e.eye_pos(), G::L_WORLD);
 }
 
 // --- think ---------------------------------------------------------------------------

@@ -132,8 +132,8 @@ void NavGrid::_link(const PhysicsWorld& space) {
           for (const Node& b : *there) {
             if (std::abs(a.y - b.y) > MAX_STEP + STEP_TOLERANCE) continue;
             const Vec3 pb = astar.get_point_position(b.id);
-            if (space.intersect_ray(pa + low, pb + low, G::L_WORLD)) continue;
-            if (space.intersect_ray(pa + high, pb + high, G::L_WORLD)) continue;
+            if (space.ray_blocked(pa + low, pb + low, G::L_WORLD)) continue;
+            if (space.ray_blocked(pa + high, pb + high, G::L_WORLD)) continue;
             astar.connect_points(a.id, b.id);
           }
         }

@@ -23,7 +23,7 @@ constexpr int NAV_SPAWN_CANDIDATES = 24;
 bool Match::_seen_from(const Actor& enemy, const Vec3& c) const {
   const PhysicsWorld* pw = PhysicsWorld::find(world());
   if (!pw) return true;  // no collision at all: nothing hides the point
-  return !pw->intersect_ray(enemy.eye_pos(), c + Vec3(0.0f, EYE_OF_SPAWN, 0.0f), G::L_WORLD).has_value();
+  return !pw->ray_blocked(enemy.eye_pos(), c + Vec3(0.0f, EYE_OF_SPAWN, 0.0f), G::L_WORLD);
 }
 
 SpawnPick Match::pick_spawn(Actor& a) {

@@ -317,10 +317,12 @@ struct BoxRay : btDbvt::ICollide {
   float best = std::numeric_limits<float>::infinity();
   int best_child = -1;
   btVector3 best_normal{0, 1, 0};
+  bool any = false;  // the first hit will do
 
   void Process(const btDbvtNode* leaf) override { test(leaf->dataAsInt); }
 
   void test(int i) {
+    if (any && best_child >= 0) return;
     const btTransform& ct = compound->getChildTransform(i);
     btVector3 h = (*boxes)[static_cast<size_t>(i)]->getHalfExtentsWithMargin();
     btVector3 o = ct.invXform(from);
@@ -376,14 +378,25 @@ struct RayCollect : btCollisionWorld::RayResultCallback {
 
 std::optional<RayHit> PhysicsWorld::intersect_ray(const Vec3& from, const Vec3& to, uint32_t mask,
                                                   std::span<const BodyId> exclude) const {
+  return _ray(from, to, mask, exclude, false);
+}
+
+bool PhysicsWorld::ray_blocked(const Vec3& from, const Vec3& to, uint32_t mask, std::span<const BodyId> exclude) const {
+  return _ray(from, to, mask, exclude, true).has_value();
+}
+
+std::optional<RayHit> PhysicsWorld::_ray(const Vec3& from, const Vec3& to, uint32_t mask,
+                                         std::span<const BodyId> exclude, bool any) const {
   if (!is_finite(from) || !is_finite(to) || from == to) return std::nullopt;
   Best best;
   btVector3 bfrom = to_bt(from), bto = to_bt(to);
   btVector3 dir = bto - bfrom;
   _each_candidate(glm::min(from, to), glm::max(from, to), mask, exclude, [&](const Body& b) {
+    if (any && best.found) return;
     const btTransform& xf = b.object.getWorldTransform();
     if (b.kind == Body::Kind::BOXES) {
       BoxRay ray;
+      ray.any = any;
       ray.compound = b.compound.get();
       ray.boxes = &b.child_boxes;
       ray.from = xf.invXform(bfrom);

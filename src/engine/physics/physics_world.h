@@ -67,6 +67,10 @@ class PhysicsWorld : public std::enable_shared_from_this<PhysicsWorld> {
   // solid below their surface.
   std::optional<RayHit> intersect_ray(const Vec3& from, const Vec3& to, uint32_t mask = ALL_LAYERS,
                                       std::span<const BodyId> exclude = {}) const;
+  // Whether `intersect_ray` would hit anything: the same rules, but it stops
+  // at the first hit instead of looking for the closest (sight lines).
+  bool ray_blocked(const Vec3& from, const Vec3& to, uint32_t mask = ALL_LAYERS,
+                   std::span<const BodyId> exclude = {}) const;
   // Penetrations of `shape` placed at `at`, deepest first, at most `max_results`.
   std::vector<ShapeContact> intersect_shape(const ConvexShape& shape, const Transform& at,
                                             uint32_t mask = ALL_LAYERS, std::span<const BodyId> exclude = {},
@@ -84,6 +88,8 @@ class PhysicsWorld : public std::enable_shared_from_this<PhysicsWorld> {
   struct Bullet;
 
   BodyId _insert(std::unique_ptr<Body> body);
+  std::optional<RayHit> _ray(const Vec3& from, const Vec3& to, uint32_t mask, std::span<const BodyId> exclude,
+                             bool any) const;
   void _contact_boxes(const Body& b, const btCollisionObjectWrapper& query, const btVector3& query_lo,
                       const btVector3& query_hi, std::vector<ShapeContact>& out) const;
   template <class F>

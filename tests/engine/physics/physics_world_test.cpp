@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
 #include <vector>
 
 namespace quorl {
@@ -142,6 +143,38 @@ TEST(PhysicsRay, LayersMasksAndExclusions) {
   ASSERT_TRUE(pw.set_body_layer(far_body, 4));
   EXPECT_FALSE(pw.intersect_ray({0, 0, 0}, {0, 0, -20}, 1).has_value());
   EXPECT_EQ(pw.body_layer(far_body), 4u);
+}
+
+// The first-hit query answers what the closest-hit query would, over a
+// lattice of rays through boxes (from outside and from inside them), a ball,
+// a height field seen from above and below, and one excluded body.
+TEST(PhysicsRay, BlockedAgreesWithTheClosestHit) {
+  Fixture f;
+  const BodyId ball = f.pw.add_convex(ConvexShape::sphere(0.8f), Transform(Vec3(-1, 1.5f, 3)), 1);
+  HeightField hf;
+  hf.width = 5;
+  hf.depth = 5;
+  hf.cell = 1.0f;
+  hf.origin = Vec3(-9, 0.5f, -9);
+  for (int iz = 0; iz < 5; ++iz)
+    for (int ix = 0; ix < 5; ++ix) hf.heights.push_back(0.3f * static_cast<float>(ix + iz));
+  ASSERT_NE(f.pw.add_height_field(hf), NO_BODY);
+  const BodyId none[] = {NO_BODY};
+  const BodyId no_ball[] = {ball};
+  int hits = 0, misses = 0;
+  for (float x0 = -9.0f; x0 <= 9.0f; x0 += 2.25f)
+    for (float y0 = -0.75f; y0 <= 4.5f; y0 += 1.75f)
+      for (float z0 = -9.0f; z0 <= 9.0f; z0 += 3.0f)
+        for (const Vec3& d : {Vec3(7, 0.5f, 1), Vec3(-3, -4, 2), Vec3(0.5f, 3, -6), Vec3(-8, 0, -0.25f)})
+          for (const auto ex : {std::span<const BodyId>(none), std::span<const BodyId>(no_ball)}) {
+            const Vec3 from(x0, y0, z0), to = from + d;
+            const bool closest = f.pw.intersect_ray(from, to, ALL_LAYERS, ex).has_value();
+            EXPECT_EQ(f.pw.ray_blocked(from, to, ALL_LAYERS, ex), closest) << from.x << " " << from.y << " " << from.z;
+            (closest ? hits : misses) += 1;
+          }
+  EXPECT_GT(hits, 100);
+  EXPECT_GT(misses, 100);
+  EXPECT_FALSE(f.pw.ray_blocked(Vec3(1, 1, 1), Vec3(1, 1, 1)));  // no length, no hit
 }
 
 TEST(PhysicsBodies, EqualBoxSizesShareOneShape) {
