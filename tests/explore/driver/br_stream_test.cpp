@@ -243,5 +243,30 @@ TEST_F(BrStream, AFallingPanelLandsInAboutAThirdOfASecondAndBlocks) {
   EXPECT_EQ(pw.body_child_count(f.body), boxes + 1);
 }
 
+TEST_F(BrStream, AFallingPanelHurtsOnlyThoseUnderItAndOnce) {
+  Actor& me = enter();
+  Backrooms& b = *br();
+  b.L.h = 2.8;
+  struct Case {
+    float off;  // metres from the panel's floor point when it lands
+    float hurt;
+  } cases[] = {{0.0f, 0.2f}, {1.1f, 0.2f}, {1.3f, 0.0f}, {10.5f, 0.0f}};
+  int n = 0;
+  const Vec3 at = me.feet() + Vec3(0.0f, 0.0f, 8.0f);
+  for (const Case& c : cases) {
+    b._free_chunks();  // only this panel falls
+    BrChunkData d;
+    d.fallers.push_back({at, Vec3(1.2f, 0.05f, 0.6f)});
+    const BrKey k{600 + n++, 600};
+    b._make_chunk(k, std::move(d));
+    BrFallerState& f = b.chunk(k)->fallers[0];
+    put(me, at + Vec3(c.off, 0.0f, 0.0f));
+    b.health = 1.0f;
+    for (int i = 0; i < 180; ++i) b._lamps(1.0 / 60.0, {&me});
+    ASSERT_EQ(f.state, 2) << c.off;
+    EXPECT_NEAR(b.health, 1.0f - c.hurt, 1e-5f) << c.off;
+  }
+}
+
 }  // namespace
 }  // namespace quorl::test

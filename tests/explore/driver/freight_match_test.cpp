@@ -3,6 +3,7 @@
 // on to Level 1, then back into the match.
 #include "driver_fixture.h"
 
+#include "explore/driver/br_point_rules.h"
 #include "nearest_point.h"
 
 #include <chrono>
@@ -54,10 +55,10 @@ TEST_F(FreightMatch, DoorLevel0ManilaRoomLevel1AndBack) {
     best = nearest_point(b, *manila, me.feet());
   }
   ASSERT_TRUE(best) << "a manila room within the loaded square";
-  const BrExitDef& exit = b.L.exits.at(size_t(best->exit));
-  ASSERT_EQ(exit.to.value_or(""), "1");
+  ASSERT_EQ(b.L.exits.at(size_t(best->exit)).to.value_or(""), "1");
   me.teleport(best->pos + Vec3(0.0f, 0.1f, 0.0f));
-  b.travel_all(*exit.to);
+  EXPECT_EQ(match->interact_prompt(&me), "WAIT IN THE MANILA ROOM");
+  match->try_interact(me);
   EXPECT_EQ(b.cur_id, "1");
   EXPECT_EQ(b.prev_id, "0");
   EXPECT_EQ(b.visited, (std::vector<std::string>{"0", "1"}));
@@ -72,6 +73,34 @@ TEST_F(FreightMatch, DoorLevel0ManilaRoomLevel1AndBack) {
   steps_waiting(1);
   EXPECT_EQ(b.cur_id, "");
   EXPECT_TRUE(b.chunks.empty());
+}
+
+TEST_F(FreightMatch, NoclipThroughLevel0sWallLeadsWhereItsPlaceSays) {
+  offline_play("tdm", 1);
+  Actor& me = actor(0);
+  stand_at_door(me);
+  match->try_interact(me);
+  Backrooms& b = *br();
+  std::optional<int> noclip;
+  for (size_t i = 0; i < b.L.exits.size(); ++i)
+    if (b.L.exits[i].kind == "noclip") noclip = int(i);
+  ASSERT_TRUE(noclip);
+  ASSERT_EQ(b.L.exits.at(size_t(*noclip)).to.value_or(""), "rand");
+  std::optional<BrExitPoint> best;
+  for (int i = 0; i < 600 && !best; ++i) {
+    steps_waiting(1);
+    best = nearest_point(b, *noclip, me.feet());
+  }
+  ASSERT_TRUE(best) << "a noclip wall within the loaded square";
+  me.teleport(best->pos + Vec3(0.0f, 0.1f, 0.0f));
+  EXPECT_EQ(match->interact_prompt(&me), "NOCLIP THROUGH THE WALL");
+  const std::string want = br_pts::rand_target(best->pos);
+  match->try_interact(me);
+  EXPECT_EQ(b.cur_id, want);
+  EXPECT_EQ(b.prev_id, "0");
+  steps_waiting(60);
+  EXPECT_TRUE(me.in_backrooms);
+  EXPECT_EQ(b.level_title()[0], b.levels.at(want).name.value_or("?"));
 }
 
 TEST_F(FreightMatch, AServersMatchMakesNoTexturePlayerOrChunk) {

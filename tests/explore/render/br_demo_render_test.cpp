@@ -5,6 +5,7 @@
 // does to Levels 4, 5 and 37. One picture per stop; chunk counts printed.
 #include "core/actor/actor.h"
 #include "core/config/g.h"
+#include "engine/physics/physics_world.h"
 #include "engine/render/render_test_util.h"
 #include "explore/driver/backrooms.h"
 #include "frontend/view/player_view.h"
@@ -70,6 +71,28 @@ class BrDemo : public SizedRenderFixture<640, 360> {
     std::printf("DEMO %s: level %s, %zu chunks loaded, %zu queued\n", name.c_str(), br()->cur_id.c_str(),
                 br()->chunks.size(), br()->queued.size());
   }
+  // Turns the player level toward the longest clear view, so a picture
+  // shows the level rather than the nearest wall.
+  void face_open(Actor& a) {
+    World3D* w = a.world();
+    if (!w) return;
+    PhysicsWorld& pw = PhysicsWorld::of(*w);
+    constexpr int DIRS = 24;
+    constexpr float REACH = 60.0f;
+    float best_yaw = a.yaw, best_d = -1.0f;
+    a.pitch = 0.0f;
+    for (int i = 0; i < DIRS; ++i) {
+      a.yaw = 6.2831853f * float(i) / float(DIRS);
+      const Vec3 from = a.eye_pos();
+      const std::optional<RayHit> hit = pw.intersect_ray(from, from + a.aim_dir() * REACH, G::L_WORLD);
+      const float d = hit ? hit->fraction * REACH : REACH;
+      if (d > best_d) {
+        best_d = d;
+        best_yaw = a.yaw;
+      }
+    }
+    a.yaw = best_yaw;
+  }
   Match* match = nullptr;
 };
 
@@ -94,10 +117,14 @@ TEST_F(BrDemo, DISABLED_DemoDoorLevel0ManilaLevel1AndTravels) {
   match->try_interact(*me);
   ASSERT_TRUE(me->in_backrooms);
   run(30);
+  face_open(*me);
+  run(1);
   stop("level0_arrival");
   walker->move = Vec2(0.0f, 1.0f);
   run(180);
   walker->move = Vec2(0.0f);
+  face_open(*me);
+  run(1);
   stop("level0_walk");
 
   Backrooms& b = *br();
@@ -110,16 +137,21 @@ TEST_F(BrDemo, DISABLED_DemoDoorLevel0ManilaLevel1AndTravels) {
   }
   ASSERT_TRUE(best);
   me->teleport(best->pos + Vec3(0.0f, 0.1f, 0.0f));
+  face_open(*me);
   run(2);
   stop("manila_room");
+  ASSERT_EQ(match->interact_prompt(me), "WAIT IN THE MANILA ROOM");
   match->try_interact(*me);
-  if (b.cur_id == "0") b.travel_all(b.L.exits.at(size_t(best->exit)).to.value_or("1"));
   run(60);
+  face_open(*me);
+  run(1);
   stop("level1");
   EXPECT_EQ(b.cur_id, "1");
   for (const char* id : {"4", "5", "37"}) {
     b.travel_all(id);
     run(90);
+    face_open(*me);
+    run(1);
     stop(std::string("level") + id);
     EXPECT_EQ(b.cur_id, id);
   }
