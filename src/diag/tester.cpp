@@ -239,6 +239,7 @@ void Tester::_process(double dt) {
       return;
     }
   }
+  if (_show_use) _hud_frame();
   Match* m = game();
   Main* sh = main();
   if (_mode == "full" && _logged_end && !m && sh && !sh->starting()) {

@@ -105,6 +105,8 @@ class Tester : public Node {
   void _touchpc(Actor& a, Match& m);
   void _touchsim(Actor& a, Match& m);
   void _hudshots(Actor& a, Match& m);
+  // After the views' frames: the USE button the HUD run asks to show.
+  void _hud_frame();
   // A screen touch or drag of finger `index` at `pos` in overlay pixels.
   void _touch(int index, Vec2 pos, bool pressed);
   void _drag(int index, Vec2 pos, Vec2 rel);
@@ -142,6 +144,8 @@ class Tester : public Node {
   int _pad = -1;
   TouchControls* _touch_controls = nullptr;  // the view's, looked up on every step
   Vec2 _tpos{0.0f};
+  bool _ctrl_tapped = false;  // kbmsim: Ctrl once in its window
+  bool _show_use = false;  // the HUD run, from the placing until the HUD shot
   // the render and asset checks
   std::vector<int> _views;  // rows of the arena views
   int _vi = 0;

@@ -84,7 +84,10 @@ void Tester::_kbmsim(Actor& a, Match& m) {
     case 6:
       if (sc.window(0.3, 0.4)) {
         _say(fmt("R: reloading=%s", tf(a.reloading)));
-        _tap_key(Key::LCTRL);
+        // One tap: a stance hold while prone stands the actor up again, so a
+        // tap on every step of the window would end where it began.
+        if (!_ctrl_tapped) _tap_key(Key::LCTRL);
+        _ctrl_tapped = true;
       }
       if (!sc.after(0.8)) break;
       _say(fmt("Ctrl: stance=%d (2=prone)", static_cast<int>(a.stance)));

@@ -11,6 +11,8 @@
 #include "core/shell/main.h"
 #include "engine/core/value_text.h"
 #include "engine/input/input_server.h"
+#include "engine/ui/hbox.h"
+#include "frontend/menu/menu.h"
 #include "frontend/touch/touch_controls.h"
 #include "frontend/view/player_view.h"
 
@@ -25,6 +27,16 @@ float turn(float from, float to) { return std::remainder(to - from, TAU); }
 std::string v2(Vec2 v) { return fmt("(%.2f, %.2f)", v.x, v.y); }
 
 PlayerView* view_of(const Actor& a) { return dynamic_cast<PlayerView*>(a.view()); }
+
+// The first option list standing in a row (a horizontal box) of the screen.
+OptionList* first_row_picker(const Control* box) {
+  for (size_t i = 0; box && i < box->child_count(); ++i) {
+    const auto* row = dynamic_cast<const HBox*>(box->child(i));
+    for (size_t j = 0; row && j < row->child_count(); ++j)
+      if (auto* list = dynamic_cast<OptionList*>(row->child(j))) return list;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -194,21 +206,33 @@ void Tester::_touchsim(Actor& a, Match& m) {
 }
 
 // The HUD, the layout editor and the loadout screen, in pictures and lines.
+// The view sets the USE button from its prompt in every frame; the runner's
+// frame comes after the views' (lower priorities go first), so raising it
+// here shows it in every frame drawn and in the HUD shot.
+void Tester::_hud_frame() {
+  Match* m = game();
+  Actor* a = m ? m->local_actor() : nullptr;
+  PlayerView* v = a ? view_of(*a) : nullptr;
+  if (v && v->touch) v->touch->show_interact = true;
+}
+
 void Tester::_hudshots(Actor& a, Match& m) {
   const InputSource* src = nullptr;
   if (!_touch_step(a, m, src)) return;
   TouchControls& tc = *_touch_controls;
   a.streak_pts = 650;
-  tc.show_interact = true;
   switch (sc.step) {
     case 0:
       if (!sc.after(1.5)) break;
       _place(a, Vec3(-22.0f, 0.1f, 8.0f), -PI / 2.0f);
+      _show_use = true;
+      _hud_frame();
       sc.next();
       break;
     case 1: {
       if (!sc.after(1.0)) break;
       _shot(G::mobile ? "hud_touch" : "hud_pc");
+      _show_use = false;
       int shown = 0;
       for (const auto& b : TouchControls::BTN) shown += tc._shown(b.key) ? 1 : 0;
       _say(fmt("hud: touch visible=%s pc=%s buttons=%d", tf(tc.visible()), tf(tc.pc), shown));
@@ -245,13 +269,28 @@ void Tester::_hudshots(Actor& a, Match& m) {
         }
       sc.next();
       break;
-    case 4:
+    case 4: {
       if (!sc.after(0.5)) break;
       _shot("loadout");
+      auto* menu = dynamic_cast<Menu*>(main() ? main()->menu() : nullptr);
+      OptionList* picker = menu ? first_row_picker(menu->box()) : nullptr;
+      if (!picker) {
+        _say("FAILED: no picker");
+        _finish();
+        return;
+      }
+      picker->open_popup();
+      if (!picker->popup()) {
+        _say("FAILED: the picker's list did not open");
+        _finish();
+        return;
+      }
       sc.next();
       break;
+    }
     case 5:
       if (!sc.after(0.5)) break;
+      _shot("loadout_dropdown");
       G::set_custom("longreach", "breaker");
       _say(fmt("custom pick -> loadout %s (cls %lld)", to_text(G::loadout()).c_str(),
                static_cast<long long>(G::settings.get("cls").as_int())));

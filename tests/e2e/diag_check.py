@@ -206,8 +206,7 @@ def check_padsim(lines, args):
         fail(m.group(0))
     need(lines, r"B hold: stance=2 \(2=prone\)$")
     need(lines, r"Y: weapon=(?!karn7$)\S+$")
-    if "--with-menu" in args:
-        need(lines, r"pause opened menu: screen=pause paused=true mouse_mode=0$")
+    need(lines, r"pause opened menu: screen=pause paused=true mouse_mode=0$")
 
 
 def check_kbmsim(lines, args):
@@ -216,9 +215,14 @@ def check_kbmsim(lines, args):
     m = need(lines, r"mouse: yaw change=(-?[0-9.]+) pitch=(-?[0-9.]+) shots=(\d+) ads=([0-9.]+)$")
     if float(m.group(1)) >= 0 or int(m.group(3)) <= 0:
         fail(m.group(0))
+    need(lines, r"R: reloading=true$")
+    for l in lines:
+        if re.search(r"R: reloading=false$", l):
+            fail(l)
+    # One Ctrl tap goes prone; a jump from prone stands up.
     need(lines, r"Ctrl: stance=2 \(2=prone\)$")
-    if "--with-menu" in args:
-        need(lines, r"pause opened menu: screen=pause paused=true mouse_mode=0$")
+    need(lines, r"Space: stance=0$")
+    need(lines, r"pause opened menu: screen=pause paused=true mouse_mode=0$")
 
 
 def check_touchsim(lines, args):
@@ -254,7 +258,11 @@ def check_touchpc(lines, args):
 
 
 def check_hudshots(lines, args):
-    need(lines, r"hud: touch visible=true pc=(true|false) buttons=\d+$")
+    # Every button but the microphone (no voice) and, on a PC, the left FIRE:
+    # the USE button the run raises is among them.
+    m = need(lines, r"hud: touch visible=true pc=(true|false) buttons=(\d+)$")
+    if int(m.group(2)) != 17 - 1 - (1 if m.group(1) == "true" else 0):
+        fail(m.group(0))
     # JUMP from (1198, 414) on the 1280 x 720 overlay, dragged by (-140, -60)
     # and made bigger once; saved, and laid out again where it was left.
     need(lines, r"editor: jump moved to \(1058\.00, 354\.00\) r=46\.2 saved=\[0\.82")
@@ -416,13 +424,11 @@ def main():
         i = argv.index("--")
         argv, extra = argv[:i], argv[i + 1:]
     realtime = "--realtime" in argv
-    # The pause line needs the menus; --with-menu asks for it.
-    with_menu = "--with-menu" in argv
     pngs = []
     for a in argv:
         if a.startswith("--png="):
             pngs = [n for n in a.split("=", 1)[1].split(",") if n]
-    argv = [a for a in argv if a not in ("--realtime", "--with-menu") and not a.startswith("--png=")]
+    argv = [a for a in argv if a != "--realtime" and not a.startswith("--png=")]
     quorl, seconds, check = argv[0], float(argv[1]), argv[2]
     mode = {"client_bad": "client", "silent": "nonesuch", "shooter": "client", "runner": "client",
             "rig_skip": "rig"}.get(check, check)
@@ -471,7 +477,7 @@ def main():
     for l in lines:
         if "FAILED:" in l:
             fail(l)
-    CHECKS[check](lines, extra + (["--with-menu"] if with_menu else []))
+    CHECKS[check](lines, extra)
     check_pngs(pngs, check)
     print("CHECK OK")
 
