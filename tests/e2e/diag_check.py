@@ -238,6 +238,7 @@ def check_touchsim(lines, args):
     if int(m.group(1)) <= 0:
         fail(m.group(0))
     need(lines, r"ads toggle: ads=true ads_amt=[0-9.]+ stance=\d fire=false$")
+    need(lines, r"pause button opened menu: screen=pause paused=true$")
 
 
 def check_touchpc(lines, args):
