@@ -7,6 +7,7 @@
 #include "engine/scene/world3d.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace quorl::test {
 namespace {
@@ -74,6 +75,71 @@ TEST_F(BrOutdoorAssembly, AnActorStandsOnTheTerrainWhereTheHeightMapSays) {
     EXPECT_NEAR(me.feet().x, c.at.x, 0.3f);
     EXPECT_NEAR(me.feet().z, c.at.z, 0.3f);
   }
+}
+
+TEST_F(BrOutdoorAssembly, WheatIsOneInstancedMeshAChunkWithEachStalksTransformAndColour) {
+  enter();
+  Backrooms& b = *br();
+  b.travel_all("10");
+  // Negative keys too: the stalk grid must not lose a row or column there.
+  for (const BrKey k : {BrKey{0, 0}, BrKey{-2, 1}, BrKey{3, -4}}) {
+    SCOPED_TRACE(std::to_string(k.first) + "," + std::to_string(k.second));
+    b._build_now(k);
+    const BrLoadedChunk* lc = b.chunk(k);
+    ASSERT_NE(lc, nullptr);
+    const BrChunkData d = data_of(k);
+    const auto want = d.inst.find("wheat:wheat");
+    ASSERT_NE(want, d.inst.end());
+    ASSERT_FALSE(want->second.empty());
+    std::vector<MultiMeshInstance3D*> mm = kids<MultiMeshInstance3D>(*lc->node.get());
+    const MeshRef stalk = b.meshes.at("wheat");
+    std::erase_if(mm, [&](const MultiMeshInstance3D* m) { return m->mesh() != stalk; });
+    const MultiMeshInstance3D& w = *mm[0];
+    EXPECT_EQ(w.name(), "wheat:wheat");
+    EXPECT_EQ(w.material_override(), b.mats.at("wheat"));
+    EXPECT_EQ(w.visible_instance_count(), -1);
+    ASSERT_EQ(w.instance_count(), want->second.size());
+    for (size_t i = 0; i < w.instance_count(); ++i) {
+      ASSERT_EQ(w.instance_transform(i), want->second[i].xf) << i;
+      ASSERT_EQ(w.instance_color(i), want->second[i].col) << i;
+    }
+  }
+}
+
+TEST_F(BrOutdoorAssembly, CityLampsAreOmniLightsMostlyHiddenAndOnOnlyOverAPlayer) {
+  Actor& me = enter();
+  Backrooms& b = *br();
+  b.travel_all("11");
+  const BrKey home = b.key_of(me.feet());
+  for (int dx = -2; dx <= 2; ++dx)
+    for (int dz = -2; dz <= 2; ++dz) b._build_now({home.first + dx, home.second + dz});
+  ASSERT_EQ(b.chunks.size(), 25u);
+  size_t defs = 0, lights = 0;
+  std::vector<const BrLampState*> autos;
+  for (const auto& [k, c] : b.chunks) {
+    defs += data_of(k).lamps.size();
+    lights += kids<OmniLight3D>(*c.node.get()).size();
+    for (const BrLampState& l : c.lamps)
+      if (l.mode == "auto") autos.push_back(&l);
+  }
+  std::printf("city: %zu lamps loaded, %zu of them auto\n", defs, autos.size());
+  EXPECT_EQ(lights, defs) << "one omni light per lamp";
+  EXPECT_LE(defs, 100u);
+  ASSERT_FALSE(autos.empty());
+  EXPECT_GT(autos.size() * 2, defs) << "most of the city's lamps wait for a player";
+
+  // Outside every lobby: the auto lamps are all dark.
+  const BrLampState& one = *autos.front();
+  place(me, one.pos + Vec3(0.0f, 0.0f, one.ext.z + 6.0f));
+  b._lamps(0.1, {&me});
+  for (const BrLampState* l : autos) EXPECT_FALSE(l->light.get()->is_visible());
+  // Under one of them: that one lights, and no other.
+  place(me, Vec3(one.pos.x, one.pos.y - 2.5f, one.pos.z));
+  b._lamps(0.1, {&me});
+  size_t on = 0;
+  for (const BrLampState* l : autos) on += l->light.get()->is_visible();
+  EXPECT_TRUE(one.light.get()->is_visible());
+  EXPECT_EQ(on, 1u);
 }
 
 }  // namespace
