@@ -108,7 +108,10 @@ void steps(ClientApp& app, int n) {
   int& count = g_steps;
   static const Clock::time_point t0 = Clock::now();
   for (int i = 0; i < n; ++i) {
-    app.step_lockstep(++count % 15 == 0);
+    // A real-time run draws only its pictures: a slow software frame must
+    // not stall the connection between steps.
+    ++count;
+    app.step_lockstep(!g_realtime && count % 15 == 0);
     if (g_sound) listen(app);
     if (g_realtime) std::this_thread::sleep_until(t0 + std::chrono::microseconds(int64_t(count) * 1000000 / 60));
   }
