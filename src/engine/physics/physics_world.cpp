@@ -90,6 +90,37 @@ struct PhysicsWorld::Bullet {
   btDbvtBroadphase broadphase;
   btCollisionWorld world{&dispatcher, &broadphase, &config};
   std::vector<int> children;  // scratch: the boxes one query reaches
+  // One contact algorithm per pair of shape types, kept for every query, on
+  // a manifold of our own: results go straight to the query's list, so the
+  // manifold stays empty and only its thresholds, set per pair as a fresh
+  // one would have them, carry meaning.
+  btPersistentManifold manifold;
+  std::map<std::pair<int, int>, btCollisionAlgorithm*> algorithms;
+
+  btCollisionAlgorithm* algorithm(const btCollisionObjectWrapper& a, const btCollisionObjectWrapper& b) {
+    const btCollisionObject* oa = a.getCollisionObject();
+    const btCollisionObject* ob = b.getCollisionObject();
+    manifold.setBodies(oa, ob);
+    manifold.setContactBreakingThreshold(
+        std::min(oa->getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold),
+                 ob->getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold)));
+    manifold.setContactProcessingThreshold(
+        std::min(oa->getContactProcessingThreshold(), ob->getContactProcessingThreshold()));
+    const std::pair<int, int> key{a.getCollisionShape()->getShapeType(), b.getCollisionShape()->getShapeType()};
+    auto it = algorithms.find(key);
+    if (it != algorithms.end()) return it->second;
+    btCollisionAlgorithm* algo = dispatcher.findAlgorithm(&a, &b, &manifold, BT_CONTACT_POINT_ALGORITHMS);
+    algorithms.emplace(key, algo);
+    return algo;
+  }
+
+  ~Bullet() {
+    for (auto& [key, algo] : algorithms) {
+      if (!algo) continue;
+      algo->~btCollisionAlgorithm();
+      dispatcher.freeCollisionAlgorithm(algo);
+    }
+  }
 };
 
 struct PhysicsWorld::Body {
@@ -611,7 +642,7 @@ void PhysicsWorld::_contact_boxes(const Body& b, const btCollisionObjectWrapper&
     shape->getAabb(world_xf, lo, hi);
     if (!TestAabbAgainstAabb2(lo, hi, query_lo, query_hi)) continue;
     const btCollisionObjectWrapper box(&body_wrap, shape, &b.object, world_xf, child_xf, -1, i);
-    btCollisionAlgorithm* algo = _bt->dispatcher.findAlgorithm(&box, &query, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+    btCollisionAlgorithm* algo = _bt->algorithm(box, query);
     if (!algo) continue;
     BoxContact result(&query, &box);
     result.setShapeIdentifiersB(-1, i);
@@ -620,8 +651,6 @@ void PhysicsWorld::_contact_boxes(const Body& b, const btCollisionObjectWrapper&
     result.child = i;
     result.out = &out;
     algo->processCollision(&box, &query, _bt->world.getDispatchInfo(), &result);
-    algo->~btCollisionAlgorithm();
-    _bt->dispatcher.freeCollisionAlgorithm(algo);
   }
 }
 
