@@ -4,6 +4,7 @@
 #include "engine/scene/world3d.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace quorl {
 
@@ -22,6 +23,8 @@ constexpr float NUDGE = 1e-5f;
 // Removes from v what runs into the plane n; when that drives it into an
 // earlier plane, keeps to the crease of the two, and stops in a corner of three.
 // Earlier planes almost equal to n are the same surface met again.
+bool same_bits(const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof(Vec3)) == 0; }
+
 Vec3 clip(const Vec3& v, const Vec3& n, const Vec3* planes, int count) {
   float into = glm::dot(v, n);
   Vec3 r = into < 0.0f ? v - n * into : v;
@@ -52,6 +55,7 @@ void CharacterBody::set_shape(const ConvexShape& shape) {
   if (!shape.valid()) return;
   _shape = shape;
   _swept = _shape.grown(_margin);
+  _forget();
   if (auto w = _world.lock(); w && _body != NO_BODY) w->set_body_shape(_body, _shape);
   _update_body(global_position());
 }
@@ -59,6 +63,11 @@ void CharacterBody::set_shape(const ConvexShape& shape) {
 void CharacterBody::set_collision_layer(uint32_t layer) {
   _layer = layer;
   if (auto w = _world.lock(); w && _body != NO_BODY) w->set_body_layer(_body, layer);
+}
+
+void CharacterBody::set_collision_mask(uint32_t mask) {
+  _mask = mask;
+  _forget();
 }
 
 void CharacterBody::set_floor_max_angle(float radians) {
@@ -75,6 +84,7 @@ void CharacterBody::set_safe_margin(float metres) {
   if (!std::isfinite(metres) || metres < 0.0f) return;
   _margin = metres;
   _swept = _shape.grown(_margin);
+  _forget();
 }
 
 void CharacterBody::set_on_floor(bool on) {
@@ -107,6 +117,7 @@ void CharacterBody::_drop_body() {
   if (auto w = _world.lock(); w && _body != NO_BODY) w->remove_body(_body);
   _body = NO_BODY;
   _world.reset();
+  _forget();
 }
 
 void CharacterBody::_update_body(const Vec3& feet) {
@@ -119,9 +130,40 @@ void CharacterBody::_update_body(const Vec3& feet) {
   }
 }
 
+bool CharacterBody::_memo_current(const PhysicsWorld& pw) const {
+  return _memo.world == &pw && _memo.body == _body && _memo.revision == pw.revision(_mask);
+}
+
+Vec3 CharacterBody::_recover(PhysicsWorld& pw, Vec3 feet) {
+  if (!_memo_current(pw)) {
+    _forget();
+    _memo.world = &pw;
+    _memo.body = _body;
+    _memo.revision = pw.revision(_mask);
+  }
+  if (_memo.recover_valid && same_bits(_memo.recover_from, feet)) return _memo.recover_to;
+  const Vec3 to = _recover_uncached(pw, feet);
+  _memo.recover_valid = true;
+  _memo.recover_from = feet;
+  _memo.recover_to = to;
+  return to;
+}
+
+// Set up by _recover, which every move asks first.
+SweepResult CharacterBody::_sweep(PhysicsWorld& pw, const Vec3& feet, const Vec3& motion) {
+  if (_memo.sweep_valid && same_bits(_memo.sweep_feet, feet) && same_bits(_memo.sweep_motion, motion))
+    return _memo.sweep;
+  const BodyId self[] = {_body};
+  _memo.sweep = pw.sweep_shape(_swept, shape_transform(feet), feet + _centre_offset() + motion, _mask, self);
+  _memo.sweep_valid = true;
+  _memo.sweep_feet = feet;
+  _memo.sweep_motion = motion;
+  return _memo.sweep;
+}
+
 // Pushes the grown shape out of whatever it sinks into (rounding, bodies
 // that moved into it), deepest contact first.
-Vec3 CharacterBody::_recover(PhysicsWorld& pw, Vec3 feet) const {
+Vec3 CharacterBody::_recover_uncached(PhysicsWorld& pw, Vec3 feet) const {
   const BodyId self[] = {_body};
   for (int it = 0; it < RECOVER_ITERATIONS; ++it) {
     auto contacts = pw.intersect_shape(_swept, shape_transform(feet), _mask, self, 8);
@@ -141,14 +183,13 @@ Vec3 CharacterBody::_recover(PhysicsWorld& pw, Vec3 feet) const {
 // shape may meet a step's edge first: it then rolls off the edge, and the
 // snap counts only when it ends on a floor.
 Vec3 CharacterBody::_snap_down(PhysicsWorld& pw, Vec3 feet) {
-  const BodyId self[] = {_body};
   Vec3 at = feet;
   Vec3 motion = -UP * _snap;
   Vec3 planes[MAX_PLANES];
   int nplanes = 0;
   for (int i = 0; i < _max_slides; ++i) {
     if (!(glm::dot(motion, motion) > 1e-12f)) break;
-    SweepResult r = pw.sweep_shape(_swept, shape_transform(at), at + _centre_offset() + motion, _mask, self);
+    SweepResult r = _sweep(pw, at, motion);
     if (!r.hit) break;
     at += motion * r.fraction;
     if (_classify(r.normal) == Surface::FLOOR) {
@@ -182,7 +223,6 @@ Vec3 CharacterBody::move_and_slide(const Vec3& velocity, float dt) {
     feet = start + vel * dt;
   } else {
     _update_body(start);
-    const BodyId self[] = {_body};
     feet = _recover(*pw, start);
     Vec3 motion = vel * dt;
     Vec3 planes[MAX_PLANES];  // every surface met, for the motion
@@ -190,7 +230,7 @@ Vec3 CharacterBody::move_and_slide(const Vec3& velocity, float dt) {
     int nplanes = 0, nwalls = 0;
     for (int i = 0; i < _max_slides; ++i) {
       if (!(glm::dot(motion, motion) > 1e-12f)) break;
-      SweepResult r = pw->sweep_shape(_swept, shape_transform(feet), feet + _centre_offset() + motion, _mask, self);
+      SweepResult r = _sweep(*pw, feet, motion);
       if (!r.hit) {
         feet += motion;
         break;

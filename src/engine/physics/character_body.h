@@ -38,7 +38,7 @@ class CharacterBody : public Node3D {
   // and the layers it collides with.
   void set_collision_layer(uint32_t layer);
   uint32_t collision_layer() const { return _layer; }
-  void set_collision_mask(uint32_t mask) { _mask = mask; }
+  void set_collision_mask(uint32_t mask);
   uint32_t collision_mask() const { return _mask; }
   void set_max_slides(int n) { _max_slides = n < 1 ? 1 : (n > 16 ? 16 : n); }
   int max_slides() const { return _max_slides; }
@@ -98,7 +98,10 @@ class CharacterBody : public Node3D {
   PhysicsWorld* _sync_world();
   void _drop_body();
   void _update_body(const Vec3& feet);
-  Vec3 _recover(PhysicsWorld& pw, Vec3 feet) const;
+  Vec3 _recover(PhysicsWorld& pw, Vec3 feet);
+  Vec3 _recover_uncached(PhysicsWorld& pw, Vec3 feet) const;
+  SweepResult _sweep(PhysicsWorld& pw, const Vec3& feet, const Vec3& motion);
+  bool _memo_current(const PhysicsWorld& pw) const;
   Vec3 _snap_down(PhysicsWorld& pw, Vec3 feet);
   Vec3 _centre_offset() const { return UP * (0.5f * _shape.height()); }
 
@@ -124,6 +127,22 @@ class CharacterBody : public Node3D {
 
   std::weak_ptr<PhysicsWorld> _world;
   BodyId _body = NO_BODY;
+
+  // The last recovery and the last sweep, with what they were asked: a body
+  // at rest asks the same again each step, and while the world's bodies on
+  // its mask stand still the answer is the same to the bit.
+  struct Memo {
+    const PhysicsWorld* world = nullptr;
+    uint64_t revision = 0;
+    BodyId body = NO_BODY;
+    bool recover_valid = false;
+    Vec3 recover_from{0.0f}, recover_to{0.0f};
+    bool sweep_valid = false;
+    Vec3 sweep_feet{0.0f}, sweep_motion{0.0f};
+    SweepResult sweep;
+  };
+  Memo _memo;
+  void _forget() { _memo.recover_valid = _memo.sweep_valid = false; }
 };
 
 }  // namespace quorl

@@ -40,6 +40,15 @@ btTransform to_bt(const Transform& t) {
   return btTransform(r, to_bt(t.origin));
 }
 
+bool same_bits(const btVector3& a, const btVector3& b) {
+  return std::memcmp(a.m_floats, b.m_floats, 3 * sizeof(btScalar)) == 0;
+}
+
+bool same_bits(const btTransform& a, const btTransform& b) {
+  return same_bits(a.getOrigin(), b.getOrigin()) && same_bits(a.getBasis()[0], b.getBasis()[0]) &&
+         same_bits(a.getBasis()[1], b.getBasis()[1]) && same_bits(a.getBasis()[2], b.getBasis()[2]);
+}
+
 bool excluded(std::span<const BodyId> exclude, BodyId id) {
   return std::find(exclude.begin(), exclude.end(), id) != exclude.end();
 }
@@ -81,6 +90,37 @@ struct PhysicsWorld::Bullet {
   btDbvtBroadphase broadphase;
   btCollisionWorld world{&dispatcher, &broadphase, &config};
   std::vector<int> children;  // scratch: the boxes one query reaches
+  // One contact algorithm per pair of shape types, kept for every query, on
+  // a manifold of our own: results go straight to the query's list, so the
+  // manifold stays empty and only its thresholds, set per pair as a fresh
+  // one would have them, carry meaning.
+  btPersistentManifold manifold;
+  std::map<std::pair<int, int>, btCollisionAlgorithm*> algorithms;
+
+  btCollisionAlgorithm* algorithm(const btCollisionObjectWrapper& a, const btCollisionObjectWrapper& b) {
+    const btCollisionObject* oa = a.getCollisionObject();
+    const btCollisionObject* ob = b.getCollisionObject();
+    manifold.setBodies(oa, ob);
+    manifold.setContactBreakingThreshold(
+        std::min(oa->getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold),
+                 ob->getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold)));
+    manifold.setContactProcessingThreshold(
+        std::min(oa->getContactProcessingThreshold(), ob->getContactProcessingThreshold()));
+    const std::pair<int, int> key{a.getCollisionShape()->getShapeType(), b.getCollisionShape()->getShapeType()};
+    auto it = algorithms.find(key);
+    if (it != algorithms.end()) return it->second;
+    btCollisionAlgorithm* algo = dispatcher.findAlgorithm(&a, &b, &manifold, BT_CONTACT_POINT_ALGORITHMS);
+    algorithms.emplace(key, algo);
+    return algo;
+  }
+
+  ~Bullet() {
+    for (auto& [key, algo] : algorithms) {
+      if (!algo) continue;
+      algo->~btCollisionAlgorithm();
+      dispatcher.freeCollisionAlgorithm(algo);
+    }
+  }
 };
 
 struct PhysicsWorld::Body {
@@ -129,8 +169,20 @@ BodyId PhysicsWorld::_insert(std::unique_ptr<Body> body) {
   BodyId id = body->id;
   // ids only grow, so the slots stay in id order
   _slots.push_back({id, body->layer, from_bt(body->lo), from_bt(body->hi), body.get()});
+  _touch(body->layer);
   _bodies.emplace(id, std::move(body));
   return id;
+}
+
+void PhysicsWorld::_touch(uint32_t layers) {
+  for (; layers != 0; layers &= layers - 1) ++_layer_revisions[static_cast<size_t>(std::countr_zero(layers))];
+}
+
+uint64_t PhysicsWorld::revision(uint32_t mask) const {
+  // Counters only grow, so their sum changes whenever one of them does.
+  uint64_t sum = 0;
+  for (; mask != 0; mask &= mask - 1) sum += _layer_revisions[static_cast<size_t>(std::countr_zero(mask))];
+  return sum;
 }
 
 void PhysicsWorld::_sync_slot(const Body& b) {
@@ -235,6 +287,7 @@ bool PhysicsWorld::add_box(BodyId id, const BoxPart& b) {
   body.child_boxes.push_back(shape);
   body.update_bounds();
   _sync_slot(body);
+  _touch(body.layer);
   return true;
 }
 
@@ -242,6 +295,7 @@ bool PhysicsWorld::remove_body(BodyId id) {
   auto it = _bodies.find(id);
   if (it == _bodies.end()) return false;
   _bt->world.removeCollisionObject(&it->second->object);
+  _touch(it->second->layer);
   _slots.erase(std::remove_if(_slots.begin(), _slots.end(), [id](const Slot& s) { return s.id == id; }), _slots.end());
   _bodies.erase(it);
   return true;
@@ -252,15 +306,20 @@ bool PhysicsWorld::set_body_transform(BodyId id, const Transform& at) {
   if (it == _bodies.end() || !finite_transform(at)) return false;
   Body& b = *it->second;
   if (b.kind == Body::Kind::HEIGHT_FIELD) return false;  // height fields stay where they were made
-  b.object.setWorldTransform(to_bt(at));
+  const btTransform placed = to_bt(at);
+  // A body at rest is placed again each step where it already stands.
+  if (same_bits(placed, b.object.getWorldTransform())) return true;
+  b.object.setWorldTransform(placed);
   b.update_bounds();
   _sync_slot(b);
+  _touch(b.layer);
   return true;
 }
 
 bool PhysicsWorld::set_body_layer(BodyId id, uint32_t layer) {
   auto it = _bodies.find(id);
   if (it == _bodies.end()) return false;
+  _touch(it->second->layer | layer);
   it->second->layer = layer;
   _sync_slot(*it->second);
   return true;
@@ -274,6 +333,7 @@ bool PhysicsWorld::set_body_shape(BodyId id, const ConvexShape& shape) {
   b.object.setCollisionShape(const_cast<btConvexShape*>(shape.bt()));
   b.update_bounds();
   _sync_slot(b);
+  _touch(b.layer);
   return true;
 }
 
@@ -582,7 +642,7 @@ void PhysicsWorld::_contact_boxes(const Body& b, const btCollisionObjectWrapper&
     shape->getAabb(world_xf, lo, hi);
     if (!TestAabbAgainstAabb2(lo, hi, query_lo, query_hi)) continue;
     const btCollisionObjectWrapper box(&body_wrap, shape, &b.object, world_xf, child_xf, -1, i);
-    btCollisionAlgorithm* algo = _bt->dispatcher.findAlgorithm(&box, &query, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+    btCollisionAlgorithm* algo = _bt->algorithm(box, query);
     if (!algo) continue;
     BoxContact result(&query, &box);
     result.setShapeIdentifiersB(-1, i);
@@ -591,8 +651,6 @@ void PhysicsWorld::_contact_boxes(const Body& b, const btCollisionObjectWrapper&
     result.child = i;
     result.out = &out;
     algo->processCollision(&box, &query, _bt->world.getDispatchInfo(), &result);
-    algo->~btCollisionAlgorithm();
-    _bt->dispatcher.freeCollisionAlgorithm(algo);
   }
 }
 

@@ -12,6 +12,8 @@
 #include "engine/physics/convex_shape.h"
 #include "engine/physics/physics_types.h"
 
+#include <array>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -59,6 +61,10 @@ class PhysicsWorld : public std::enable_shared_from_this<PhysicsWorld> {
   // Boxes in a compound body (0 for other bodies) and distinct box shapes.
   int body_child_count(BodyId id) const;
   int body_shape_count(BodyId id) const;
+  // Grows whenever a body on a layer of `mask` is added, removed, moved,
+  // reshaped or moved between layers: while it stands still, every query
+  // with that mask gives the answer it gave before.
+  uint64_t revision(uint32_t mask) const;
 
   // queries
   // Closest hit from `from` to `to` on bodies whose layer meets `mask`. A
@@ -107,6 +113,8 @@ class PhysicsWorld : public std::enable_shared_from_this<PhysicsWorld> {
   };
   std::vector<Slot> _slots;
   void _sync_slot(const Body& b);
+  void _touch(uint32_t layers);
+  std::array<uint64_t, 32> _layer_revisions{};
   BodyId _next_id = 1;
 };
 

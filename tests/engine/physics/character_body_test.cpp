@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <limits>
+#include <span>
 #include <vector>
 
 namespace quorl {
@@ -319,6 +320,48 @@ TEST(CharacterBodyDeterminism, ReplayFromASavedStateRepeatsTheRun) {
     Run::step(*s.body, i);
     ASSERT_TRUE(Run::same(live[static_cast<size_t>(i - 150)], {s.feet(), s.body->velocity(), s.body->is_on_floor(), {}}))
         << "step " << i;
+  }
+}
+
+// A body at rest asks its world the same each step; whatever changes in the
+// world under it must still reach it. Each change is made once to a world
+// the body has rested in and once to a world built fresh; the next step must
+// agree to the bit.
+TEST(CharacterBodyWorld, ARestingBodyMeetsEveryChangeOfItsWorld) {
+  struct Change {
+    const char* name;
+    void (*apply)(PhysicsWorld& pw, BodyId floor);
+  };
+  const Change changes[] = {
+      {"floor rises", [](PhysicsWorld& pw, BodyId f) { pw.set_body_transform(f, Transform(Vec3(0, 0.05f, 0))); }},
+      {"floor removed", [](PhysicsWorld& pw, BodyId f) { pw.remove_body(f); }},
+      {"floor leaves the mask", [](PhysicsWorld& pw, BodyId f) { pw.set_body_layer(f, 2); }},
+      {"box joins the floor", [](PhysicsWorld& pw, BodyId f) { pw.add_box(f, box_at({0.2f, 0.1f, 0}, {1, 0.4f, 1})); }},
+      {"new body in the way", [](PhysicsWorld& pw, BodyId) {
+         const BoxPart b = box_at({0.2f, 0.1f, 0}, {1, 0.4f, 1});
+         pw.add_boxes(std::span(&b, 1));
+       }},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    Scene rested({});
+    const BoxPart fl = floor_box();
+    const BodyId floor = PhysicsWorld::of(rested.world).add_boxes(std::span(&fl, 1));
+    rested.walk({0, 0, 0}, 30);
+    ASSERT_TRUE(rested.body->is_on_floor());
+    const Vec3 feet = rested.feet();
+    const Vec3 vel = rested.body->velocity();
+
+    Scene fresh({}, feet);
+    const BodyId fresh_floor = PhysicsWorld::of(fresh.world).add_boxes(std::span(&fl, 1));
+    fresh.body->set_velocity(vel);
+    c.apply(PhysicsWorld::of(rested.world), floor);
+    c.apply(PhysicsWorld::of(fresh.world), fresh_floor);
+    rested.walk({0, 0, 0}, 1);
+    fresh.walk({0, 0, 0}, 1);
+    EXPECT_TRUE(Run::same({rested.feet(), rested.body->velocity(), rested.body->is_on_floor(), {}},
+                          {fresh.feet(), fresh.body->velocity(), fresh.body->is_on_floor(), {}}))
+        << rested.feet().y << " vs " << fresh.feet().y;
   }
 }
 
