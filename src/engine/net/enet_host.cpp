@@ -23,6 +23,17 @@ uint32_t conn_of(const ENetPeer* peer) {
 }
 
 int error_or(int fallback) { return errno > 0 ? errno : fallback; }
+
+// ENet thins a peer's unreliable packets when its round trip grows, which a
+// flood of junk at the server makes it do for no fault of the link: the
+// client's command frames then go missing several in a row. The match sends
+// at a fixed, small rate and covers its own losses, so a connection that is
+// up keeps all of them. Only this end's copy is changed: the handshake
+// compares the settings both ends sent, and that is over by now.
+void keep_every_packet(ENetPeer* peer) {
+  peer->packetThrottleDeceleration = 0;
+  peer->packetThrottle = peer->packetThrottleLimit;
+}
 }  // namespace
 
 EnetHost::EnetHost() = default;
@@ -178,6 +189,7 @@ void EnetHost::service(std::vector<Event>& out, int wait_ms) {
     }
     switch (ev.type) {
       case ENET_EVENT_TYPE_CONNECT: {
+        keep_every_packet(ev.peer);
         uint32_t conn = conn_of(ev.peer);
         if (conn == 0) conn = _track(ev.peer);  // a client arrived at this server
         out.push_back(Event{Event::Type::CONNECT, conn, false, {}});

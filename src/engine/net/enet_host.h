@@ -1,7 +1,8 @@
 // One ENet host: a server bound to a UDP port, or a client with room for a
 // few outgoing connections. One channel; each packet is either reliable
 // (arrives once, in order with the other reliable ones) or unreliable
-// (unsequenced: may be lost or reordered). Connections are named by ids that
+// (unsequenced: may be lost or reordered, but never thinned by this end
+// when the round trip grows). Connections are named by ids that
 // this host hands out and never reuses, so a slot that ENet recycles can never
 // be taken for the connection that held it before.
 //

@@ -205,6 +205,58 @@ TEST_F(EnetHostTest, CountsTrafficAndKnowsTheRoundTrip) {
   EXPECT_EQ(server.round_trip_ms(server_conn + 100), -1);
 }
 
+// A server that answers late and later still, as one busy with a flood does:
+// the client measures a growing round trip. Loopback loses nothing, so every
+// unreliable packet the client sent must arrive.
+TEST(EnetHostSlowServer, AGrowingRoundTripThinsNoUnreliablePacket) {
+  EnetHost server, client;
+  ASSERT_EQ(server.listen(PORT, 4, "127.0.0.1"), 0);
+  ASSERT_EQ(client.open_client(), 0);
+  const uint32_t conn = client.connect("127.0.0.1", PORT);
+  ASSERT_NE(conn, 0u);
+  std::vector<Event> se, ce;
+  // The client services every millisecond, the server every `period_ms`.
+  auto run = [&](int period_ms, int ms, const std::function<void()>& each_10ms) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    auto next_server = Clock::now() + std::chrono::milliseconds(period_ms);
+    auto next_send = Clock::now();
+    while (Clock::now() < end) {
+      if (each_10ms && Clock::now() >= next_send) {
+        each_10ms();
+        next_send += std::chrono::milliseconds(10);
+      }
+      client.service(ce);
+      if (Clock::now() >= next_server) {
+        server.service(se);
+        next_server = Clock::now() + std::chrono::milliseconds(period_ms);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
+  // A handshake of a few ms sets the round trip later ones are held to.
+  client.service(ce);
+  run(4, 500, nullptr);
+  ASSERT_EQ(client.state(conn), EnetHost::PeerState::CONNECTED);
+  ASSERT_FALSE(server.connections().empty());
+
+  int sent = 0;
+  const std::vector<uint8_t> reliable{1}, unreliable{2};
+  run(30, 2500, [&] {
+    ASSERT_TRUE(client.send(conn, reliable.data(), reliable.size(), true));
+    ASSERT_TRUE(client.send(conn, unreliable.data(), unreliable.size(), false));
+    ++sent;
+  });
+  ASSERT_GT(sent, 100);
+  run(1, 300, nullptr);
+  int got_reliable = 0, got_unreliable = 0;
+  for (const Event& e : se) {
+    if (e.type != Event::Type::RECEIVE) continue;
+    (e.reliable ? got_reliable : got_unreliable) += 1;
+  }
+  EXPECT_EQ(got_reliable, sent);
+  EXPECT_EQ(got_unreliable, sent);
+}
+
 TEST(EnetHostSetUp, RejectsBadArgumentsAndTakenPorts) {
   EnetHost a, b, c;
   EXPECT_NE(a.listen(-1, 4), 0);
