@@ -14,6 +14,7 @@ namespace {
 
 constexpr float PI = 3.14159265f;
 const Vec3 NO_GLOW{0.0f};
+constexpr float PART_ROUGH = 0.75f;
 
 // Atlas tiles in atlas units: x, y, width, height.
 const Value GRIN_TILE = Value::array({0.0f, 4.0f / 8.0f, 2.0f / 8.0f, 1.0f / 8.0f});
@@ -26,6 +27,12 @@ MatRef _mat(const Vec3& col, BrCreature& e, const Vec3& glow = NO_GLOW) {
   m->set_param("tint", Value(col));
   m->set_param("glow", Value(glow));
   m->set_param("clay", e.spec && e.spec->look.clay);
+  // The program keeps the last value of a parameter a material leaves out,
+  // so every material sets them all.
+  m->set_param("use_tex", false);
+  m->set_param("uv_rect", Value::array({0.0f, 0.0f, 1.0f, 1.0f}));
+  m->set_param("rough", PART_ROUGH);
+  m->set_param("amb", Value(Vec3(0.0f)));
   e.mats.push_back(m);
   return m;
 }

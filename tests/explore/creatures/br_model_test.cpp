@@ -236,6 +236,10 @@ TEST(BrModel, PartsAndMaterials) {
       const bool listed = std::any_of(b.e.mats.begin(), b.e.mats.end(), [&](auto& x) { return x.get() == m; });
       EXPECT_TRUE(listed) << k.id << ": a part's material is missing from mats";
     });
+    // a parameter left out would show the previous part's value on screen
+    for (const auto& m : b.e.mats)
+      for (const char* p : {"tint", "glow", "clay", "use_tex", "uv_rect", "rough", "amb"})
+        EXPECT_FALSE(m->param(p).is_null()) << k.id << ": " << p;
     br_set_amb(b.e, Vec3(0.1f, 0.2f, 0.3f));
     for (const auto& m : b.e.mats) EXPECT_EQ(m->param("amb").as_vec3(), Vec3(0.1f, 0.2f, 0.3f));
   }
@@ -273,7 +277,7 @@ TEST(BrModel, PaintedPartsShowTheirAtlasTile) {
     br_build_model(e, BrModelContext{&rng, atlas});
     int painted = 0;
     for (const auto& m : e.mats) {
-      if (!m->param("use_tex").is_bool()) continue;
+      if (!m->param("use_tex").as_bool()) continue;
       ++painted;
       EXPECT_EQ(m->texture("tex"), atlas);
       const auto& r = m->param("uv_rect").as_array();
