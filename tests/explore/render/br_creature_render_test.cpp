@@ -193,7 +193,7 @@ TEST_F(BrCreatureRender, DISABLED_DemoLineUpFacesAndAHoundsChase) {
     for (const char* kind : row) {
       ents->clear();
       const BrKind& k = *br_kind(kind);
-      Vec3 p = at + fwd * 2.6f;
+      Vec3 p = at + fwd * 3.2f;
       if (k.look.fly) p.y += 1.4f;
       BrCreature* e = ents->spawn(kind, p);
       ASSERT_NE(e, nullptr) << kind;
@@ -203,7 +203,7 @@ TEST_F(BrCreatureRender, DISABLED_DemoLineUpFacesAndAHoundsChase) {
       Vec3 target = p + Vec3(0.0f, 0.5f * h, 0.0f);
       if (k.look.special == "smiler") target = p + Vec3(0.0f, 1.95f, 0.0f);
       if (k.look.fly) target = p;
-      const Vec3 from = target - fwd * (0.9f + 1.1f * h) + Vec3(0.0f, 0.25f * h, 0.0f);
+      const Vec3 from = target - fwd * (0.6f + 0.8f * h) + Vec3(0.0f, 0.2f * h, 0.0f);
       look(from, target - from);
       save_step(frame(), std::string("pose_") + kind);
     }
@@ -235,8 +235,11 @@ TEST_F(BrCreatureRender, DISABLED_DemoLineUpFacesAndAHoundsChase) {
   int shot = 0;
   for (int s = 0; s < 60 * 15 && b->_fade_to.empty(); ++s) {
     ents->tick(1.0 / 60.0, me);
-    if (s % 20 == 0 && shot < 12) save_step(frame(), "chase_" + std::to_string(shot++));
+    if (s % 10 == 0 && shot < 40) save_step(frame(), "chase_" + std::to_string(shot++));
   }
+  // where it stands at the catch, below the eye
+  for (const auto& e : ents->list)
+    if (CharacterBody* body = e->node.get()) look(eye, body->global_position() + Vec3(0.0f, 0.5f, 0.0f) - eye);
   save_step(frame(), "chase_end");
   std::printf("DEMO hound: '%s'\n", b->_fade_to.c_str());
   EXPECT_EQ(b->_fade_to, "the hound ran you down");
