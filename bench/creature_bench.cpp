@@ -44,16 +44,19 @@ void BM_CreatureTick(benchmark::State& state) {
         ++made;
       }
     std::vector<double> ms;
+    int blind = 0;  // creature steps out of sight, the ones that plan over the grid
     for (int i = 0; i < 600; ++i) {
       for (auto& e : ents.list) e->alert = 1e6f;  // they keep pursuing, seen or not
       w.br->health = 1.0f;
       const auto t0 = std::chrono::steady_clock::now();
       ents.tick(1.0 / 60.0, lead);
       ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+      for (auto& e : ents.list) blind += !e->see;
     }
     std::sort(ms.begin(), ms.end());
-    std::printf("tick: %d creatures on level 4, %zu steps, median %.3f ms, worst %.3f ms (target median 0.3 ms)\n",
-                made, ms.size(), ms[ms.size() / 2], ms.back());
+    std::printf("tick: %d creatures on level 4 (%.0f %% of their steps out of sight), %zu steps, median %.3f ms, "
+                "worst %.3f ms (target median 0.3 ms)\n",
+                made, 100.0 * blind / (5.0 * 600.0), ms.size(), ms[ms.size() / 2], ms.back());
     state.counters["tick_median_ms"] = ms[ms.size() / 2];
   }
 }
