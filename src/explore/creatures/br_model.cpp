@@ -14,6 +14,7 @@ namespace {
 
 constexpr float PI = 3.14159265f;
 const Vec3 NO_GLOW{0.0f};
+constexpr float PART_ROUGH = 0.75f;
 
 // Atlas tiles in atlas units: x, y, width, height.
 const Value GRIN_TILE = Value::array({0.0f, 4.0f / 8.0f, 2.0f / 8.0f, 1.0f / 8.0f});
@@ -26,6 +27,12 @@ MatRef _mat(const Vec3& col, BrCreature& e, const Vec3& glow = NO_GLOW) {
   m->set_param("tint", Value(col));
   m->set_param("glow", Value(glow));
   m->set_param("clay", e.spec && e.spec->look.clay);
+  // The program keeps the last value of a parameter a material leaves out,
+  // so every material sets them all.
+  m->set_param("use_tex", false);
+  m->set_param("uv_rect", Value::array({0.0f, 0.0f, 1.0f, 1.0f}));
+  m->set_param("rough", PART_ROUGH);
+  m->set_param("amb", Value(Vec3(0.0f)));
   e.mats.push_back(m);
   return m;
 }
@@ -82,6 +89,8 @@ Node3D* _limb(Node3D* parent, const Vec3& at, float ln, float r, const MatRef& m
 Node3D* _rig(Node3D* parent) { return _node(parent, "Rig", Vec3(0.0f)); }
 
 void _figure(BrCreature& e, Node3D* parent, const BrModelContext& ctx) {
+  Rng fallback;
+  Rng& rng = ctx.rng ? *ctx.rng : fallback;
   const BrKind& k = *e.spec;
   const BrLook& look = k.look;
   const float h = k.h, lng = look.lng;
@@ -90,7 +99,7 @@ void _figure(BrCreature& e, Node3D* parent, const BrModelContext& ctx) {
   MatRef ms = _mat(skin, e);
   MatRef mc = ms, mp = ms;
   if (look.clothes) {
-    float u1 = ctx.rng->randf(), u2 = ctx.rng->randf(), u3 = ctx.rng->randf(), u4 = ctx.rng->randf();
+    float u1 = rng.randf(), u2 = rng.randf(), u3 = rng.randf(), u4 = rng.randf();
     mc = _mat(hsv_to_rgb(u1, 0.35f, 0.2f + 0.5f * u2), e);
     mp = _mat(hsv_to_rgb(u3, 0.25f, 0.12f + 0.25f * u4), e);
   }
@@ -164,7 +173,7 @@ void _figure(BrCreature& e, Node3D* parent, const BrModelContext& ctx) {
     e.balloon = hand;
     _part(hand, PrimitiveMesh::mesh(PrimitiveMesh::cylinder(0.004f, 0.004f, 1.3f)), Vec3(0.0f, 0.65f, 0.0f),
           _mat(Vec3(0.9f), e));
-    const bool red = ctx.rng->randf() < 0.6f;
+    const bool red = rng.randf() < 0.6f;
     _part(hand, ball, Vec3(0.0f, 1.45f, 0.0f),
           _mat(red ? Vec3(0.9f, 0.05f, 0.05f) : Vec3(0.95f, 0.8f, 0.1f), e), Vec3(0.0f),
           Vec3(2.0f, 2.4f, 2.0f) * (0.15f / (0.065f * h)));
@@ -180,6 +189,8 @@ void _figure(BrCreature& e, Node3D* parent, const BrModelContext& ctx) {
 }
 
 void _special(BrCreature& e, Node3D* parent, const BrModelContext& ctx) {
+  Rng fallback;
+  Rng& rng = ctx.rng ? *ctx.rng : fallback;
   const BrLook& look = e.spec->look;
   Node3D* rig = _rig(parent);
   e.rig = rig;
@@ -204,7 +215,7 @@ void _special(BrCreature& e, Node3D* parent, const BrModelContext& ctx) {
     MatRef m = _mat(Vec3(0.75f, 0.6f, 0.52f), e);
     MeshRef arm = br_cap(0.055f, 0.75f);
     for (int i = 0; i < 11; ++i) {
-      float x = ctx.rng->randf() * 2.0f * PI, y = ctx.rng->randf() * 2.0f * PI, z = ctx.rng->randf() * 2.0f * PI;
+      float x = rng.randf() * 2.0f * PI, y = rng.randf() * 2.0f * PI, z = rng.randf() * 2.0f * PI;
       Node3D* pivot = _node(rig, "Arm", Vec3(0.0f, 0.6f, 0.0f), Vec3(x, y, z));
       _part(pivot, arm, Vec3(0.0f, 0.42f, 0.0f), m);
       e.limbs.push_back(pivot);
@@ -213,8 +224,8 @@ void _special(BrCreature& e, Node3D* parent, const BrModelContext& ctx) {
     MatRef m = _mat(Vec3(0.12f, 0.1f, 0.09f), e);
     MeshRef rat = br_cap(0.05f, 0.26f);
     for (int i = 0; i < 8; ++i) {
-      float x = ctx.rng->randf_range(-0.6f, 0.6f);
-      float z = ctx.rng->randf_range(-0.6f, 0.6f);
+      float x = rng.randf_range(-0.6f, 0.6f);
+      float z = rng.randf_range(-0.6f, 0.6f);
       e.limbs.push_back(_part(rig, rat, Vec3(x, 0.06f, z), m, Vec3(PI / 2.0f, 0.0f, 0.0f)));
     }
   } else if (look.special == "spider") {
