@@ -65,6 +65,20 @@ TEST_F(BrEntsDriver, AHoundRunsDownAStandingPlayerOnLevel4) {
   EXPECT_TRUE(ents().list.empty());
 }
 
+TEST_F(BrEntsDriver, ACollapseMadeBySurvivalEndsTheStepBeforeTheCreatures) {
+  Actor& me = inside("4");
+  BrCreature* e = ents().spawn("statue", me.feet() + Vec3(0.0f, 0.0f, 30.0f));
+  run(1);
+  const float life = e->life;
+  ASSERT_GT(life, 0.0f);
+  br()->hurt(2.0);  // no reason: survival makes the collapse
+  run(1);
+  EXPECT_EQ(br()->_fade_to, "you blacked out");
+  EXPECT_FLOAT_EQ(e->life, life);
+  run(1);
+  EXPECT_EQ(br()->cur_id, "0");
+}
+
 TEST_F(BrEntsDriver, TheHordeStandsAtTheChaseAndRuns) {
   inside("!");
   run(1);
