@@ -20,11 +20,11 @@ constexpr float SAME_PLANE = 0.999f;
 // stop on the same contact again.
 constexpr float NUDGE = 1e-5f;
 
+bool same_bits(const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof(Vec3)) == 0; }
+
 // Removes from v what runs into the plane n; when that drives it into an
 // earlier plane, keeps to the crease of the two, and stops in a corner of three.
 // Earlier planes almost equal to n are the same surface met again.
-bool same_bits(const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof(Vec3)) == 0; }
-
 Vec3 clip(const Vec3& v, const Vec3& n, const Vec3* planes, int count) {
   float into = glm::dot(v, n);
   Vec3 r = into < 0.0f ? v - n * into : v;
