@@ -525,6 +525,16 @@ TEST(DrawTest, TreeDrawsOnTheCanvasWithClipsAndCentredText) {
   EXPECT_TRUE(rec.find_text("SECRET").empty());
 }
 
+// Everything the tree draws in one frame.
+std::vector<DrawCommand> draw_all(UiRoot& ui) {
+  RecordingCanvasBackend rec(ui.fonts());
+  Canvas canvas(rec);
+  canvas.begin_frame(ui.size());
+  ui.draw(canvas);
+  canvas.end_frame();
+  return rec.commands();
+}
+
 TEST(OptionListTest, SteppingPassesOverDisabledItems) {
   UiRoot ui;
   auto* list = ui.add_new<OptionList>("GUN", std::vector<std::string>{"a", "b", "c", "d"}, 0);
@@ -554,13 +564,8 @@ TEST(OptionListTest, DrawsTheSelectedItemsIconAtMostItsWidth) {
   list->set_icons({wide, nullptr});
   ui.layout();
   auto draw = [&] {
-    RecordingCanvasBackend rec(ui.fonts());
-    Canvas canvas(rec);
-    canvas.begin_frame(ui.size());
-    ui.draw(canvas);
-    canvas.end_frame();
     std::vector<DrawCommand> images;
-    for (const DrawCommand& d : rec.commands())
+    for (const DrawCommand& d : draw_all(ui))
       if (d.kind == DrawKind::IMAGE) images.push_back(d);
     return images;
   };
@@ -700,14 +705,7 @@ TEST(OptionListPopupTest, LongTextsLeaveTheIconItsRoom) {
   list->set_icons(std::vector<ImageHandle>(names.size(), icon));
   ui.layout();
   ASSERT_EQ(list->rect().size.x, 258.0f);
-  auto draw = [&] {
-    RecordingCanvasBackend rec(ui.fonts());
-    Canvas canvas(rec);
-    canvas.begin_frame(ui.size());
-    ui.draw(canvas);
-    canvas.end_frame();
-    return std::vector<DrawCommand>(rec.commands().begin(), rec.commands().end());
-  };
+  auto draw = [&] { return draw_all(ui); };
   // Within `box`: one icon and texts that end left of it.
   auto check_box = [](const std::vector<DrawCommand>& cmds, const Rect2& box, const std::string& what) {
     const DrawCommand* img = nullptr;
