@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace quorl {
@@ -68,7 +69,19 @@ void BM_ClientFrame(benchmark::State& state) {
                 g_one_player_s * 1e3, per * 1e3, per / g_one_player_s);
   }
 }
-BENCHMARK(BM_ClientFrame)->Arg(1)->Arg(4)->ArgName("players")->Unit(benchmark::kMillisecond)->Iterations(30);
+// QUORL_BENCH_FRAMES sets the measured frames (default 30): a loaded
+// machine draws a 4-player frame in seconds.
+int measured_frames() {
+  const char* e = std::getenv("QUORL_BENCH_FRAMES");
+  const int n = e ? std::atoi(e) : 0;
+  return n > 0 ? n : 30;
+}
+BENCHMARK(BM_ClientFrame)
+    ->Arg(1)
+    ->Arg(4)
+    ->ArgName("players")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(measured_frames());
 
 // One view's work alone: its frame (look, camera, prompt, HUD) and its fixed
 // step (commands), with the rest of the match stepped outside the timing.

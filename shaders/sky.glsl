@@ -47,7 +47,9 @@ vec3 sky_gradient(vec3 d) {
 }
 
 vec3 sky_physical(vec3 d) {
-  vec3 beta_r = u_rayleigh_color * u_rayleigh * 0.09;
+  // The Rayleigh colour is the hue the sky shows; scattering goes with its
+  // square so that hue outlasts the extinction along long paths.
+  vec3 beta_r = u_rayleigh_color * u_rayleigh_color * u_rayleigh * 0.2;
   vec3 beta_m = u_mie_color * u_mie * u_turbidity * 0.6;
   float zen = acos(clamp(max(d.y, 0.0), 0.0, 1.0));
   float denom = cos(zen) + 0.15 * pow(max(93.885 - degrees(zen), 0.001), -1.253);
@@ -61,7 +63,9 @@ vec3 sky_physical(vec3 d) {
   vec3 sun = max(u_sun_color, vec3(0.0));
   float sun_h = clamp(u_sun_dir.y * 4.0 + 0.2, 0.0, 1.0);
   vec3 scatter = (beta_r * pr + beta_m * pm) / max(beta_r + beta_m, vec3(1e-5));
-  vec3 c = sun * scatter * (1.0 - ext) * 12.0 * sun_h;
+  // The air scatters the sun's light before it is reddened on its way to
+  // the ground: its strength, not the tint the light has down here.
+  vec3 c = vec3(dot(sun, vec3(0.2126, 0.7152, 0.0722))) * scatter * (1.0 - ext) * 6.0 * sun_h;
   c += u_rayleigh_color * 0.05 * sun_h;  // multiple scattering, roughly
   if (d.y < 0.0) c = mix(c, u_phys_ground * (0.3 + 0.7 * sun_h) * max(dot(sun, vec3(0.333)), 0.0), clamp(-d.y * 20.0, 0.0, 1.0));
   float disk = cos(radians(max(u_sun_size, 0.5) * 0.5 * u_sun_disk_scale));

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <regex>
 
@@ -63,6 +64,10 @@ Vec3 vec(const std::string& x, const std::string& y, const std::string& z) {
   return {std::stof(x), std::stof(y), std::stof(z)};
 }
 
+float degrees_between(const Vec3& a, const Vec3& b) {
+  return glm::degrees(std::acos(std::clamp(glm::dot(glm::normalize(a), glm::normalize(b)), -1.0f, 1.0f)));
+}
+
 void expect_dir(const Vec3& got, const Vec3& want, const std::string& what) {
   EXPECT_NEAR(got.x, want.x, 0.006f) << what;
   EXPECT_NEAR(got.y, want.y, 0.006f) << what;
@@ -84,8 +89,16 @@ TEST_F(RigCheck, OneLinePerGunPoseAndHandWithTheGunsGripDirections) {
     const ArmRig::HandDirs& want = m[3] == "l" ? gt.l_hand : gt.r_hand;
     expect_dir(vec(m[7], m[8], m[9]), glm::normalize(want[0]), l);
     expect_dir(vec(m[13], m[14], m[15]), glm::normalize(want[1]), l);
-    EXPECT_NEAR(glm::length(vec(m[4], m[5], m[6])), 1.0f, 0.02f) << l;
-    EXPECT_NEAR(glm::length(vec(m[10], m[11], m[12])), 1.0f, 0.02f) << l;
+    const Vec3 knuckles = vec(m[4], m[5], m[6]), palm = vec(m[10], m[11], m[12]);
+    EXPECT_NEAR(glm::length(knuckles), 1.0f, 0.02f) << l;
+    EXPECT_NEAR(glm::length(palm), 1.0f, 0.02f) << l;
+    // The hand reaches its grip. A wanted palm need not be square to the
+    // knuckles (the pistol's support hand is 13 degrees off); the hand's
+    // frame squares it, so that is the palm it can have.
+    const Vec3 k = glm::normalize(want[0]);
+    const Vec3 p = glm::normalize(want[1]) - k * glm::dot(glm::normalize(want[1]), k);
+    EXPECT_LT(degrees_between(knuckles, k), 5.0f) << l;
+    EXPECT_LT(degrees_between(palm, p), 5.0f) << l;
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"karn7 hip l", "karn7 hip r", "karn7 ads l", "karn7 ads r",
                                             "karn7 sprint l", "karn7 sprint r", "p5 hip l", "p5 hip r", "p5 ads l",

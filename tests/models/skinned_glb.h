@@ -46,13 +46,15 @@ inline std::vector<GlbBone> soldier_bones() {
   };
 }
 
-// First-person arms: the chest and the two arm chains.
+// First-person arms: the chest and the two arm chains, made in a raised,
+// bent ready pose as such arms are, so that every grip lies within the
+// wrist's limited turn (hanging arms would need up to 2.6 rad).
 inline std::vector<GlbBone> arm_bones() {
   return {
-      {"chest", -1, {0.0f, 1.3f, 0.0f}},       {"upperarm_l", 0, {-0.18f, 0.1f, 0.0f}},
-      {"forearm_l", 1, {0.0f, -0.28f, 0.02f}}, {"hand_l", 2, {0.0f, -0.26f, 0.0f}},
-      {"upperarm_r", 0, {0.18f, 0.1f, 0.0f}},  {"forearm_r", 4, {0.0f, -0.28f, 0.02f}},
-      {"hand_r", 5, {0.0f, -0.26f, 0.0f}},
+      {"chest", -1, {0.0f, 1.3f, 0.0f}},         {"upperarm_l", 0, {-0.18f, 0.1f, 0.0f}},
+      {"forearm_l", 1, {-0.14f, 0.12f, -0.13f}}, {"hand_l", 2, {0.2f, 0.13f, -0.17f}},
+      {"upperarm_r", 0, {0.18f, 0.1f, 0.0f}},    {"forearm_r", 4, {0.14f, 0.12f, -0.13f}},
+      {"hand_r", 5, {-0.2f, 0.13f, -0.17f}},
   };
 }
 

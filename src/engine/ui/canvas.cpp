@@ -360,6 +360,29 @@ Rect2 Canvas::text_in_box(const Rect2& box, std::string_view text, float size, C
   return covered;
 }
 
+Rect2 Canvas::text_fitted(const Rect2& box, std::string_view text, float size, Color c, HAlign h, VAlign v,
+                          FontId font, float min_scale) {
+  if (!finite(size) || !(size > 0.0f)) return {box.pos, {0, 0}};
+  const float room = std::max(0.0f, box.size.x);
+  const float w = text_size(text, size, font).x;
+  if (w <= room) return text_in_box(box, text, size, c, h, v, font);
+  size *= std::max(min_scale, room / w);
+  if (text_size(text, size, font).x <= room) return text_in_box(box, text, size, c, h, v, font);
+  std::string cut(text);
+  while (!cut.empty()) {
+    // Back off one whole UTF-8 character.
+    while (!cut.empty()) {
+      const auto b = static_cast<unsigned char>(cut.back());
+      cut.pop_back();
+      if ((b & 0xC0) != 0x80) break;
+    }
+    while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+    const std::string shown = cut + "...";
+    if (text_size(shown, size, font).x <= room) return text_in_box(box, shown, size, c, h, v, font);
+  }
+  return {box.pos, {0, 0}};
+}
+
 void Canvas::push_clip(const Rect2& r) {
   const Vec2 corners[4] = {r.pos, {r.right(), r.top()}, r.end(), {r.left(), r.bottom()}};
   Rect2 screen = bounds_of(_xform_points(corners), 0.0f);

@@ -55,6 +55,10 @@ class Canvas {
   // Aligns each line of `text` inside `box`; returns the box the text covers.
   Rect2 text_in_box(const Rect2& box, std::string_view text, float size, Color c, HAlign h = HAlign::LEFT,
                     VAlign v = VAlign::TOP, FontId font = FONT_REGULAR);
+  // One line kept inside `box`'s width: drawn smaller, down to
+  // `min_scale` of `size`, and beyond that cut with "..." at the end.
+  Rect2 text_fitted(const Rect2& box, std::string_view text, float size, Color c, HAlign h = HAlign::LEFT,
+                    VAlign v = VAlign::MIDDLE, FontId font = FONT_REGULAR, float min_scale = 0.6f);
   Vec2 text_size(std::string_view text, float size, FontId font = FONT_REGULAR) const;
   const FontSet& fonts() const { return _backend.fonts(); }
 

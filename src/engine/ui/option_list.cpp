@@ -10,16 +10,20 @@
 namespace quorl {
 namespace {
 
+constexpr float ICON_GAP = 8.0f;
+
+bool usable(const ImageHandle& img) { return img && img->height() > 0 && img->width() > 0; }
+
 // Draws `img` at the right of `inner`, at most `max_w` wide and centred
 // across; returns the room left for the text.
 Rect2 draw_icon(Canvas& c, Rect2 inner, const ImageHandle& img, float max_w, bool enabled) {
-  if (!img || img->height() <= 0 || img->width() <= 0) return inner;
+  if (!usable(img)) return inner;
   const float h = inner.size.y;
   const float aspect = static_cast<float>(img->width()) / static_cast<float>(img->height());
-  const float w = std::min(max_w, h * aspect);
+  const float w = std::min({max_w, h * aspect, inner.size.x});
   const Rect2 dst(Vec2(inner.right() - w, inner.pos.y + (h - w / aspect) * 0.5f), Vec2(w, w / aspect));
   c.image(img, dst, enabled ? WHITE : WHITE.faded(0.5f));
-  inner.size.x = std::max(0.0f, inner.size.x - w - 8.0f);
+  inner.size.x = std::max(0.0f, inner.size.x - w - ICON_GAP);
   return inner;
 }
 
@@ -41,10 +45,15 @@ class OptionRow : public Button {
   bool _on_nav(UiNav n) override;
 
  protected:
+  // A long text is fitted beside the icon, so it never widens the frame.
+  Vec2 _content_min_size(float width) const override {
+    const float icon_w = usable(icon) ? icon_max_width + ICON_GAP : 0.0f;
+    return Vec2(_pads().x + icon_w, Button::_content_min_size(width).y);
+  }
   void _draw(Canvas& c) const override {
     _draw_frame(c);
     const Rect2 room = draw_icon(c, _inner_rect(), icon, icon_max_width, enabled());
-    c.text_in_box(room, text, _font_size(), _text_color(), align, VAlign::MIDDLE, _font());
+    c.text_fitted(room, text, _font_size(), _text_color(), align, VAlign::MIDDLE, _font());
   }
 
  private:
@@ -266,15 +275,24 @@ bool OptionList::_on_nav(UiNav n) {
   return true;
 }
 
+bool OptionList::_has_icons() const {
+  return std::any_of(_icons.begin(), _icons.end(), [](const ImageHandle& i) { return usable(i); });
+}
+
+Vec2 OptionList::_content_min_size(float width) const {
+  const Vec2 plain = Button::_content_min_size(width);
+  if (!_has_icons()) return plain;
+  return Vec2(_pads().x + icon_max_width + ICON_GAP, plain.y);
+}
+
 void OptionList::_draw(Canvas& c) const {
-  const ImageHandle img = icon(_selected);
-  if (!img || img->height() <= 0) {
+  if (!_has_icons()) {
     Button::_draw(c);
     return;
   }
   _draw_frame(c);
-  const Rect2 room = draw_icon(c, _inner_rect(), img, icon_max_width, enabled());
-  c.text_in_box(room, text, _font_size(), _text_color(), align, VAlign::MIDDLE, _font());
+  const Rect2 room = draw_icon(c, _inner_rect(), icon(_selected), icon_max_width, enabled());
+  c.text_fitted(room, text, _font_size(), _text_color(), align, VAlign::MIDDLE, _font());
 }
 
 }  // namespace quorl

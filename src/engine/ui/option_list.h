@@ -55,6 +55,9 @@ class OptionList : public Button {
 
  protected:
   void _activate() override;
+  // With icons a long text is fitted beside the icon instead of widening
+  // the list.
+  Vec2 _content_min_size(float width) const override;
   void _draw(Canvas& c) const override;
 
  private:
@@ -62,6 +65,7 @@ class OptionList : public Button {
   void _step(int by);
   void _choose(int index);
   void _refresh_text();
+  bool _has_icons() const;
 
   std::vector<std::string> _items;
   std::vector<ImageHandle> _icons;

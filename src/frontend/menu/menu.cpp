@@ -33,11 +33,7 @@ class MenuButton : public Button {
   Vec2 _content_min_size(float width) const override { return Vec2(0.0f, Button::_content_min_size(width).y); }
   void _draw(Canvas& c) const override {
     _draw_frame(c);
-    const Rect2 inner = _inner_rect();
-    float size = _font_size();
-    const float w = fonts().text_size(text, size, _font()).x;
-    if (w > inner.size.x && w > 0.0f) size *= std::max(0.6f, inner.size.x / w);
-    c.text_in_box(inner, text, size, _text_color(), align, VAlign::MIDDLE, _font());
+    c.text_fitted(_inner_rect(), text, _font_size(), _text_color(), align, VAlign::MIDDLE, _font());
   }
 };
 

@@ -261,23 +261,54 @@ TEST_F(ArenaLook, ContainerShadowDarkensTheGround) {
 
 TEST_F(ArenaLook, SkyNearTheHorizonFollowsTheLevel) {
   build("freight", Gfx::LOW);
-  // over the south wall, 15 degrees above the horizon
+  // over the south wall, 8 degrees above the horizon
   const Vec3 eye(0.0f, 9.0f, 0.0f);
   look(eye, Vec3(0.0f, 11.0f, 60.0f));
-  const glm::ivec2 p = screen(eye + Vec3(0.0f, std::sin(glm::radians(15.0f)), std::cos(glm::radians(15.0f))) * 1000.0f);
+  const glm::ivec2 p = screen(eye + Vec3(0.0f, std::sin(glm::radians(8.0f)), std::cos(glm::radians(8.0f))) * 1000.0f);
   const Image low = frame("low");
+  // Both skies read as sky, so each level's picture is held against the
+  // other sky drawn under the same level: the difference is the sky's own.
+  Environment& e = arena->world_environment()->edit_environment();
+  ASSERT_EQ(e.sky.kind, Environment::SkyKind::PROCEDURAL);
+  e.sky.kind = Environment::SkyKind::PHYSICAL;
+  const Image low_phys = frame("low_physical_sky");
   apply_level(Gfx::ULTRA);
   const Image ultra = frame("ultra", 4);
-  // the same ULTRA frame with the plain sky: the difference is the sky's own
-  Environment& e = arena->world_environment()->edit_environment();
   ASSERT_EQ(e.sky.kind, Environment::SkyKind::PHYSICAL);
   e.sky.kind = Environment::SkyKind::PROCEDURAL;
   const Image plain = frame("ultra_plain_sky", 4);
   expect_no_shader_errors();
-  const Vec3 a = mean(low, p, 3), b = mean(ultra, p, 3), c = mean(plain, p, 3);
-  EXPECT_GT(glm::length(a - b), 20.0f) << "low " << a.r << "," << a.g << "," << a.b << " ultra " << b.r << ","
-                                       << b.g << "," << b.b;
+  const Vec3 a = mean(low, p, 3), d = mean(low_phys, p, 3), b = mean(ultra, p, 3), c = mean(plain, p, 3);
+  EXPECT_GT(glm::length(a - d), 20.0f) << "low " << a.r << "," << a.g << "," << a.b << " low with the physical sky "
+                                       << d.r << "," << d.g << "," << d.b;
   EXPECT_GT(glm::length(c - b), 20.0f) << "plain " << c.r << "," << c.g << "," << c.b;
+}
+
+// The physical sky at ULTRA reads as sky: clearly blue well above the
+// horizon away from the sun, and brighter toward the sun than away from it.
+TEST_F(ArenaLook, PhysicalSkyIsBlueAndBrighterTowardTheSun) {
+  build("freight", Gfx::ULTRA);
+  const Vec3 to_sun = -(arena->sun()->global_transform().basis.xform(Vec3(0, 0, -1)));
+  const Vec3 flat = safe_normalized(Vec3(to_sun.x, 0.0f, to_sun.z));
+  const Vec3 eye(0.0f, 40.0f, 0.0f);  // above the cranes: only sky in view
+  auto sky_at = [&](const Vec3& dir, const char* step) {
+    look(eye, eye + dir * 100.0f, 40.0f);
+    const Image img = frame(step, 6);
+    return mean(img, {W / 2, H / 2}, 4);
+  };
+  const auto up = [&](const Vec3& horizontal, float deg) {
+    return safe_normalized(horizontal * std::cos(glm::radians(deg)) + Vec3(0.0f, std::sin(glm::radians(deg)), 0.0f));
+  };
+  const Vec3 away = sky_at(up(-flat, 50.0f), "away_from_sun");
+  const Vec3 toward = sky_at(up(flat, 25.0f), "toward_sun");
+  expect_no_shader_errors();
+  const std::string seen = "away " + std::to_string(away.r) + "," + std::to_string(away.g) + "," +
+                           std::to_string(away.b) + " toward " + std::to_string(toward.r) + "," +
+                           std::to_string(toward.g) + "," + std::to_string(toward.b);
+  EXPECT_GT(away.b, away.r + 40.0f) << seen;
+  EXPECT_GT(away.b, away.g + 12.0f) << seen;
+  EXPECT_LT(away.r, 200.0f) << seen;
+  EXPECT_GT(lum(toward), lum(away) + 15.0f) << seen;
 }
 
 TEST_F(ArenaLook, DoorFloorDarkensAtTheDrop) {
@@ -335,7 +366,8 @@ TEST_F(ArenaLook, MirrorInAProbeBoxShowsTheRoom) {
   mirror->set_position(mirror_at);
   mirror->set_material_override(mat);
   look(Vec3(c.x - box.size.x * 0.2f, 1.5f, c.z), mirror_at);
-  const glm::ivec2 p = screen(mirror_at - Vec3(0.03f, 0, 0));
+  // Above the eye the mirror turns the view upward: without the probe, sky.
+  const glm::ivec2 p = screen(mirror_at + Vec3(-0.03f, 0.35f, 0.0f));
   const Image with = frame("probe");
   for (const auto& probe : arena->probes()) probe->set_visible(false);
   const Image sky = frame("sky_reflection");

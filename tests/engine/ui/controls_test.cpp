@@ -525,6 +525,16 @@ TEST(DrawTest, TreeDrawsOnTheCanvasWithClipsAndCentredText) {
   EXPECT_TRUE(rec.find_text("SECRET").empty());
 }
 
+// Everything the tree draws in one frame.
+std::vector<DrawCommand> draw_all(UiRoot& ui) {
+  RecordingCanvasBackend rec(ui.fonts());
+  Canvas canvas(rec);
+  canvas.begin_frame(ui.size());
+  ui.draw(canvas);
+  canvas.end_frame();
+  return rec.commands();
+}
+
 TEST(OptionListTest, SteppingPassesOverDisabledItems) {
   UiRoot ui;
   auto* list = ui.add_new<OptionList>("GUN", std::vector<std::string>{"a", "b", "c", "d"}, 0);
@@ -554,13 +564,8 @@ TEST(OptionListTest, DrawsTheSelectedItemsIconAtMostItsWidth) {
   list->set_icons({wide, nullptr});
   ui.layout();
   auto draw = [&] {
-    RecordingCanvasBackend rec(ui.fonts());
-    Canvas canvas(rec);
-    canvas.begin_frame(ui.size());
-    ui.draw(canvas);
-    canvas.end_frame();
     std::vector<DrawCommand> images;
-    for (const DrawCommand& d : rec.commands())
+    for (const DrawCommand& d : draw_all(ui))
       if (d.kind == DrawKind::IMAGE) images.push_back(d);
     return images;
   };
@@ -679,6 +684,70 @@ TEST(OptionListPopupTest, RowsShowTheirIconsAndTheFrameStaysInTheWindow) {
       }
   EXPECT_EQ(in_rows, 2);
   for (const char* t : {"rifle", "pistol", "shotgun"}) EXPECT_FALSE(rec.find_text(t).empty()) << t;
+}
+
+// Long weapon names in a list as narrow as the loadout screen's: each text
+// keeps to the room left of its icon, closed and in the pop-up, and the
+// rows stay inside the frame.
+TEST(OptionListPopupTest, LongTextsLeaveTheIconItsRoom) {
+  const std::vector<std::string> names{"KARN-7   ASSAULT RIFLE", "BULWARK   LIGHT MACHINE GUN",
+                                       "LONGREACH   BOLT SNIPER   (in the other slot)", "P5   PISTOL"};
+  UiRoot ui;
+  ui.set_size({800, 600});
+  auto* host = ui.add_new<Control>();
+  host->set_preset(AnchorPreset::FULL_RECT);
+  auto* list = host->add_new<OptionList>("", names, 0);
+  list->set_anchors(0, 0, 0, 0);
+  list->set_offsets(185, 40, 443, 98);
+  list->font_size = 16.0f;
+  list->use_popup = true;
+  ImageHandle icon = CanvasImage::create(128, 48, 0xffffffffu);
+  list->set_icons(std::vector<ImageHandle>(names.size(), icon));
+  ui.layout();
+  ASSERT_EQ(list->rect().size.x, 258.0f);
+  auto draw = [&] { return draw_all(ui); };
+  // Within `box`: one icon and texts that end left of it.
+  auto check_box = [](const std::vector<DrawCommand>& cmds, const Rect2& box, const std::string& what) {
+    const DrawCommand* img = nullptr;
+    for (const DrawCommand& d : cmds)
+      if (d.kind == DrawKind::IMAGE && box.contains(d.bounds.center())) img = &d;
+    ASSERT_NE(img, nullptr) << what;
+    EXPECT_LE(img->bounds.right(), box.right() + 1e-3f) << what;
+    int texts = 0;
+    for (const DrawCommand& d : cmds) {
+      if (d.kind != DrawKind::TEXT || !box.contains(d.bounds.center())) continue;
+      ++texts;
+      EXPECT_FALSE(d.bounds.intersects(img->bounds)) << what << ": \"" << d.text << "\"";
+      EXPECT_GE(d.bounds.left(), box.left()) << what;
+      EXPECT_GE(d.font_size, 16.0f * 0.6f - 1e-3f) << what;
+    }
+    EXPECT_EQ(texts, 1) << what;
+  };
+  for (int i = 0; i < static_cast<int>(names.size()); ++i) {
+    list->select(i);
+    check_box(draw(), list->rect(), "closed " + names[static_cast<size_t>(i)]);
+  }
+  list->select(0);
+  list->press();
+  ui.end_frame();
+  ui.layout();
+  const std::vector<DrawCommand> cmds = draw();
+  const Rect2 frame = host->find("OptionPopup")->child(0)->rect();
+  EXPECT_EQ(frame.size.x, 258.0f);
+  for (int i = 0; i < static_cast<int>(names.size()); ++i) {
+    const Rect2 row = list->popup_row(i)->rect();
+    EXPECT_LE(row.right(), frame.right()) << names[static_cast<size_t>(i)];
+    check_box(cmds, row, "row " + names[static_cast<size_t>(i)]);
+  }
+  // The short name is drawn whole at its own size; the longest is cut.
+  bool pistol_whole = false, sniper_cut = false;
+  for (const DrawCommand& d : cmds) {
+    if (d.kind != DrawKind::TEXT) continue;
+    pistol_whole |= d.text == "P5   PISTOL" && d.font_size == 16.0f;
+    sniper_cut |= d.text.starts_with("LONGREACH") && d.text.ends_with("...");
+  }
+  EXPECT_TRUE(pistol_whole);
+  EXPECT_TRUE(sniper_cut);
 }
 
 TEST(UiRootTest, CancelPressedLastsUntilTheFrameEnds) {
