@@ -167,7 +167,9 @@ TEST(CharacterBodyFloating, MeetsNoFloorAndNeverSnaps) {
   for (int i = 0; i < 30; ++i) {
     Vec3 v = s.body->move_and_slide({2, -3, 0}, DT);
     ASSERT_FALSE(s.body->is_on_floor());
-    if (s.body->is_on_wall()) EXPECT_NEAR(v.y, 0.0f, 1e-4f);
+    if (s.body->is_on_wall()) {
+      EXPECT_NEAR(v.y, 0.0f, 1e-4f);
+    }
   }
   EXPECT_GE(s.feet().y, -0.25f);
   EXPECT_TRUE(s.body->is_on_wall());
