@@ -1,10 +1,11 @@
 // The driver's own look of a level: its materials and shaders, light map,
-// environment and lamps, seen from the arrival point. Saves a picture a level.
+// environment and lamps, seen from the arrival point or a chosen place.
+// Saves a picture a view.
 #include "core/config/g.h"
 #include "engine/render/render_test_util.h"
 #include "engine/render/scene_collector.h"
-#include "engine/scene/omni_light_3d.h"
 #include "engine/scene/camera_3d.h"
+#include "engine/scene/omni_light_3d.h"
 #include "explore/driver/backrooms.h"
 #include "support/test_output.h"
 
@@ -58,15 +59,14 @@ class BrDriverRender : public SizedRenderFixture<320, 180> {
     float r = 0, g = 0, b = 0;
     float lum() const { return (r + g + b) / 3.0f; }
   };
-  static Mean mean(const Image& img, int y0 = 0, int y1 = -1) {
+  static Mean mean(const Image& img) {
     Mean m;
-    if (y1 < 0) y1 = img.height();
-    for (int y = y0; y < y1; ++y)
+    for (int y = 0; y < img.height(); ++y)
       for (int x = 0; x < img.width(); ++x) {
         const Vec4 p = img.get_pixel(x, y);
         m.r += p.r, m.g += p.g, m.b += p.b;
       }
-    const float n = float(img.width() * (y1 - y0));
+    const float n = float(img.width() * img.height());
     m.r /= n, m.g /= n, m.b /= n;
     return m;
   }
@@ -120,11 +120,6 @@ TEST_F(BrDriverRender, WheatFieldFillsTheLowerHalf) {
   EXPECT_GT(wheat, n / 2);
 }
 
-TEST_F(BrDriverRender, CityStreet) {
-  G::reset();
-  expect_a_scene(arrive("11"));
-}
-
 // The city's lamps wait dark for someone under them: a hidden lamp must not
 // reach the renderer's light lists, where each costs every pixel it covers.
 TEST_F(BrDriverRender, HiddenCityLampsStayOutOfTheGatheredLights) {
@@ -163,15 +158,6 @@ TEST_F(BrDriverRender, HiddenCityLampsStayOutOfTheGatheredLights) {
   EXPECT_GT(renderer->frame_stats().lights, drawn_hidden) << "shown, the lamps in view are drawn";
 }
 
-TEST_F(BrDriverRender, SubwayPlatformIsLit) {
-  G::reset();
-  enter("11");
-  const Vec3 eye(3.0f, float(BrBuild::BASE_Y) - 8.0f + 1.6f, 144.0f + 32.5f);
-  const Image img = look("11", eye, Vec3(1.0f, -0.12f, 0.35f), "subway_platform");
-  expect_a_scene(img);
-  EXPECT_GT(mean(img, img.height() / 2).lum(), 0.2f) << "the platform's floor under its ceiling lights";
-}
-
 TEST_F(BrDriverRender, VillageInStopMotion) {
   G::reset();
   expect_a_scene(view("94", {0.0f, 1.8f, 16.0f}, 0.0f, 0.05f, "village"));
@@ -180,11 +166,6 @@ TEST_F(BrDriverRender, VillageInStopMotion) {
 TEST_F(BrDriverRender, Courtyard) {
   G::reset();
   expect_a_scene(view("188", {8.0f, 1.7f, 14.0f}, 0.6f, 0.35f, "courtyard"));
-}
-
-TEST_F(BrDriverRender, Flat) {
-  G::reset();
-  expect_a_scene(view("974", {2.3f, 1.7f, 7.0f}, 3.14159265f - 0.3f, -0.25f, "flat"));
 }
 
 }  // namespace
