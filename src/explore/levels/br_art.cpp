@@ -304,6 +304,7 @@ MeshSurface BrArt::wheat_mesh() {
       m.normals.emplace_back(0.0f, 1.0f, 0.0f);
       m.uvs.emplace_back((s + 1.0f) / 2.0f, 1.0f - f);
       m.uv2s.emplace_back(0.0f, f);
+      m.indices.push_back(uint32_t(m.indices.size()));
     }
   return m;
 }

@@ -157,7 +157,10 @@ TEST(BrArt, TileRectangles) {
 TEST(BrArt, WheatCardSwaysFromFeetToTips) {
   const MeshSurface m = BrArt::wheat_mesh();
   ASSERT_EQ(m.vertex_count(), 12u);
-  EXPECT_TRUE(m.indices.empty());
+  // the renderer draws a surface through its indices: none would draw nothing
+  EXPECT_TRUE(m.is_valid());
+  ASSERT_EQ(m.triangle_count(), 4u);
+  for (uint32_t i = 0; i < 12; ++i) EXPECT_EQ(m.indices[i], i);
   ASSERT_EQ(m.uv2s.size(), 12u);
   int feet = 0, tips = 0;
   for (size_t i = 0; i < 12; ++i) {

@@ -8,12 +8,15 @@
 #include "engine/physics/physics_world.h"
 #include "engine/render/render_test_util.h"
 #include "explore/driver/backrooms.h"
+#include "explore/grid/br_build.h"
 #include "frontend/view/player_view.h"
 #include "support/arena_match.h"
 #include "../driver/nearest_point.h"
 #include "support/test_output.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace quorl::test {
 namespace {
@@ -93,25 +96,33 @@ class BrDemo : public SizedRenderFixture<640, 360> {
     }
     a.yaw = best_yaw;
   }
+  // A freight match in play with its player walked up to the secret door
+  // until it offers itself; null without a player.
+  Actor* to_the_door() {
+    ArenaMap* arena = build_arena(*tree, "freight");
+    match = start_match(*arena, Value::map({{"mode", "tdm"}, {"bots", 0}, {"local_players", 1}}));
+    walker = tree->root()->make_child<Walker>();
+    for (int i = 0; i < 600 && match->state != "play"; ++i) run(1);
+    Actor* me = match->local_actor();
+    if (!me) return nullptr;
+    walker->a = me;
+    // Two metres before the door, facing it, then forward.
+    const Vec3 door = match->arena.secret_door_pos;
+    me->teleport(Vec3(door.x, door.y - 1.5f, door.z + 2.2f));
+    me->yaw = 0.0f;
+    me->pitch = 0.0f;
+    walker->move = Vec2(0.0f, 1.0f);
+    for (int i = 0; i < 120 && match->interact_prompt(me).empty(); ++i) run(1);
+    walker->move = Vec2(0.0f);
+    return me;
+  }
   Match* match = nullptr;
+  Walker* walker = nullptr;
 };
 
 TEST_F(BrDemo, DISABLED_DemoDoorLevel0ManilaLevel1AndTravels) {
-  ArenaMap* arena = build_arena(*tree, "freight");
-  match = start_match(*arena, Value::map({{"mode", "tdm"}, {"bots", 0}, {"local_players", 1}}));
-  auto* walker = tree->root()->make_child<Walker>();
-  for (int i = 0; i < 600 && match->state != "play"; ++i) run(1);
-  Actor* me = match->local_actor();
+  Actor* me = to_the_door();
   ASSERT_NE(me, nullptr);
-  walker->a = me;
-  // Two metres before the door, facing it, then forward until it offers itself.
-  const Vec3 door = match->arena.secret_door_pos;
-  me->teleport(Vec3(door.x, door.y - 1.5f, door.z + 2.2f));
-  me->yaw = 0.0f;
-  me->pitch = 0.0f;
-  walker->move = Vec2(0.0f, 1.0f);
-  for (int i = 0; i < 120 && match->interact_prompt(me).empty(); ++i) run(1);
-  walker->move = Vec2(0.0f);
   stop("door");
   ASSERT_EQ(match->interact_prompt(me), "OPEN  ???");
   match->try_interact(*me);
@@ -154,6 +165,59 @@ TEST_F(BrDemo, DISABLED_DemoDoorLevel0ManilaLevel1AndTravels) {
     run(1);
     stop(std::string("level") + id);
     EXPECT_EQ(b.cur_id, id);
+  }
+}
+
+// The outdoor levels and landmarks in turn, with the places worth a look:
+// the sea's ledge, the city's subway stairs, platform and elevated platform,
+// the village's castle ramp and the castle.
+TEST_F(BrDemo, DISABLED_DemoOutdoorLevelsAndLandmarks) {
+  Actor* me = to_the_door();
+  ASSERT_NE(me, nullptr);
+  match->try_interact(*me);
+  ASSERT_TRUE(me->in_backrooms);
+  run(30);
+  Backrooms& b = *br();
+  const float base = float(BrBuild::BASE_Y);
+  // Stands the player at a point of the level's own frame, looking by yaw.
+  auto at = [&](const Vec3& p, float yaw, const std::string& name) {
+    me->teleport(p + Vec3(0.0f, base, 0.0f));
+    run(60);
+    me->yaw = yaw;
+    me->pitch = 0.0f;
+    run(1);
+    stop(name);
+  };
+  struct Place {
+    Vec3 pos;
+    float yaw;
+    const char* name;
+  };
+  struct Stop {
+    const char* id;
+    std::vector<Place> places;
+  };
+  const float pi = 3.14159265f;
+  const Stop stops[] = {
+      {"7", {{{55.0f, -13.0f, 6.0f}, -pi / 2, "level7_ledge"}}},
+      {"9", {}},
+      {"10", {}},
+      {"11",
+       {{{9.8f, 0.1f, 172.0f}, -pi / 2, "level11_subway_stairs"},
+        {{3.0f, -7.9f, 176.5f}, -1.2f, "level11_subway_platform"},
+        {{12.8f, 7.1f, 52.4f}, -pi / 2, "level11_rail_platform"}}},
+      {"94", {{{-24.0f, 1.1f, -50.0f}, 0.0f, "level94_ramp"}, {{-24.0f, 62.4f, -243.0f}, 0.0f, "level94_castle"}}},
+      {"188", {}},
+      {"974", {}},
+  };
+  for (const Stop& s : stops) {
+    b.travel_all(s.id);
+    run(90);
+    EXPECT_EQ(b.cur_id, s.id);
+    face_open(*me);
+    run(1);
+    stop(std::string("level") + s.id);
+    for (const Place& p : s.places) at(p.pos, p.yaw, p.name);
   }
 }
 
