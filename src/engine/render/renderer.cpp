@@ -794,7 +794,10 @@ uint32_t Renderer::Impl::shading_key(const ViewUniforms& u) const {
 GlProgram* Renderer::Impl::variant(ProgramEntry& e, const ViewUniforms& u, bool prepass, bool unshaded) {
   GlProgram* fallback = prepass ? e.prepass.get() : e.program.get();
   if (!e.ok || e.fs.empty()) return fallback;
-  const uint32_t key = shading_key(u) | (unshaded ? SB_UNSHADED : 0u);
+  // an unlit draw keeps only what its colour still goes through, so one
+  // variant serves every view and capture
+  uint32_t key = shading_key(u);
+  if (unshaded) key = SB_UNSHADED | (key & (SB_FOG | SB_VFOG | SB_SKY_PHYSICAL));
   auto it = e.variants.find(key);
   if (it == e.variants.end()) {
     ShadingVariant v;
