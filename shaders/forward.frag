@@ -42,6 +42,11 @@ struct MaterialOut {
   bool unshaded;
 };
 
+// set by the renderer for a standard material drawn unlit
+#ifndef V_UNSHADED
+#define V_UNSHADED 0
+#endif
+
 #include "sky.glsl"
 #include "lighting.glsl"
 #include "decals.glsl"
@@ -84,9 +89,13 @@ void main() {
   // what the screen-space passes read: world normal and roughness
   frag_color = vec4(normalize(m.normal) * 0.5 + 0.5, clamp(m.roughness, 0.0, 1.0));
 #else
+#if V_UNSHADED
+  vec3 col = m.albedo;
+#else
   vec3 col = m.unshaded ? m.albedo
                         : shade(m.albedo, clamp(m.roughness, 0.02, 1.0), clamp(m.metallic, 0.0, 1.0), m.ao,
                                 normalize(m.normal), v_world, v_view_depth);
+#endif
   col += m.emission;
   col = apply_fog(col, v_world);
   col = apply_volumetric_fog(col, v_view_depth);

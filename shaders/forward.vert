@@ -36,6 +36,7 @@ out vec4 v_custom1;
 out vec3 v_local;
 out vec3 v_local_normal;
 out float v_view_depth;
+invariant gl_Position;  // the depth-only prepass and the lit pass meet exactly
 
 struct VertexData {
   vec3 position;

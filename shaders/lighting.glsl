@@ -22,6 +22,7 @@
 #define V_ROUGH_LIMIT 1
 #define V_SKY_REFLECT 1
 #define V_PROJECTOR 1
+#define V_POS_SHADOW 1
 #define V_DIR_TAPS u_dir_taps
 #define V_CSM_COUNT u_csm_count
 #endif
@@ -123,6 +124,18 @@ uniform float u_fog_aerial;
 #include "volumetric.glsl"
 
 const float L_PI = 3.14159265;
+
+// The sky function of the view's own sky kind: both kinds would be worked
+// out per fragment otherwise.
+vec3 lit_sky(vec3 d) {
+#if !defined(V_SKY_PHYSICAL)
+  return sky_color(d);
+#elif V_SKY_PHYSICAL
+  return sky_physical(d);
+#else
+  return sky_gradient(d);
+#endif
+}
 const vec2 POISSON[32] = vec2[](
   vec2(-0.975402, -0.0711386), vec2(-0.920347, -0.41142), vec2(-0.883908, 0.217872), vec2(-0.884518, 0.568041),
   vec2(-0.811945, 0.90521), vec2(-0.792474, -0.779962), vec2(-0.614856, 0.386578), vec2(-0.580859, -0.208777),
@@ -351,7 +364,7 @@ vec3 shade(vec3 albedo, float rough, float metal, float ao, vec3 N, vec3 world, 
 #endif
   vec3 R = reflect(-V, N);
 #if V_SKY_REFLECT
-  vec3 env = u_reflect_sky != 0 ? mix(sky_color(R), ambient_at(R), rough) : ambient_at(R);
+  vec3 env = u_reflect_sky != 0 ? mix(lit_sky(R), ambient_at(R), rough) : ambient_at(R);
 #else
   vec3 env = ambient_at(R);
 #endif
@@ -419,7 +432,11 @@ vec3 shade(vec3 albedo, float rough, float metal, float ao, vec3 N, vec3 world, 
       tint = texture(u_projector_tex, pc.xy / max(pc.w, 1e-4) * 0.5 + 0.5).rgb;
     }
 #endif
+#if V_POS_SHADOW
     float sh = positional_shadow(int(t3.y), t0.xyz, world, N, omni, t0.w);
+#else
+    float sh = 1.0;
+#endif
     col += brdf(N, V, L, albedo, rough, metal, t1.rgb * tint * att * sh * direct_ao);
   }
 #endif
@@ -436,7 +453,7 @@ vec3 apply_fog(vec3 col, vec3 world) {
   float dens = max(u_fog_density + u_fog_height_density * (u_fog_height - world.y), 0.0);
   float f = 1.0 - exp(-dens * d);
   vec3 fc = u_fog_color;
-  if (u_fog_aerial > 0.0) fc = mix(fc, sky_color(ray / max(d, 1e-4)), u_fog_aerial);
+  if (u_fog_aerial > 0.0) fc = mix(fc, lit_sky(ray / max(d, 1e-4)), u_fog_aerial);
   return mix(col, fc, clamp(f, 0.0, 1.0));
 }
 

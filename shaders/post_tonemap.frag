@@ -20,6 +20,18 @@ uniform int u_adjust;
 uniform vec3 u_bcs;  // brightness, contrast, saturation
 uniform int u_deband;
 
+// The renderer compiles one variant per view's choices; without its
+// defines the uniforms decide.
+#ifndef T_SET
+#define T_GLOW (u_glow_on != 0)
+#define T_GLOW_BICUBIC (u_glow_bicubic != 0)
+#define T_GLOW_BLEND u_glow_blend
+#define T_MAPPER u_mapper
+#define T_AUTO_EXPOSURE (u_auto_exposure != 0)
+#define T_ADJUST (u_adjust != 0)
+#define T_DEBAND (u_deband != 0)
+#endif
+
 vec4 cubic_w(float v) {
   vec4 n = vec4(1.0, 2.0, 3.0, 4.0) - v;
   vec4 s = n * n * n;
@@ -73,29 +85,29 @@ vec3 to_srgb(vec3 c) {
 
 void main() {
   vec3 c = texture(u_hdr, v_uv).rgb;
-  if (u_glow_on != 0) {
-    vec3 g = (u_glow_bicubic != 0 ? bicubic(u_glow, v_uv, u_glow_size) : texture(u_glow, v_uv).rgb) * u_glow_intensity;
-    if (u_glow_blend == 0) c += g;
-    else if (u_glow_blend == 1) c = max(c + g - c * g, vec3(0.0));
-    else if (u_glow_blend == 2) c = c + g * (1.0 - min(c, vec3(1.0))) * 0.8 + g * 0.2;
-    else if (u_glow_blend == 3) c = g;
+  if (T_GLOW) {
+    vec3 g = (T_GLOW_BICUBIC ? bicubic(u_glow, v_uv, u_glow_size) : texture(u_glow, v_uv).rgb) * u_glow_intensity;
+    if (T_GLOW_BLEND == 0) c += g;
+    else if (T_GLOW_BLEND == 1) c = max(c + g - c * g, vec3(0.0));
+    else if (T_GLOW_BLEND == 2) c = c + g * (1.0 - min(c, vec3(1.0))) * 0.8 + g * 0.2;
+    else if (T_GLOW_BLEND == 3) c = g;
     else c = mix(c, g, 0.5);
   }
   c *= u_exposure;
-  if (u_auto_exposure != 0) c *= texelFetch(u_exposure_tex, ivec2(0), 0).r;
+  if (T_AUTO_EXPOSURE) c *= texelFetch(u_exposure_tex, ivec2(0), 0).r;
   float w = max(u_white, 1e-3);
-  if (u_mapper == 1) c = c * (1.0 + c / (w * w)) / (1.0 + c);
-  else if (u_mapper == 2) c = hable(c * 2.0) / hable(vec3(w));
-  else if (u_mapper == 3) c = aces(c) / aces(vec3(w)).r;
-  else if (u_mapper == 4) c = agx(c, u_contrast);
-  if (u_adjust != 0) {
+  if (T_MAPPER == 1) c = c * (1.0 + c / (w * w)) / (1.0 + c);
+  else if (T_MAPPER == 2) c = hable(c * 2.0) / hable(vec3(w));
+  else if (T_MAPPER == 3) c = aces(c) / aces(vec3(w)).r;
+  else if (T_MAPPER == 4) c = agx(c, u_contrast);
+  if (T_ADJUST) {
     c *= u_bcs.x;
     c = mix(vec3(0.18), c, u_bcs.y);
     float l = dot(c, vec3(0.2126, 0.7152, 0.0722));
     c = mix(vec3(l), c, u_bcs.z);
   }
   c = to_srgb(max(c, vec3(0.0)));
-  if (u_deband != 0) {
+  if (T_DEBAND) {
     float n = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
     c += (n - 0.5) / 255.0;
   }

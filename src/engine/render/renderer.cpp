@@ -37,6 +37,7 @@
 #include <unordered_map>
 
 namespace quorl {
+
 namespace {
 
 // texture units
@@ -195,6 +196,9 @@ struct ProgramEntry {
   std::unordered_map<std::string, GLenum> uniform_types;
   bool ok = false;
   std::string name, vs, fs;  // sources the variants are made from
+  // the depth program places every fragment where the scene stage does:
+  // no material vertex stage and no discard in the material
+  bool depth_exact = false;
   std::unordered_map<uint32_t, ShadingVariant> variants;  // by shading key
 };
 
@@ -203,7 +207,8 @@ enum ShadingBit : uint32_t {
   SB_SSAO = 1u << 0, SB_SSR = 1u << 1, SB_SSIL = 1u << 2, SB_GI = 1u << 3, SB_PROBES = 1u << 4,
   SB_VFOG = 1u << 5, SB_FOG = 1u << 6, SB_DECALS = 1u << 7, SB_DIR = 1u << 8, SB_DIR_SHADOW = 1u << 9,
   SB_CSM_BLEND = 1u << 10, SB_POSITIONAL = 1u << 11, SB_ROUGH_LIMIT = 1u << 12, SB_SKY_REFLECT = 1u << 13,
-  SB_PROJECTOR = 1u << 14,
+  SB_PROJECTOR = 1u << 14, SB_POS_SHADOW = 1u << 15, SB_SKY_PHYSICAL = 1u << 28,
+  SB_UNSHADED = 1u << 29,  // per draw: a standard material drawn unlit
 };
 constexpr int SB_TAPS_SHIFT = 16, SB_CSM_SHIFT = 24;  // the sun's filter taps and split count
 
@@ -217,7 +222,8 @@ std::string shading_defines(uint32_t key) {
       {SB_DIR, "V_DIR"},           {SB_DIR_SHADOW, "V_DIR_SHADOW"},
       {SB_CSM_BLEND, "V_CSM_BLEND"}, {SB_POSITIONAL, "V_POSITIONAL"},
       {SB_ROUGH_LIMIT, "V_ROUGH_LIMIT"}, {SB_SKY_REFLECT, "V_SKY_REFLECT"},
-      {SB_PROJECTOR, "V_PROJECTOR"}};
+      {SB_PROJECTOR, "V_PROJECTOR"},     {SB_POS_SHADOW, "V_POS_SHADOW"},
+      {SB_SKY_PHYSICAL, "V_SKY_PHYSICAL"}, {SB_UNSHADED, "V_UNSHADED"}};
   std::string d = "#define V_SET\n";
   for (const auto& [bit, name] : names) d += std::string("#define ") + name + ((key & bit) ? " 1\n" : " 0\n");
   d += "#define V_DIR_TAPS " + std::to_string((key >> SB_TAPS_SHIFT) & 0xFF) + "\n";
@@ -232,6 +238,11 @@ std::string with_defines(const std::string& src, const std::string& defines) {
   std::string out = src;
   out.insert(eol + 1, defines);
   return out;
+}
+
+// A standard material drawn unlit: its variant leaves the lighting out.
+bool unlit(const Material* m) {
+  return m && m->kind() == Material::Kind::SURFACE && static_cast<const SurfaceMaterial*>(m)->unshaded;
 }
 
 bool reflects_sky(const Environment& env) {
@@ -263,6 +274,7 @@ struct ViewUniforms {
   ShadowView csm[4];
   float csm_max = 0.0f;
   int cluster_count = 0;
+  bool pos_shadows = false;  // some listed light has a shadow tile
   int projector_light = -1;  // packed index of the spot light that projects a picture
   Mat4 projector{1.0f};      // world -> that light's projection
   Vec3 amb_up{0.0f}, amb_hor{0.0f}, amb_down{0.0f};
@@ -421,6 +433,10 @@ struct Renderer::Impl {
   std::set<std::string> reported;
   std::vector<std::string> shader_errors;
   GlProgram sky, glow_down, glow_up, tonemap, blit;
+  // tone mapping compiled per view's choices (glow, its blend, the mapper...)
+  std::string fullscreen_vs, tonemap_fs;
+  std::unordered_map<uint32_t, std::unique_ptr<GlProgram>> tonemap_variants;
+  GlProgram& tonemap_variant(uint32_t key);
   GlProgram ssao, ssao_blur, taa, smaa, exposure_lum, exposure_adapt, ssr, ssil, fog_inject, fog_integrate, fog_reproject;
   std::map<const Image*, VolumeTexture> volume_textures;
   // Game post passes by program name; a failed one stays null and is reported once.
@@ -462,7 +478,8 @@ struct Renderer::Impl {
   ProgramEntry& program(const std::string& shader);
   // The scene stage (or its prepass) of `e` for the view values `u`; the
   // entry's own program when the variant cannot be made.
-  GlProgram* variant(ProgramEntry& e, const ViewUniforms& u, bool prepass);
+  // `unshaded`: the material is a standard one drawn unlit, so lighting is left out.
+  GlProgram* variant(ProgramEntry& e, const ViewUniforms& u, bool prepass, bool unshaded = false);
   uint32_t shading_key(const ViewUniforms& u) const;
   bool build_program(const std::string& shader, ProgramEntry& e);
   GLuint sampler(bool mipmaps, const ViewportSettings& vs);
@@ -522,6 +539,8 @@ bool Renderer::Impl::init() {
       !load2(glow_up, "fullscreen.vert", "post_glow_up.frag") ||
       !load2(tonemap, "fullscreen.vert", "post_tonemap.frag") || !load2(blit, "fullscreen.vert", "post_blit.frag"))
     return false;
+  fullscreen_vs = *lib.load("fullscreen.vert");
+  tonemap_fs = *lib.load("post_tonemap.frag");
   if (!program(STANDARD).ok) {
     error = shader_errors.empty() ? "standard material failed" : shader_errors.back();
     return false;
@@ -650,6 +669,7 @@ bool Renderer::Impl::build_program(const std::string& shader, ProgramEntry& e) {
   std::string vs = splice(*vert, "//@VERTEX", vbody);
   std::string fs = splice(*frag, "//@MATERIAL", body);
   e.name = shader.empty() ? "standard" : shader;
+  e.depth_exact = vbody.empty() && (shader == STANDARD || body.find("discard") == std::string::npos);
   e.vs = vs;
   e.fs = fs;
   e.program = std::make_unique<GlProgram>();
@@ -761,6 +781,8 @@ uint32_t Renderer::Impl::shading_key(const ViewUniforms& u) const {
   if (u.dir_on && u.csm_count > 0) k |= SB_DIR_SHADOW;
   if (u.dir_on && u.csm_count > 0 && u.dir.data.shadow_blend_splits) k |= SB_CSM_BLEND;
   if (!u.capture && u.cluster_count > 0) k |= SB_POSITIONAL;
+  if (!u.capture && u.cluster_count > 0 && u.pos_shadows) k |= SB_POS_SHADOW;
+  if (env.sky.kind == Environment::SkyKind::PHYSICAL) k |= SB_SKY_PHYSICAL;
   if (!u.capture && u.projector_light >= 0) k |= SB_PROJECTOR;
   if (settings.roughness_limiter.enabled) k |= SB_ROUGH_LIMIT;
   if (reflects_sky(env)) k |= SB_SKY_REFLECT;
@@ -769,10 +791,13 @@ uint32_t Renderer::Impl::shading_key(const ViewUniforms& u) const {
   return k;
 }
 
-GlProgram* Renderer::Impl::variant(ProgramEntry& e, const ViewUniforms& u, bool prepass) {
+GlProgram* Renderer::Impl::variant(ProgramEntry& e, const ViewUniforms& u, bool prepass, bool unshaded) {
   GlProgram* fallback = prepass ? e.prepass.get() : e.program.get();
   if (!e.ok || e.fs.empty()) return fallback;
-  const uint32_t key = shading_key(u);
+  // an unlit draw keeps only what its colour still goes through, so one
+  // variant serves every view and capture
+  uint32_t key = shading_key(u);
+  if (unshaded) key = SB_UNSHADED | (key & (SB_FOG | SB_VFOG | SB_SKY_PHYSICAL));
   auto it = e.variants.find(key);
   if (it == e.variants.end()) {
     ShadingVariant v;
@@ -1459,6 +1484,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   }
   u.pos_atlas = pos_atlas_ready ? pos_size : 0;
   u.cluster_count = int(packed.size());
+  u.pos_shadows = !shadow_mats.empty();
   st.lights = int(packed.size());
   decals.prepare(scene.decals, view, cam_pos, [&](const Vec3& c, float r) { return sphere_in(planes, c, r); });
   u.decals_on = decals.count() > 0;
@@ -1513,7 +1539,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     GlProgram* cur = nullptr;
     for (Pending& p : list) {
       if (pre && (!p.entry->prepass || !p.state.depth_write)) continue;
-      GlProgram& prog = *variant(*p.entry, u, pre);
+      GlProgram& prog = *variant(*p.entry, u, pre, unlit(p.material));
       if (&prog != cur) {
         prog.use();
         cur = &prog;
@@ -2133,7 +2159,36 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   if (vb->samples > 0) glEnable(GL_MULTISAMPLE);
 
 
+  // Opaque depth first, so that the lit stage runs once per pixel instead of
+  // once per surface drawn over it; the lit pass then meets that depth.
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  for (Pending& p : opaque) {
+    if (!p.entry->depth_exact || !p.entry->depth || !p.state.depth_write || !p.state.depth_test || p.item->billboard)
+      continue;
+    if (p.material && p.material->kind() == Material::Kind::SURFACE) {
+      auto* sm = static_cast<const SurfaceMaterial*>(p.material);
+      if (sm->transparency == SurfaceMaterial::Transparency::ALPHA_SCISSOR || sm->billboard) continue;
+    }
+    GlProgram& dp = *p.entry->depth;
+    dp.use();
+    dp.set("u_time", u.time);
+    dp.set("u_view", view);
+    dp.set("u_proj", proj);
+    if (p.state.cull) {
+      glEnable(GL_CULL_FACE);
+      glCullFace(p.state.cull);
+    } else {
+      glDisable(GL_CULL_FACE);
+    }
+    draw_item(*p.item, dp, true, false);
+  }
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthFunc(GL_LEQUAL);
   draw_list(opaque, false);
+  glDepthFunc(GL_LESS);
 
   draw_sky(u);
   // Soft particles read the opaque depth: copied only when one is drawn.
@@ -2147,7 +2202,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   glActiveTexture(GL_TEXTURE0);
   std::set<GlProgram*> soft_programs;
   for (Pending& q : transparent) {
-    GlProgram& prog = *variant(*q.entry, u, false);
+    GlProgram& prog = *variant(*q.entry, u, false, unlit(q.material));
     if (!soft_programs.insert(&prog).second) continue;
     prog.use();
     prog.set("u_has_scene_depth", u.scene_depth ? 1 : 0);
@@ -2293,11 +2348,18 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   glBindFramebuffer(GL_FRAMEBUFFER, smaa_on ? fx.ldr_fbo : vb->out_fbo);
 
   glViewport(0, 0, w, h);
-  tonemap.use();
-  tonemap.set("u_hdr", 0);
-  tonemap.set("u_glow", 1);
-  tonemap.set("u_exposure_tex", 2);
-  tonemap.set("u_auto_exposure", exposure_on ? 1 : 0);
+  uint32_t tm_key = (glow ? 1u : 0u) | (settings.glow_bicubic_upscale ? 2u : 0u);
+  tm_key |= uint32_t(std::clamp(int(env.glow.blend), 0, 7)) << 2;
+  tm_key |= uint32_t(std::clamp(int(env.tonemap.mapper), 0, 7)) << 5;
+  if (exposure_on) tm_key |= 1u << 8;
+  if (env.adjustment.enabled) tm_key |= 1u << 9;
+  if (vs.debanding) tm_key |= 1u << 10;
+  GlProgram& tm = tonemap_variant(tm_key);
+  tm.use();
+  tm.set("u_hdr", 0);
+  tm.set("u_glow", 1);
+  tm.set("u_exposure_tex", 2);
+  tm.set("u_auto_exposure", exposure_on ? 1 : 0);
   if (exposure_on) {
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, fx.exp_tex[fx.exp_current]);
@@ -2307,19 +2369,19 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, vb->glow_tex[0]);
   glActiveTexture(GL_TEXTURE0);
-  tonemap.set("u_glow_on", glow ? 1 : 0);
-  tonemap.set("u_glow_bicubic", settings.glow_bicubic_upscale ? 1 : 0);
-  tonemap.set("u_glow_size", Vec2(float(vb->glow_w[0]), float(vb->glow_h[0])));
-  tonemap.set("u_glow_intensity", env.glow.intensity * env.glow.strength / float(ViewBuffers::GLOW_LEVELS));
-  tonemap.set("u_glow_blend", int(env.glow.blend));
-  tonemap.set("u_mapper", int(env.tonemap.mapper));
+  tm.set("u_glow_on", glow ? 1 : 0);
+  tm.set("u_glow_bicubic", settings.glow_bicubic_upscale ? 1 : 0);
+  tm.set("u_glow_size", Vec2(float(vb->glow_w[0]), float(vb->glow_h[0])));
+  tm.set("u_glow_intensity", env.glow.intensity * env.glow.strength / float(ViewBuffers::GLOW_LEVELS));
+  tm.set("u_glow_blend", int(env.glow.blend));
+  tm.set("u_mapper", int(env.tonemap.mapper));
   float exposure = env.tonemap.exposure * scene.camera_attributes.exposure_multiplier;
-  tonemap.set("u_exposure", std::isfinite(exposure) ? exposure : 1.0f);
-  tonemap.set("u_white", env.tonemap.white);
-  tonemap.set("u_contrast", env.tonemap.contrast);
-  tonemap.set("u_adjust", env.adjustment.enabled ? 1 : 0);
-  tonemap.set("u_bcs", Vec3(env.adjustment.brightness, env.adjustment.contrast, env.adjustment.saturation));
-  tonemap.set("u_deband", vs.debanding ? 1 : 0);
+  tm.set("u_exposure", std::isfinite(exposure) ? exposure : 1.0f);
+  tm.set("u_white", env.tonemap.white);
+  tm.set("u_contrast", env.tonemap.contrast);
+  tm.set("u_adjust", env.adjustment.enabled ? 1 : 0);
+  tm.set("u_bcs", Vec3(env.adjustment.brightness, env.adjustment.contrast, env.adjustment.saturation));
+  tm.set("u_deband", vs.debanding ? 1 : 0);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   if (smaa_on) {
     glBindFramebuffer(GL_FRAMEBUFFER, vb->out_fbo);
@@ -2358,6 +2420,28 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_CULL_FACE);
   st.uploads = cache.uploads;
+}
+
+GlProgram& Renderer::Impl::tonemap_variant(uint32_t key) {
+  auto it = tonemap_variants.find(key);
+  if (it == tonemap_variants.end()) {
+    std::string d = "#define T_SET\n";
+    auto flag = [&](const char* name, uint32_t bit) { d += std::string("#define ") + name + ((key & bit) ? " true\n" : " false\n"); };
+    flag("T_GLOW", 1u);
+    flag("T_GLOW_BICUBIC", 2u);
+    d += "#define T_GLOW_BLEND " + std::to_string((key >> 2) & 7u) + "\n";
+    d += "#define T_MAPPER " + std::to_string((key >> 5) & 7u) + "\n";
+    flag("T_AUTO_EXPOSURE", 1u << 8);
+    flag("T_ADJUST", 1u << 9);
+    flag("T_DEBAND", 1u << 10);
+    auto p = std::make_unique<GlProgram>();
+    if (!p->build(fullscreen_vs, with_defines(tonemap_fs, d), "post_tonemap.frag#variant")) {
+      report("post_tonemap.frag#variant", p->log());
+      p.reset();
+    }
+    it = tonemap_variants.emplace(key, std::move(p)).first;
+  }
+  return it->second ? *it->second : tonemap;
 }
 
 GlProgram* Renderer::Impl::post_program(const std::string& name) {
