@@ -594,7 +594,7 @@ void Backrooms::_physics_process(double dt) {
   if (_pre_rules(dt, inside, lead)) return;
   _lamps(dt, inside);
   _post_rules(dt, inside, lead);
-  if (BrEntities* e = ents.get()) e->tick(dt);
+  if (BrEntities* e = ents.get()) e->tick(dt, lead);
 }
 
 }  // namespace quorl
