@@ -41,15 +41,22 @@ Run run_quorl(const std::string& args) {
   return r;
 }
 
+// One run per iteration, timed; false (and the benchmark skipped) when it failed.
+bool timed(benchmark::State& state, const std::string& args, Run& r) {
+  r = run_quorl(args);
+  if (r.wall < 0.0) {
+    state.SkipWithError(("quorl failed: " + args).c_str());
+    return false;
+  }
+  state.SetIterationTime(r.wall);
+  return true;
+}
+
 void BM_FirstBuildPerLevel(benchmark::State& state) {
   // Step 17 leaves at once after the builds of step 1.
   for (auto _ : state) {
-    const Run r = run_quorl("--test=brlogic --only=17 --dur=120");
-    if (r.wall < 0.0) {
-      state.SkipWithError("quorl failed");
-      return;
-    }
-    state.SetIterationTime(r.wall);
+    Run r;
+    if (!timed(state, "--test=brlogic --only=17 --dur=120", r)) return;
     int n = 0;
     double total = 0.0;
     for (const std::string& l : r.lines) {
@@ -71,12 +78,8 @@ BENCHMARK(BM_FirstBuildPerLevel)->UseManualTime()->Iterations(1)->Unit(benchmark
 // The views of a tour with the seconds each waited for its chunks.
 void tour(benchmark::State& state, const std::string& args) {
   for (auto _ : state) {
-    const Run r = run_quorl(args);
-    if (r.wall < 0.0) {
-      state.SkipWithError("quorl failed");
-      return;
-    }
-    state.SetIterationTime(r.wall);
+    Run r;
+    if (!timed(state, args, r)) return;
     double prev = -1.0, worst = 0.0;
     int views = 0;
     for (const std::string& l : r.lines) {
@@ -108,12 +111,8 @@ BENCHMARK(BM_TourAllLevels)->UseManualTime()->Iterations(1)->Unit(benchmark::kSe
 
 void BM_MechanicsWhole(benchmark::State& state) {
   for (auto _ : state) {
-    const Run r = run_quorl("--test=brlogic --dur=900");
-    if (r.wall < 0.0) {
-      state.SkipWithError("quorl failed");
-      return;
-    }
-    state.SetIterationTime(r.wall);
+    Run r;
+    if (!timed(state, "--test=brlogic --dur=900", r)) return;
     int failed = 0;
     for (const std::string& l : r.lines)
       if (l.find("FAILED:") != std::string::npos) {

@@ -125,7 +125,9 @@ class Tester : public Node {
   void _br_put(Actor& a, const Vec3& p);  // p in world space
   std::optional<Vec3> _br_find(const Backrooms& br, std::string_view tag, std::string_view kind = "") const;
   std::vector<BrView> _br_views(Backrooms& br, const std::string& id);
-  Backrooms* _br_enter(Actor& a, Match& m, double delay);  // the door, then interact; null until inside
+  // The scenario clock and protection of a step, the door, then interact
+  // after `delay`; null until inside.
+  Backrooms* _br_enter(Actor& a, Match& m, double delay, bool say_prompt = false);
   void _backrooms(Actor& a, Match& m);
   void _brsub(Actor& a, Match& m);
   void _brents(Actor& a, Match& m);

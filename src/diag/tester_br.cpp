@@ -55,7 +55,10 @@ std::vector<BrView> Tester::_br_views(Backrooms& br, const std::string& id) {
   return v;
 }
 
-Backrooms* Tester::_br_enter(Actor& a, Match& m, double delay) {
+Backrooms* Tester::_br_enter(Actor& a, Match& m, double delay, bool say_prompt) {
+  if (m.state != "play") return nullptr;
+  sc.tick();
+  a.spawn_protect = 5.0f;
   auto* br = dynamic_cast<Backrooms*>(m.backrooms.get());
   switch (sc.step) {
     case 0:
@@ -65,6 +68,7 @@ Backrooms* Tester::_br_enter(Actor& a, Match& m, double delay) {
       return nullptr;
     case 1:
       if (!sc.after(delay)) return nullptr;
+      if (say_prompt) _say("door prompt='" + out(m.interact_prompt(&a)) + "'");
       m.try_interact(a);
       if (!br || !a.in_backrooms) {
         _say(fmt("FAILED: the door did not lead in (prompt '%s')", out(m.interact_prompt(&a)).c_str()));
@@ -80,11 +84,7 @@ Backrooms* Tester::_br_enter(Actor& a, Match& m, double delay) {
 // --- the level tour -----------------------------------------------------------------------
 
 void Tester::_backrooms(Actor& a, Match& m) {
-  if (m.state != "play") return;
-  sc.tick();
-  a.spawn_protect = 5.0f;
-  if (sc.step == 1 && sc.after(0.6)) _say("door prompt='" + out(m.interact_prompt(&a)) + "'");
-  Backrooms* br = _br_enter(a, m, 0.6);
+  Backrooms* br = _br_enter(a, m, 0.6, true);
   if (!br) return;
   switch (sc.step) {
     case 1: {
@@ -166,9 +166,6 @@ void Tester::_backrooms(Actor& a, Match& m) {
 // --- the subway and viaduct walk --------------------------------------------------------------
 
 void Tester::_brsub(Actor& a, Match& m) {
-  if (m.state != "play") return;
-  sc.tick();
-  a.spawn_protect = 5.0f;
   Backrooms* br = _br_enter(a, m, 0.7);
   if (!br) return;
   if (sc.step >= 2) {

@@ -45,9 +45,6 @@ void Tester::_br_hound(Actor& a, Match& /*m*/, Backrooms& br) {
 // --- the creature line-ups ----------------------------------------------------------------------
 
 void Tester::_brents(Actor& a, Match& m) {
-  if (m.state != "play") return;
-  sc.tick();
-  a.spawn_protect = 5.0f;
   Backrooms* br = _br_enter(a, m, 0.5);
   if (!br) return;
   BrEntities* ents = br->ents.get();

@@ -32,12 +32,16 @@ std::optional<std::pair<int, int>> hot_pipe_cell(BrBuild& probe) {
   return std::nullopt;
 }
 
+// Interacts where the actor stands; the prompt it had.
+std::string use_here(Actor& a, Match& m) {
+  const std::string prompt = m.interact_prompt(&a);
+  m.try_interact(a);
+  return prompt;
+}
+
 }  // namespace
 
 void Tester::_brlogic(Actor& a, Match& m) {
-  if (m.state != "play") return;
-  sc.tick();
-  a.spawn_protect = 5.0f;
   Backrooms* br = _br_enter(a, m, 0.7);
   if (!br) return;
   const double cell = br->probe ? br->probe->cell : br->L.cell;
@@ -81,8 +85,7 @@ void Tester::_brlogic(Actor& a, Match& m) {
     }
     case 3: {
       if (!sc.after(2.5)) break;
-      const std::string prompt = m.interact_prompt(&a);
-      m.try_interact(a);
+      const std::string prompt = use_here(a, m);
       _say(fmt("manila room: prompt '%s' -> level %s", out(prompt).c_str(), out(br->cur_id).c_str()));
       br->_ev = 0.5;
       sc.next(4);
@@ -165,8 +168,7 @@ void Tester::_brlogic(Actor& a, Match& m) {
     }
     case 9: {
       if (!sc.after(0.5)) break;
-      const std::string prompt = m.interact_prompt(&a);
-      m.try_interact(a);
+      const std::string prompt = use_here(a, m);
       const Vec3 p = a.global_position();
       _say(fmt("level 6 stairs: '%s' -> level %s at (%.1f, %.1f, %.1f)", out(prompt).c_str(), out(br->cur_id).c_str(),
                p.x, rel_y(p), p.z));
@@ -188,8 +190,7 @@ void Tester::_brlogic(Actor& a, Match& m) {
     case 11: {
       br->health = 1.0f;
       if (!sc.after(3.0)) break;
-      const std::string prompt = m.interact_prompt(&a);
-      m.try_interact(a);
+      const std::string prompt = use_here(a, m);
       _say(fmt("level 7 ledge: '%s' -> level %s", out(prompt).c_str(), out(br->cur_id).c_str()));
       br->travel_all("188");
       sc.next(12);
@@ -276,8 +277,7 @@ void Tester::_brlogic_run(Actor& a, Match& m, Backrooms& br) {
   if (std::abs(end_x - p.x) < 2.2) {
     a.c_move = Vec2(0.0f);
     a.c_sprint = false;
-    const std::string prompt = m.interact_prompt(&a);
-    m.try_interact(a);
+    const std::string prompt = use_here(a, m);
     _say(fmt("level ! end after %.0f s: '%s' -> level %s", sc._mt, out(prompt).c_str(), out(br.cur_id).c_str()));
     sc.next(17);
   } else if (sc.after(400.0)) {

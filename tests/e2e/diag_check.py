@@ -410,6 +410,13 @@ def check_brents(lines, args):
         fail("posed rows: %r" % rows)
 
 
+def check_br_elsewhere(lines, args):
+    need(lines, r"^TEST [0-9.]+ FAILED: mode brsub is laid out for freight \(map=%s\)$" % re.escape(arg_value(args, "map")))
+    for l in lines:
+        if re.match(r"^TEST [0-9.]+ subway:", l):
+            fail("the walk ran elsewhere: " + l)
+
+
 def png_size_and_flat(path):
     """(width, height, one flat colour, top and bottom halves alike) of an
     8-bit RGB or RGBA PNG."""
@@ -493,7 +500,7 @@ CHECKS = {
     "codes": check_codes, "voice": check_voice, "menu": check_menu, "play": check_play, "spectate": check_spectate,
     "split": check_split, "touch": check_touch, "full": check_full, "moves": check_moves, "weapons": check_weapons,
     "ammo": check_ammo, "client_bad": check_client_bad,
-    "backrooms": check_backrooms, "brsub": check_brsub, "brlogic": check_brlogic, "brents": check_brents,
+    "br_elsewhere": check_br_elsewhere, "backrooms": check_backrooms, "brsub": check_brsub, "brlogic": check_brlogic, "brents": check_brents,
 }
 
 
@@ -514,7 +521,7 @@ def main():
     argv = [a for a in argv if a != "--realtime" and not a.startswith("--png=") and not a.startswith("--allow=")]
     quorl, seconds, check = argv[0], float(argv[1]), argv[2]
     mode = {"client_bad": "client", "silent": "nonesuch", "shooter": "client", "runner": "client",
-            "rig_skip": "rig"}.get(check, check)
+            "rig_skip": "rig", "br_elsewhere": "brsub"}.get(check, check)
     if check in ("shooter", "runner"):
         extra = ["--role=" + check] + extra
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
