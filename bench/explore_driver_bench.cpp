@@ -13,6 +13,7 @@
 #include "engine/scene/world3d.h"
 #include "explore/driver/backrooms.h"
 #include "support/arena_match.h"
+#include "explore_match.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,34 +25,7 @@
 namespace quorl {
 namespace {
 
-class BenchView : public Node, public PlayerViewApi {
- public:
-  BenchView() : Node("PlayerView") {}
-};
-
-struct Walk {
-  SceneTree tree;
-  Match* match = nullptr;
-  Backrooms* br = nullptr;
-  Actor* me = nullptr;
-
-  Walk() {
-    G::reset();
-    G::rng.set_seed(5);
-    Backrooms::install_hook();
-    Match::hooks.make_view = [](Match&, Actor*, int, int) -> std::unique_ptr<Node> {
-      return std::make_unique<BenchView>();
-    };
-    ArenaMap* arena = build_arena(tree, "freight");
-    match = start_match(*arena, Value::map({{"mode", "tdm"}, {"bots", 0}, {"local_players", 1}}));
-    match->time_left = 1e9;
-    br = static_cast<Backrooms*>(match->backrooms.get());
-    me = match->local_actor();
-    me->in_backrooms = true;
-    br->entry_point();
-  }
-  ~Walk() { Match::hooks = {}; }
-
+struct Walk : ExploreMatch {
   double ms_since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   }

@@ -26,8 +26,13 @@ void material(inout MaterialOut m) {
     a *= 0.92 + 0.1 * thumb;
     r = max(r, 0.92);
   }
+  // The light field falls mostly from the ceiling: tops take more of it and
+  // edges turned from the eye less, so a flat tint still reads as a body.
+  vec3 n = normalize(m.normal);
+  float facing = abs(dot(n, normalize(u_cam_pos - v_world)));
+  float shape = 1.25 * (0.55 + 0.45 * (0.5 + 0.5 * n.y)) * (0.65 + 0.35 * facing);
   m.albedo = a;
   m.roughness = r;
   m.metallic = 0.0;
-  m.emission = a * (amb + glow);
+  m.emission = a * (amb * shape + glow);
 }

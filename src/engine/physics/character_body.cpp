@@ -77,7 +77,13 @@ void CharacterBody::set_safe_margin(float metres) {
   _swept = _shape.grown(_margin);
 }
 
+void CharacterBody::set_floating(bool on) {
+  _floating = on;
+  if (on) set_on_floor(false);
+}
+
 void CharacterBody::set_on_floor(bool on) {
+  on = on && !_floating;
   _on_floor = on;
   _floor_normal = on ? UP : Vec3(0.0f);
 }
@@ -87,6 +93,7 @@ Transform CharacterBody::shape_transform(const Vec3& feet) const { return Transf
 PhysicsWorld* CharacterBody::physics() const { return PhysicsWorld::find(world()); }
 
 CharacterBody::Surface CharacterBody::_classify(const Vec3& n) const {
+  if (_floating) return Surface::WALL;
   float up = glm::dot(n, UP);
   if (up >= _floor_cos) return Surface::FLOOR;
   if (-up >= _floor_cos) return Surface::CEILING;
@@ -225,7 +232,7 @@ Vec3 CharacterBody::move_and_slide(const Vec3& velocity, float dt) {
           // a steep slope must not lift the body: slide as on an upright wall
           float into = glm::dot(rest, n);
           Vec3 slid = into < 0.0f ? rest - n * into : rest;
-          if (glm::dot(slid, UP) > std::max(glm::dot(rest, UP), 0.0f) + 1e-7f) {
+          if (!_floating && glm::dot(slid, UP) > std::max(glm::dot(rest, UP), 0.0f) + 1e-7f) {
             Vec3 level = safe_normalized(n - UP * glm::dot(n, UP));
             if (level != Vec3(0.0f)) slide_n = level;
           }

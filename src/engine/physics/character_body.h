@@ -52,6 +52,10 @@ class CharacterBody : public Node3D {
   float safe_margin() const { return _margin; }
   // Standing still on a slope does not slide the body down it.
   void set_floor_stop_on_slope(bool on) { _stop_on_slope = on; }
+  // A floating body (fliers) meets no floor: every surface is slid along
+  // like a wall, and it never snaps down.
+  void set_floating(bool on);
+  bool floating() const { return _floating; }
 
   // per step
   // Moves by velocity * dt, sliding along walls, floors and ceilings, up to
@@ -112,6 +116,7 @@ class CharacterBody : public Node3D {
   float _snap = 0.1f;
   float _margin = 0.02f;
   bool _stop_on_slope = true;
+  bool _floating = false;
 
   Vec3 _velocity{0.0f};
   bool _on_floor = false;

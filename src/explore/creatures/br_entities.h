@@ -111,11 +111,17 @@ class BrEntities : public Node3D {
   // The weights of the level's table after the rules of this step.
   std::vector<BrEntWeight> weights(const BrLead& lead) const;
   void _spawning(float delta, const BrLead& lead);
-  std::optional<Vec3> spawn_point(std::string_view type, const BrLead& lead);
-  std::optional<Vec3> _grid_point(std::string_view type, const BrLead& lead);
-  std::optional<Vec3> _out_point(const BrLead& lead);
+  // A spawn point for a kind; `attempt` (when given) gets the number of the
+  // attempt that found it.
+  std::optional<Vec3> spawn_point(std::string_view type, const BrLead& lead, int* attempt = nullptr);
+  std::optional<Vec3> _grid_point(std::string_view type, const BrLead& lead, int* attempt);
+  std::optional<Vec3> _out_point(const BrLead& lead, int* attempt);
   // The waypoint from `from` toward `to`, or none.
   std::optional<Vec3> _waypoint(const Vec3& from, const Vec3& to);
+  // One step of a cell to a 4-neighbour (exactly one of dx, dz is +1 or -1).
+  using Passable = std::function<bool(int gi, int gj, int dx, int dz)>;
+  // The same on a grid of square cells: a bounded breadth-first search.
+  static std::optional<Vec3> grid_waypoint(const Vec3& from, const Vec3& to, double cell, const Passable& passable);
   void _sight(BrCreature& e, float delta, const BrLead& lead);
   Vec3 _toward(BrCreature& e, const Vec3& target, float speed, float delta);
   Vec3 _wander(BrCreature& e, float speed, float delta);

@@ -50,7 +50,10 @@ void BrEntities::_sight(BrCreature& e, float delta, const BrLead& lead) {
 std::optional<Vec3> BrEntities::_waypoint(const Vec3& from, const Vec3& to) {
   BrOut* q = br->probe.get();
   if (!_grid() || !q) return to;
-  const double cs = q->cell;
+  return grid_waypoint(from, to, q->cell, [q](int gi, int gj, int dx, int dz) { return q->passable(gi, gj, dx, dz); });
+}
+
+std::optional<Vec3> BrEntities::grid_waypoint(const Vec3& from, const Vec3& to, double cs, const Passable& passable) {
   using C = std::pair<int, int>;
   const C a{int(std::floor(from.x / cs)), int(std::floor(from.z / cs))};
   const C b{int(std::floor(to.x / cs)), int(std::floor(to.z / cs))};
@@ -69,7 +72,7 @@ std::optional<Vec3> BrEntities::_waypoint(const Vec3& from, const Vec3& to) {
     for (const auto& s : STEPS) {
       const C n{c.first + s[0], c.second + s[1]};
       if (std::abs(n.first - a.first) > PATH_SPAN || std::abs(n.second - a.second) > PATH_SPAN) continue;
-      if (came.count(n) || !q->passable(c.first, c.second, s[0], s[1])) continue;
+      if (came.count(n) || !passable(c.first, c.second, s[0], s[1])) continue;
       came[n] = c;
       open.push_back(n);
     }

@@ -82,6 +82,7 @@ BrCreature* BrEntities::spawn(std::string_view type, const Vec3& pos) {
   body->set_collision_layer(0);
   body->set_collision_mask(G::L_WORLD);
   body->set_floor_snap_length(0.4f);
+  body->set_floating(k->look.fly);
   body->set_physics_interpolated(false);
   body->set_global_position(pos);
   e->node = body;
@@ -179,12 +180,13 @@ void BrEntities::_spawning(float delta, const BrLead& lead) {
 
 // --- spawn points -----------------------------------------------------------------------------
 
-std::optional<Vec3> BrEntities::spawn_point(std::string_view type, const BrLead& lead) {
+std::optional<Vec3> BrEntities::spawn_point(std::string_view type, const BrLead& lead, int* attempt) {
+  if (attempt) *attempt = 0;
   if (type == "kitty") return KITTY_AT;
-  return _grid() ? _grid_point(type, lead) : _out_point(lead);
+  return _grid() ? _grid_point(type, lead, attempt) : _out_point(lead, attempt);
 }
 
-std::optional<Vec3> BrEntities::_grid_point(std::string_view type, const BrLead& lead) {
+std::optional<Vec3> BrEntities::_grid_point(std::string_view type, const BrLead& lead, int* attempt) {
   BrOut* q = br->probe.get();
   if (!q) return std::nullopt;
   const Vec3 p = lead.feet;
@@ -210,12 +212,13 @@ std::optional<Vec3> BrEntities::_grid_point(std::string_view type, const BrLead&
       if (!s) continue;
       pt = s->pos + s->normal * 0.45f;
     }
+    if (attempt) *attempt = a;
     return pt;
   }
   return std::nullopt;
 }
 
-std::optional<Vec3> BrEntities::_out_point(const BrLead& lead) {
+std::optional<Vec3> BrEntities::_out_point(const BrLead& lead, int* attempt) {
   const Vec3 p = lead.feet;
   const Vec3 aim = lead.aim;
   for (int a = 0; a < 8; ++a) {
@@ -225,6 +228,7 @@ std::optional<Vec3> BrEntities::_out_point(const BrLead& lead) {
     const Vec3 c = p + dir * rng.randf_range(22.0f, 38.0f);
     std::optional<RayHit> hit = _wq->ray(c + Vec3(0.0f, 12.0f, 0.0f), c - Vec3(0.0f, 12.0f, 0.0f));
     if (!hit || std::abs(hit->position.y - p.y) > 2.5f || hit->normal.y < 0.7f) continue;
+    if (attempt) *attempt = a;
     return hit->position + Vec3(0.0f, 0.1f, 0.0f);
   }
   return std::nullopt;

@@ -594,6 +594,8 @@ void Backrooms::_physics_process(double dt) {
   if (_pre_rules(dt, inside, lead)) return;
   _lamps(dt, inside);
   _post_rules(dt, inside, lead);
+  // a collapse that survival or a hazard made pending ends the step
+  if (!_fade_to.empty()) return;
   if (BrEntities* e = ents.get()) e->tick(dt, lead);
 }
 

@@ -154,6 +154,28 @@ TEST(CharacterBodySnap, FollowsASmallStepDown) {
   EXPECT_NEAR(s.feet().y, -0.25f + MARGIN, 2e-3f);
 }
 
+// A floating body flies level off a step without snapping down to the lower
+// floor, and flying into a floor slides along it without landing on it.
+TEST(CharacterBodyFloating, MeetsNoFloorAndNeverSnaps) {
+  Scene s({floor_box(0.0f, -20, 2), floor_box(-0.25f, 2, 20)});
+  s.body->set_floating(true);
+  EXPECT_FALSE(s.body->is_on_floor());
+  for (int i = 0; i < 60; ++i) s.body->move_and_slide({5, 0, 0}, DT);
+  EXPECT_GT(s.feet().x, 4.0f);
+  EXPECT_NEAR(s.feet().y, 0.02f, 1e-4f);
+  for (int i = 0; i < 30; ++i) {
+    Vec3 v = s.body->move_and_slide({2, -3, 0}, DT);
+    ASSERT_FALSE(s.body->is_on_floor());
+    if (s.body->is_on_wall()) EXPECT_NEAR(v.y, 0.0f, 1e-4f);
+  }
+  EXPECT_GE(s.feet().y, -0.25f);
+  EXPECT_TRUE(s.body->is_on_wall());
+  // the same start without floating snaps down to the lower floor
+  Scene w({floor_box(0.0f, -20, 2), floor_box(-0.25f, 2, 20)});
+  for (int i = 0; i < 60; ++i) w.body->move_and_slide({5, 0, 0}, DT);
+  EXPECT_NEAR(w.feet().y, -0.25f + MARGIN, 2e-3f);
+}
+
 TEST(CharacterBodySnap, DoesNotSnapOffALedgeTallerThanTheSnapLength) {
   Scene s({floor_box(0.0f, -20, 2), floor_box(-1.0f, 2, 20)});
   bool left_floor = false;

@@ -11,6 +11,7 @@
 #include "explore/driver/backrooms.h"
 #include "support/test_output.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -46,6 +47,7 @@ class BrCreatureRender : public SizedRenderFixture<480, 270> {
     ents = b->ents.get();
     ASSERT_NE(ents, nullptr);
     ents->frozen = true;
+    ents->rng.set_seed(38);  // the same poses, clothes and balloons every run
     renderer->add_target(world);
     cam = camera(world, at, Vec3(0, 0, -1));
     cam->set_environment(b->env);
@@ -161,7 +163,9 @@ TEST_F(BrCreatureRender, EighteenKindsFrozenInThreeRowsOnLevel4) {
       const int n = differing(with, without, box);
       std::printf("row %zu %-9s %4d px of %dx%d differ\n", r, e->type.c_str(), n, box.x1 - box.x0 + 1,
                   box.y1 - box.y0 + 1);
-      EXPECT_GT(n, 12) << e->type << ": its part of the picture is the same without it";
+      // the small moth is a few pixels wide at this distance: a share of its box
+      const int area = (box.x1 - box.x0 + 1) * (box.y1 - box.y0 + 1);
+      EXPECT_GT(n, std::max(5, area / 20)) << e->type << ": its part of the picture is the same without it";
     }
   }
 }
@@ -180,20 +184,29 @@ TEST_F(BrCreatureRender, DISABLED_DemoLineUpFacesAndAHoundsChase) {
   enter("4");
   const Vec3 eye = at + Vec3(0.0f, 1.6f, 0.0f);
   for (size_t r = 0; r < ROWS.size(); ++r) {
-    const std::vector<BrCreature*> row = pose_row(r);
+    pose_row(r);
     look(eye, fwd);
     save_step(frame(), "lineup_" + std::to_string(r));
-    // each kind close up, a little from the side
-    for (BrCreature* e : row) {
-      const Vec3 p = e->node->global_position();
-      const float h = std::clamp(e->spec->h, 0.5f, 3.0f);
-      Vec3 target = p + Vec3(0.0f, e->spec->look.special == "smiler" ? 1.95f : 0.55f * h, 0.0f);
-      if (e->spec->look.fly) target = p;
-      const Vec3 from = target - fwd * (1.1f + 0.6f * h) + right() * 0.5f + Vec3(0.0f, 0.15f, 0.0f);
-      look(from, target - from);
-      save_step(frame(), "pose_" + e->type);
-    }
   }
+  // each kind alone, close up and a little turned
+  for (const auto& row : ROWS)
+    for (const char* kind : row) {
+      ents->clear();
+      const BrKind& k = *br_kind(kind);
+      Vec3 p = at + fwd * 3.2f;
+      if (k.look.fly) p.y += 1.4f;
+      BrCreature* e = ents->spawn(kind, p);
+      ASSERT_NE(e, nullptr) << kind;
+      e->rig->set_rotation(Vec3(0.0f, std::atan2(fwd.x, fwd.z) + 0.5f, 0.0f));
+      for (int s = 0; s < 30; ++s) ents->tick(1.0 / 60.0, BrLead{});
+      const float h = std::clamp(k.h, 0.4f, 3.0f);
+      Vec3 target = p + Vec3(0.0f, 0.5f * h, 0.0f);
+      if (k.look.special == "smiler") target = p + Vec3(0.0f, 1.95f, 0.0f);
+      if (k.look.fly) target = p;
+      const Vec3 from = target - fwd * (0.6f + 0.8f * h) + Vec3(0.0f, 0.2f * h, 0.0f);
+      look(from, target - from);
+      save_step(frame(), std::string("pose_") + kind);
+    }
   // the grins and the smiler's face, near
   {
     ents->clear();
@@ -222,8 +235,11 @@ TEST_F(BrCreatureRender, DISABLED_DemoLineUpFacesAndAHoundsChase) {
   int shot = 0;
   for (int s = 0; s < 60 * 15 && b->_fade_to.empty(); ++s) {
     ents->tick(1.0 / 60.0, me);
-    if (s % 20 == 0 && shot < 12) save_step(frame(), "chase_" + std::to_string(shot++));
+    if (s % 10 == 0 && shot < 40) save_step(frame(), "chase_" + std::to_string(shot++));
   }
+  // where it stands at the catch, below the eye
+  for (const auto& e : ents->list)
+    if (CharacterBody* body = e->node.get()) look(eye, body->global_position() + Vec3(0.0f, 0.5f, 0.0f) - eye);
   save_step(frame(), "chase_end");
   std::printf("DEMO hound: '%s'\n", b->_fade_to.c_str());
   EXPECT_EQ(b->_fade_to, "the hound ran you down");
