@@ -8,13 +8,11 @@
 #include "diag/scenarios/br_tour.h"
 #include "diag/test_report.h"
 #include "diag/tester.h"
-#include "engine/core/value_text.h"
 #include "engine/io/console.h"
 #include "engine/scene/directional_light_3d.h"
 #include "explore/creatures/br_entities.h"
 #include "explore/driver/backrooms.h"
 
-#include <chrono>
 #include <cmath>
 
 namespace quorl {
