@@ -85,7 +85,8 @@ void tour(benchmark::State& state, const std::string& args) {
     for (const std::string& l : r.lines) {
       double t = 0.0;
       char tag[64];
-      if (std::sscanf(l.c_str(), "TEST %lf entered:", &t) == 1) {
+      // sscanf counts conversions only: the words after the time are checked apart.
+      if (l.find(" entered: ") != std::string::npos && std::sscanf(l.c_str(), "TEST %lf", &t) == 1) {
         prev = t;
         continue;
       }
