@@ -27,7 +27,8 @@ namespace {
 
 // Scenario modes laid out for the default arena's geometry.
 bool freight_bound(const std::string& mode) {
-  static const char* const MODES[] = {"moves", "ammo", "hudshots", "weapons", "touchpc", "touchsim", "kbmsim", "padsim", "arena"};
+  static const char* const MODES[] = {"moves", "ammo", "hudshots", "weapons", "touchpc", "touchsim", "kbmsim", "padsim", "arena",
+                                      "backrooms", "brlogic", "brents", "brsub"};
   for (const char* m : MODES)
     if (mode == m) return true;
   return false;

@@ -7,6 +7,7 @@
 
 #include "diag/scenario_clock.h"
 #include "diag/scenarios/asset_checks.h"
+#include "diag/scenarios/br_tour.h"
 #include "diag/scenarios/render_checks.h"
 #include "diag/test_modes.h"
 #include "engine/scene/node.h"
@@ -22,6 +23,7 @@
 namespace quorl {
 
 class Actor;
+class Backrooms;
 class BotBrain;
 class Camera3D;
 class Console;
@@ -119,6 +121,22 @@ class Tester : public Node {
   void _arena(Actor& a, Match& m);
   void _mapshots(Actor& a, Match& m);
   void _mapcheck(Actor& a, Match& m);
+  // exploration scenarios (tester_br.cpp)
+  void _br_put(Actor& a, const Vec3& p);  // p in world space
+  std::optional<Vec3> _br_find(const Backrooms& br, std::string_view tag, std::string_view kind = "") const;
+  std::vector<BrView> _br_views(Backrooms& br, const std::string& id);
+  // The scenario clock and protection of a step, the door, then interact
+  // after `delay`; null until inside.
+  Backrooms* _br_enter(Actor& a, Match& m, double delay, bool say_prompt = false);
+  void _backrooms(Actor& a, Match& m);
+  void _brsub(Actor& a, Match& m);
+  void _brents(Actor& a, Match& m);
+  void _brlogic(Actor& a, Match& m);
+  void _brlogic_run(Actor& a, Match& m, Backrooms& br);
+  // what the scenarios read and do of the creatures (tester_br_ents.cpp)
+  size_t _br_ents(const Backrooms& br) const;
+  std::string _br_ent_kinds(const Backrooms& br) const;
+  void _br_hound(Actor& a, Match& m, Backrooms& br);  // brlogic step 13
 
   Platform _platform;
   Console* _out = nullptr;
@@ -159,6 +177,17 @@ class Tester : public Node {
   NodeRef<Node> _ms_cam;
   std::vector<MapShot> _ms_views;
   std::unique_ptr<AssetCheck> _asset;
+  // the exploration scenarios
+  std::vector<std::string> _br_tour;
+  size_t _br_li = 0;
+  std::vector<BrView> _br_vs;
+  size_t _br_vi = 0;
+  bool _br_first = false;  // the current view's first step
+  bool _br_ready = false;  // brsub: the held point's chunks are in
+  int _br_row = 0;
+  int _br_corridor = 0;
+  double _br_seen = -1.0;  // brlogic: when the hound appeared
+  int _br_runs = 0;        // running lines so far
   std::vector<NodeRef<Node>> _unused_;  // taken off their actors so the match no longer ticks them
 };
 

@@ -57,6 +57,14 @@ void Tester::run_scenario(Actor& a, Match& m, float dt) {
     _touchsim(a, m);
   else if (_mode == "hudshots")
     _hudshots(a, m);
+  else if (_mode == "backrooms")
+    _backrooms(a, m);
+  else if (_mode == "brsub")
+    _brsub(a, m);
+  else if (_mode == "brents")
+    _brents(a, m);
+  else if (_mode == "brlogic")
+    _brlogic(a, m);
   else if (_mode == "touchpc" || _mode == "touchsim" || _mode == "kbmsim" || _mode == "padsim" || _mode == "hudshots")
     _waits_on_front_end(m);
   (void)dt;

@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Runs one diagnostic run of quorl and judges its printed lines.
 
-  diag_check.py QUORL SECONDS MODE [--realtime] [--png=A,B...] [-- RUN ARGUMENTS...]
+  diag_check.py QUORL SECONDS MODE [--realtime] [--png=A,B...] [--allow=REGEX] [-- RUN ARGUMENTS...]
 
 quorl runs under a time limit with an empty data folder, no display and, unless
 --realtime, in lockstep. Exit 0 only when quorl exited 0, no line has
 "FAILED:", no sanitizer reported anything and the mode's expected lines and
-numbers hold; otherwise the first failing line or reason is printed.
+numbers hold; otherwise the first failing line or reason is printed. --allow
+lets through the "FAILED:" lines that the run provokes on purpose (a regular
+expression matched against the text after "FAILED: "); the check itself then
+asks for them.
 
 --png draws through SDL's offscreen driver and expects those screenshots in
 the runner's folder: each is deleted first, then must decode at the window's
@@ -332,6 +335,88 @@ def check_mapshots(lines, args):
     need(lines, r"^TEST state=")
 
 
+def check_backrooms(lines, args):
+    given = arg_value(args, "levels")
+    ids = [i.strip() for i in given.split(",")] if given is not None else None
+    rows = []
+    for l in lines:
+        m = re.match(r"^TEST [0-9.]+ (lv_\S+) '[^']*': chunks=(\d+) points=(\d+) pos=\(([^)]*)\) floor=(\S+) "
+                     r"lum=([0-9.]+) ents=(\d+)$", l)
+        if m:
+            rows.append(m)
+            if int(m.group(2)) <= 0 or m.group(5) != "true":
+                fail(l)
+    if not rows:
+        fail("no view lines")
+    need(lines, r"^TEST [0-9.]+ entered: in_backrooms=true level=0$")
+    last = [l for l in lines if l.startswith("TEST ") and re.match(r"^TEST [0-9.]+ ", l)][-1]
+    if not re.match(r"^TEST [0-9.]+ left: in_backrooms=false y=", last):
+        fail("the run does not end with the leaving line: " + last)
+    if ids is None:
+        return
+    bad = [i for i in ids if not i or not re.fullmatch(r"[0-9a-z!]+", i) or
+           any(re.search(r"FAILED: unknown level '%s'$" % re.escape(i), l) for l in lines)]
+    for i in bad:
+        need(lines, r"^TEST [0-9.]+ FAILED: unknown level '%s'$" % re.escape(i))
+    want = [i for i in ids if i not in bad]
+    names = ["lv_" + ("run" if i == "!" else i) for i in want]
+    for m in rows:
+        if not any(m.group(1) == n or m.group(1).startswith(n + "_") for n in names):
+            fail("toured a level not asked for: " + m.group(0))
+    for n in names:
+        if not any(m.group(1) == n for m in rows):
+            fail("no view line " + n)
+
+
+def check_brsub(lines, args):
+    heights = [
+        (r"subway: first flight down -> landing at x=[-0-9.]+ y=([-0-9.]+) \(expect about -4\)$", -4.0),
+        (r"subway: second flight down -> x=[-0-9.]+ y=([-0-9.]+) \(expect about -8\)$", -8.0),
+        (r"subway: on the tracks x=[-0-9.]+ z=[-0-9.]+ y=([-0-9.]+) \(expect about -9\), chunks=[1-9]\d*$", -9.0),
+        (r"rail: up the stairs -> x=[-0-9.]+ y=([-0-9.]+) \(expect about 7\.9\), sun=", 7.9),
+        (r"rail: down onto the deck z=[-0-9.]+ y=([-0-9.]+) \(expect about 7\.0\)$", 7.0),
+    ]
+    for rx, want in heights:
+        m = need(lines, rx)
+        if abs(float(m.group(1)) - want) > 0.5:
+            fail(m.string)
+    need(lines, r"rail: walked the viaduct to x=[-0-9.]+ y=[-0-9.]+, chunks=[1-9]\d*$")
+
+
+def check_brlogic(lines, args):
+    builds = [l for l in lines if re.match(r"^TEST [0-9.]+ level \S+: first build \d+ ms$", l)]
+    if len(builds) != 19:
+        fail("%d first-build lines, not 19" % len(builds))
+    only = arg_value(args, "only")
+    if only == "7":
+        need(lines, r"level 3: elevator '[^']+' \| generator '[^']+' \| then '[^']*' -> level (?!3$)\S+$")
+    elif only == "12":
+        need(lines, r"level 188: stood at the glass [0-9.]+ s -> level 0 \(")
+    elif only == "13":
+        m = need(lines, r"hound: caught ([0-9.]+) s after it appeared \(")
+        if float(m.group(1)) > 20.0:
+            fail(m.string)
+    elif only == "15":
+        m = need(lines, r"level !: stood still, caught after ([0-9.]+) s \('[^']*'\), corridor \d+ cells$")
+        if float(m.group(1)) > 25.0:
+            fail(m.string)
+
+
+def check_brents(lines, args):
+    rows = [re.match(r"^TEST [0-9.]+ posed: \[(.*)\]$", l) for l in lines]
+    rows = [m.group(1).split(", ") for m in rows if m]
+    kinds = [k for r in rows for k in r]
+    if len(rows) != 3 or len(set(kinds)) != 18 or any(len(r) != 6 for r in rows):
+        fail("posed rows: %r" % rows)
+
+
+def check_br_elsewhere(lines, args):
+    need(lines, r"^TEST [0-9.]+ FAILED: mode brsub is laid out for freight \(map=%s\)$" % re.escape(arg_value(args, "map")))
+    for l in lines:
+        if re.match(r"^TEST [0-9.]+ subway:", l):
+            fail("the walk ran elsewhere: " + l)
+
+
 def png_size_and_flat(path):
     """(width, height, one flat colour, top and bottom halves alike) of an
     8-bit RGB or RGBA PNG."""
@@ -415,6 +500,7 @@ CHECKS = {
     "codes": check_codes, "voice": check_voice, "menu": check_menu, "play": check_play, "spectate": check_spectate,
     "split": check_split, "touch": check_touch, "full": check_full, "moves": check_moves, "weapons": check_weapons,
     "ammo": check_ammo, "client_bad": check_client_bad,
+    "br_elsewhere": check_br_elsewhere, "backrooms": check_backrooms, "brsub": check_brsub, "brlogic": check_brlogic, "brents": check_brents,
 }
 
 
@@ -426,13 +512,16 @@ def main():
         argv, extra = argv[:i], argv[i + 1:]
     realtime = "--realtime" in argv
     pngs = []
+    allow = None
     for a in argv:
         if a.startswith("--png="):
             pngs = [n for n in a.split("=", 1)[1].split(",") if n]
-    argv = [a for a in argv if a != "--realtime" and not a.startswith("--png=")]
+        if a.startswith("--allow="):
+            allow = re.compile(a.split("=", 1)[1])
+    argv = [a for a in argv if a != "--realtime" and not a.startswith("--png=") and not a.startswith("--allow=")]
     quorl, seconds, check = argv[0], float(argv[1]), argv[2]
     mode = {"client_bad": "client", "silent": "nonesuch", "shooter": "client", "runner": "client",
-            "rig_skip": "rig"}.get(check, check)
+            "rig_skip": "rig", "br_elsewhere": "brsub"}.get(check, check)
     if check in ("shooter", "runner"):
         extra = ["--role=" + check] + extra
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
@@ -476,7 +565,7 @@ def main():
     if code != 0:
         fail("quorl exited %d" % code)
     for l in lines:
-        if "FAILED:" in l:
+        if "FAILED:" in l and not (allow and allow.fullmatch(l.split("FAILED: ", 1)[-1])):
             fail(l)
     CHECKS[check](lines, extra)
     check_pngs(pngs, check)
