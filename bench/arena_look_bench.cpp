@@ -43,16 +43,9 @@ using Tweak = std::function<void(Renderer&, RenderTarget&, ArenaMap&)>;
 // Freight at level q from the menu camera's start; answers the mean frame
 // time (ms), or a negative value when it could not run.
 double run_freight(benchmark::State& state, int q, const Tweak& tweak) {
-  auto win = open_bench_window(W, H);
-  if (!win) {
-    state.SkipWithError("no GL window");
-    return -1.0;
-  }
-  Renderer r(*win);
-  if (!r.is_ready()) {
-    state.SkipWithError(r.error().c_str());
-    return -1.0;
-  }
+  auto gl = open_bench_gl(state, W, H);
+  if (!gl) return -1.0;
+  Renderer& r = *gl->renderer;
   G::reset();
   G::settings.set("quality", q);
   Gfx::set_platform(r.kind(), true);

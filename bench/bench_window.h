@@ -1,11 +1,16 @@
 // A hidden GL window for the drawing benchmarks: the X display when there is
 // one, else SDL's offscreen driver (EGL on Mesa); null when none opens.
+// open_bench_gl adds the renderer and skips the benchmark when either fails.
 #pragma once
 
+#include "engine/render/renderer.h"
 #include "engine/render/window.h"
+
+#include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 namespace quorl {
 
@@ -19,6 +24,26 @@ inline std::unique_ptr<Window> open_bench_window(int w, int h) {
   o.resizable = false;
   auto win = std::make_unique<Window>(o);
   return win->is_open() ? std::move(win) : nullptr;
+}
+
+// A hidden window and its renderer, or none after telling the benchmark why.
+struct BenchGl {
+  std::unique_ptr<Window> win;
+  std::unique_ptr<Renderer> renderer;
+};
+
+inline std::optional<BenchGl> open_bench_gl(benchmark::State& state, int w, int h) {
+  BenchGl gl{open_bench_window(w, h), nullptr};
+  if (!gl.win) {
+    state.SkipWithError("no GL window");
+    return std::nullopt;
+  }
+  gl.renderer = std::make_unique<Renderer>(*gl.win);
+  if (!gl.renderer->is_ready()) {
+    state.SkipWithError(gl.renderer->error().c_str());
+    return std::nullopt;
+  }
+  return gl;
 }
 
 }  // namespace quorl

@@ -21,16 +21,9 @@ namespace {
 
 void BM_OutdoorFrame(benchmark::State& state) {
   const char* id = state.range(0) == 10 ? "10" : "11";
-  auto win = open_bench_window(1280, 720);
-  if (!win) {
-    state.SkipWithError("no GL window");
-    return;
-  }
-  Renderer r(*win);
-  if (!r.is_ready()) {
-    state.SkipWithError("renderer not ready");
-    return;
-  }
+  auto gl = open_bench_gl(state, 1280, 720);
+  if (!gl) return;
+  Renderer& r = *gl->renderer;
   G::reset();
   SceneTree tree;
   auto* world = tree.root()->make_child<World3D>("world");

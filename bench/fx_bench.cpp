@@ -72,16 +72,9 @@ struct Firefight {
 // Argument 0: idle pools; 1: every pool busy; 2: busy without the decals.
 void BM_FreightFrame(benchmark::State& state) {
   const bool busy = state.range(0) != 0;
-  auto win = open_bench_window(1280, 720);
-  if (!win) {
-    state.SkipWithError("no GL window");
-    return;
-  }
-  Renderer r(*win);
-  if (!r.is_ready()) {
-    state.SkipWithError(r.error().c_str());
-    return;
-  }
+  auto gl = open_bench_gl(state, 1280, 720);
+  if (!gl) return;
+  Renderer& r = *gl->renderer;
   Firefight f;
   if (state.range(0) != 1)  // the marks of the set-up belong to the busy frame only
     for (Decal3D* d : f.fx->decals()) d->set_visible(false);
