@@ -290,6 +290,7 @@ void EffectBuffers::drop_fog() {
   free_tex(fog_carry[1]);
   fog_w = fog_h = fog_d = 0;
   fog_valid = false;
+  fog_stand_in.clear();
 }
 
 int EffectBuffers::objects() const {

@@ -18,6 +18,8 @@
 //   and two flat images that carry the sum from slice to slice.
 #pragma once
 
+#include <vector>
+
 #include "engine/math/math.h"
 
 #include <cstdint>
@@ -101,6 +103,8 @@ class EffectBuffers {
   uint32_t fog_carry[2] = {};  // flat sums of the slices so far, drawn in turn
   int fog_current = 0;  // the cell grid written this frame
   bool fog_valid = false;
+  // slices that hold a copy of a lit neighbour until they are lit themselves
+  std::vector<uint8_t> fog_stand_in;
   uint64_t fog_frame = 0;
   Mat4 fog_prev_view{1.0f}, fog_prev_view_proj{1.0f};
 };

@@ -2073,14 +2073,19 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
       if (int l = fi.location("u_volume_emission"); l >= 0) glUniform3fv(l, int(vols.size()), &emit[0].x);
     }
     bool temporal = vf.temporal_reprojection && settings.volumetric_fog_filter;
-    fi.set("u_has_prev", fx.fog_valid && temporal ? 1 : 0);
     fi.set("u_temporal", temporal ? sane(vf.temporal_reprojection_amount, 0.0f, 0.99f, 0.9f) : 0.0f);
     fi.set("u_prev_grid", MAX_FOG_TEXTURES);
     // With the filter, one slice in FOG_UPDATE_SPREAD is lit anew each frame
     // (in turn) and the others are only reprojected. Whole slices, not cells
-    // within one: a software rasteriser runs both sides of a branch.
-    bool reproject = fx.fog_valid && temporal && effect_ok[FX_FOG_REPROJECT];
-    int spread = reproject ? FOG_UPDATE_SPREAD : 1;
+    // within one: a software rasteriser runs both sides of a branch. A grid
+    // without history spreads its lighting too: its other slices start as
+    // copies of the nearest lit one, and each is lit without its copy in its
+    // turn, so the first frame does not light the whole grid at once.
+    const bool spreads = temporal && effect_ok[FX_FOG_REPROJECT] && fx.fog_d >= FOG_UPDATE_SPREAD;
+    const bool reproject = fx.fog_valid && spreads;
+    const bool first = !fx.fog_valid;
+    int spread = spreads ? FOG_UPDATE_SPREAD : 1;
+    if (first) fx.fog_stand_in.assign(size_t(fx.fog_d), 0);
     fi.set("u_prev_view", fx.fog_prev_view);
     fi.set("u_prev_view_proj", fx.fog_prev_view_proj);
     glActiveTexture(GLenum(GL_TEXTURE0 + MAX_FOG_TEXTURES));
@@ -2092,8 +2097,31 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
       glDrawArrays(GL_TRIANGLES, 0, 3);
     };
     auto due = [&](int z) { return (fx.fog_frame + uint64_t(z)) % uint64_t(spread) == 0; };
-    for (int z = 0; z < fx.fog_d; ++z)
-      if (due(z)) slice(fi, z);
+    for (int z = 0; z < fx.fog_d; ++z) {
+      if (!due(z)) continue;
+      uint8_t& stand_in = fx.fog_stand_in[size_t(z)];
+      fi.set("u_has_prev", fx.fog_valid && temporal && !stand_in ? 1 : 0);
+      stand_in = 0;
+      slice(fi, z);
+    }
+    if (first && spread > 1) {
+      const GLenum to_second[2] = {GL_NONE, GL_COLOR_ATTACHMENT1};
+      glReadBuffer(GL_COLOR_ATTACHMENT0);
+      glDrawBuffers(2, to_second);
+      for (int z = 0; z < fx.fog_d; ++z) {
+        if (due(z)) continue;
+        const int r = int((fx.fog_frame + uint64_t(z)) % uint64_t(spread));
+        const int below = z - r, above = z + spread - r;
+        const int from = (below >= 0 && (r <= spread - r || above >= fx.fog_d)) ? below : above;
+        glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, fx.fog_cells[write], 0, from);
+        glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, fx.fog_cells[write], 0, z);
+        glBlitFramebuffer(0, 0, fx.fog_w, fx.fog_h, 0, 0, fx.fog_w, fx.fog_h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        fx.fog_stand_in[size_t(z)] = 1;
+      }
+      glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, 0, 0, 0);
+      const GLenum to_first = GL_COLOR_ATTACHMENT0;
+      glDrawBuffers(1, &to_first);
+    }
     if (reproject) {
       GlProgram& fr = fog_reproject;
       fr.use();

@@ -390,6 +390,18 @@ TEST_F(VolumetricFog, ASpotBeamBrightensTheFogInFrontOfADarkWall) {
   for (int i = 0; i < 40; ++i) filtered = frame(i % 10 == 0 ? "filtered_" + std::to_string(i) : "filtered");
   EXPECT_NEAR(lum(filtered, in_beam), lum(on, in_beam), 6.0f);
   EXPECT_NEAR(lum(filtered, beside), lum(on, beside), 6.0f);
+  // a grid without history lights a share of its slices and copies them into
+  // the rest: its first frame already holds the beam, and once each slice has
+  // been lit in its turn the copies are gone
+  env().volumetric_fog.enabled = false;
+  frame("filtered_dropped");
+  env().volumetric_fog.enabled = true;
+  Image fresh = frame("filtered_fresh");
+  EXPECT_NEAR(lum(fresh, in_beam), lum(on, in_beam), 8.0f);
+  EXPECT_NEAR(lum(fresh, beside), lum(on, beside), 6.0f);
+  for (int i = 0; i < 4; ++i) fresh = frame("filtered_fresh_" + std::to_string(i));
+  EXPECT_NEAR(lum(fresh, in_beam), lum(on, in_beam), 6.0f);
+  EXPECT_NEAR(lum(fresh, beside), lum(on, beside), 6.0f);
   row.volumetric_fog_filter = false;
   renderer->apply_rendering_settings(row);
   // a light with no fog energy adds none
