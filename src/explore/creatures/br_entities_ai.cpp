@@ -1,6 +1,7 @@
 // Sight and gaze, heading toward a target over the grid, wandering, and the
 // behaviour of each kind.
 #include "core/api/sound_service.h"
+#include "explore/creatures/br_ent_math.h"
 #include "explore/creatures/br_entities.h"
 #include "explore/driver/backrooms.h"
 #include "engine/physics/character_body.h"
@@ -18,10 +19,8 @@ constexpr float BASE_Y = float(Backrooms::BASE_Y);
 constexpr int PATH_SPAN = 11;
 constexpr int PATH_VISITS = 500;
 
-float hdist(const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
-
-// Whether the clock x, just advanced by d, passed a whole multiple of `every`.
-bool passes(float x, float d, float every) { return std::floor(x / every) > std::floor((x - d) / every); }
+using br_ent::hdist;
+using br_ent::passes;
 
 Vec3 pos_of(const BrCreature& e) { return e.node ? e.node->global_position() : Vec3(0.0f); }
 

@@ -4,6 +4,7 @@
 #include "core/api/sound_service.h"
 #include "core/config/g.h"
 #include "engine/physics/character_body.h"
+#include "explore/creatures/br_ent_math.h"
 #include "explore/creatures/br_entities.h"
 #include "explore/creatures/br_model.h"
 #include "explore/driver/backrooms.h"
@@ -18,9 +19,8 @@ namespace {
 constexpr float BASE_Y = float(Backrooms::BASE_Y);
 constexpr float STOP_MOTION = 1.0f / 12.0f;
 
-float hdist(const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
-
-bool passes(float x, float d, float every) { return std::floor(x / every) > std::floor((x - d) / every); }
+using br_ent::hdist;
+using br_ent::passes;
 
 // Eases the rig's yaw toward `to` along the shorter way round.
 void ease_yaw(Node3D* rig, float to, float k) {
