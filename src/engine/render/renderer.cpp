@@ -37,7 +37,6 @@
 #include <unordered_map>
 
 namespace quorl {
-
 namespace {
 
 // texture units
@@ -1404,7 +1403,6 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   }
 
   // positional shadows and the packed light table
-
   std::vector<LightClusters::Packed> packed;
   std::vector<Vec4> spheres;
   std::vector<float> fog_energy;  // each packed light's share in the volumetric fog
@@ -1506,7 +1504,6 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   glActiveTexture(GL_TEXTURE0);
 
   struct Pending {
-
     const DrawItem* item;
     const Material* material;
     ProgramEntry* entry;
@@ -1723,7 +1720,6 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   }
 
   // --- prepass and ambient occlusion, read by the scene pass
-
   if (ssao_on || taa_on || ssr_on || ssil_on) {
     glBindFramebuffer(GL_FRAMEBUFFER, fx.pre_fbo);
     glViewport(0, 0, w, h);
@@ -2186,13 +2182,13 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (vb->samples > 0) glEnable(GL_MULTISAMPLE);
 
-
   // Opaque depth first, so that the lit stage runs once per pixel instead of
   // once per surface drawn over it; the lit pass then meets that depth.
   glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
+  GlProgram* depth_cur = nullptr;
   for (Pending& p : opaque) {
     if (!p.entry->depth_exact || !p.entry->depth || !p.state.depth_write || !p.state.depth_test || p.item->billboard)
       continue;
@@ -2201,10 +2197,13 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
       if (sm->transparency == SurfaceMaterial::Transparency::ALPHA_SCISSOR || sm->billboard) continue;
     }
     GlProgram& dp = *p.entry->depth;
-    dp.use();
-    dp.set("u_time", u.time);
-    dp.set("u_view", view);
-    dp.set("u_proj", proj);
+    if (&dp != depth_cur) {
+      dp.use();
+      dp.set("u_time", u.time);
+      dp.set("u_view", view);
+      dp.set("u_proj", proj);
+      depth_cur = &dp;
+    }
     if (p.state.cull) {
       glEnable(GL_CULL_FACE);
       glCullFace(p.state.cull);
@@ -2247,7 +2246,6 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   for (int i = 0; i < MAX_MATERIAL_TEXTURES; ++i) glBindSampler(GLuint(i), 0);
 
   // --- resolve
-
   if (vb->samples > 0) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, vb->scene_fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, vb->resolve_fbo);
@@ -2374,7 +2372,6 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     glDisable(GL_BLEND);
   }
   glBindFramebuffer(GL_FRAMEBUFFER, smaa_on ? fx.ldr_fbo : vb->out_fbo);
-
   glViewport(0, 0, w, h);
   uint32_t tm_key = (glow ? 1u : 0u) | (settings.glow_bicubic_upscale ? 2u : 0u);
   tm_key |= uint32_t(std::clamp(int(env.glow.blend), 0, 7)) << 2;
