@@ -44,8 +44,14 @@ class OptionRow : public Button {
 
   bool _on_nav(UiNav n) override;
 
+  // The width that shows the whole text at its own size beside the icon.
+  float whole_width() const {
+    return Button::_content_min_size(0.0f).x + (usable(icon) ? icon_max_width + ICON_GAP : 0.0f);
+  }
+
  protected:
-  // A long text is fitted beside the icon, so it never widens the frame.
+  // A long text is fitted beside the icon; the pop-up decides how wide the
+  // rows are.
   Vec2 _content_min_size(float width) const override {
     const float icon_w = usable(icon) ? icon_max_width + ICON_GAP : 0.0f;
     return Vec2(_pads().x + icon_w, Button::_content_min_size(width).y);
@@ -123,17 +129,27 @@ class OptionPopup : public Control {
   }
 
  protected:
-  // Under the list, as wide as it, moved up to stay inside the window.
+  // Under the list, at least as wide as it and as wide as its longest row
+  // where the window allows, moved up and left to stay inside the window.
   void _layout_children() override {
     OptionList* list = _list.get();
     const Rect2 area = rect();
     const Rect2 at = list ? list->rect() : area;
+    const Vec2 margins = _frame->effective_style().margins_size();
     const float room = std::max(0.0f, area.size.y - 2.0f * POPUP_MARGIN);
-    const float want = _rows->min_size(at.size.x).y + _frame->effective_style().margins_size().y;
+    const float want = _rows->min_size(at.size.x).y + margins.y;
     const float h = std::min(want, room);
+    float rows_w = 0.0f;
+    for (int i = 0; i < row_count(); ++i)
+      if (auto* r = dynamic_cast<OptionRow*>(row(i))) rows_w = std::max(rows_w, r->whole_width());
+    const float bar = want > room ? theme().scrollbar_width : 0.0f;
+    const float widest = std::max(0.0f, area.size.x - 2.0f * POPUP_MARGIN);
+    const float w = std::max(at.size.x, std::min(rows_w + margins.x + bar, widest));
+    float left = at.pos.x;
+    if (w > at.size.x) left = std::max(std::min(left, area.right() - POPUP_MARGIN - w), area.left() + POPUP_MARGIN);
     float top = std::min(at.bottom(), area.bottom() - POPUP_MARGIN - h);
     top = std::max(top, area.top() + POPUP_MARGIN);
-    _place(_frame, Rect2(Vec2(at.pos.x, top), Vec2(at.size.x, h)));
+    _place(_frame, Rect2(Vec2(left, top), Vec2(w, h)));
   }
 
  private:

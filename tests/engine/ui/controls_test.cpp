@@ -687,8 +687,9 @@ TEST(OptionListPopupTest, RowsShowTheirIconsAndTheFrameStaysInTheWindow) {
 }
 
 // Long weapon names in a list as narrow as the loadout screen's: each text
-// keeps to the room left of its icon, closed and in the pop-up, and the
-// rows stay inside the frame.
+// keeps to the room left of its icon, closed and in the pop-up; the pop-up
+// widens to show the names whole where the window has room, and cuts them
+// only where it has not.
 TEST(OptionListPopupTest, LongTextsLeaveTheIconItsRoom) {
   const std::vector<std::string> names{"KARN-7   ASSAULT RIFLE", "BULWARK   LIGHT MACHINE GUN",
                                        "LONGREACH   BOLT SNIPER   (in the other slot)", "P5   PISTOL"};
@@ -698,7 +699,7 @@ TEST(OptionListPopupTest, LongTextsLeaveTheIconItsRoom) {
   host->set_preset(AnchorPreset::FULL_RECT);
   auto* list = host->add_new<OptionList>("", names, 0);
   list->set_anchors(0, 0, 0, 0);
-  list->set_offsets(185, 40, 443, 98);
+  list->set_offsets(140, 40, 398, 98);
   list->font_size = 16.0f;
   list->use_popup = true;
   ImageHandle icon = CanvasImage::create(128, 48, 0xffffffffu);
@@ -728,26 +729,46 @@ TEST(OptionListPopupTest, LongTextsLeaveTheIconItsRoom) {
     check_box(draw(), list->rect(), "closed " + names[static_cast<size_t>(i)]);
   }
   list->select(0);
-  list->press();
-  ui.end_frame();
+  // Opens the pop-up and checks its rows; returns its frame and draw list.
+  auto open = [&](const std::string& what) {
+    list->close_popup();
+    list->press();
+    ui.end_frame();
+    ui.layout();
+    const std::vector<DrawCommand> cmds = draw();
+    const Rect2 frame = host->find("OptionPopup")->child(0)->rect();
+    EXPECT_GE(frame.left(), 0.0f) << what;
+    EXPECT_LE(frame.right(), ui.size().x) << what;
+    for (int i = 0; i < static_cast<int>(names.size()); ++i) {
+      const Rect2 row = list->popup_row(i)->rect();
+      EXPECT_LE(row.right(), frame.right()) << what << " " << names[static_cast<size_t>(i)];
+      check_box(cmds, row, what + " row " + names[static_cast<size_t>(i)]);
+    }
+    return std::pair{frame, cmds};
+  };
+  auto drawn_whole = [](const std::vector<DrawCommand>& cmds, const std::string& name) {
+    for (const DrawCommand& d : cmds)
+      if (d.kind == DrawKind::TEXT && d.text == name && d.font_size == 16.0f) return true;
+    return false;
+  };
+
+  // A wide window: the frame grows from the list's left edge and every name
+  // is drawn whole at its own size.
+  auto [wide, wide_cmds] = open("wide");
+  EXPECT_EQ(wide.left(), 140.0f);
+  EXPECT_GT(wide.size.x, 258.0f);
+  for (const std::string& n : names) EXPECT_TRUE(drawn_whole(wide_cmds, n)) << n;
+
+  // A narrow window: the frame takes the window's width less its margins,
+  // moved left to stay inside; the short name is still whole at its size,
+  // the longest is not (fitted smaller or cut).
+  ui.set_size({420, 600});
   ui.layout();
-  const std::vector<DrawCommand> cmds = draw();
-  const Rect2 frame = host->find("OptionPopup")->child(0)->rect();
-  EXPECT_EQ(frame.size.x, 258.0f);
-  for (int i = 0; i < static_cast<int>(names.size()); ++i) {
-    const Rect2 row = list->popup_row(i)->rect();
-    EXPECT_LE(row.right(), frame.right()) << names[static_cast<size_t>(i)];
-    check_box(cmds, row, "row " + names[static_cast<size_t>(i)]);
-  }
-  // The short name is drawn whole at its own size; the longest is cut.
-  bool pistol_whole = false, sniper_cut = false;
-  for (const DrawCommand& d : cmds) {
-    if (d.kind != DrawKind::TEXT) continue;
-    pistol_whole |= d.text == "P5   PISTOL" && d.font_size == 16.0f;
-    sniper_cut |= d.text.starts_with("LONGREACH") && d.text.ends_with("...");
-  }
-  EXPECT_TRUE(pistol_whole);
-  EXPECT_TRUE(sniper_cut);
+  auto [narrow, narrow_cmds] = open("narrow");
+  EXPECT_EQ(narrow.left(), 8.0f);
+  EXPECT_EQ(narrow.size.x, 404.0f);
+  EXPECT_TRUE(drawn_whole(narrow_cmds, "P5   PISTOL"));
+  EXPECT_FALSE(drawn_whole(narrow_cmds, names[2]));
 }
 
 TEST(UiRootTest, CancelPressedLastsUntilTheFrameEnds) {
