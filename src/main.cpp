@@ -16,14 +16,16 @@
 #include "engine/scene/world3d.h"
 #include "frontend/client_app.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -70,6 +72,18 @@ class StepTimes {
   uint64_t _n = 0;
   double _max = 0.0;
 };
+
+// One wake-up at the deadline itself: an absolute sleep reads no clock
+// before it. steady_clock counts CLOCK_MONOTONIC on Linux.
+void sleep_until_monotonic(std::chrono::steady_clock::time_point at, const std::atomic<bool>& stop) {
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
+  if (ns <= 0) return;
+  timespec ts{};
+  ts.tv_sec = static_cast<time_t>(ns / 1000000000);
+  ts.tv_nsec = static_cast<long>(ns % 1000000000);
+  while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR && !stop) {
+  }
+}
 
 }  // namespace
 
@@ -120,6 +134,9 @@ int main(int argc, char** argv) {
   auto* world = tree.root()->make_child<World3D>("World");
   world->add_child(std::make_unique<Main>(std::move(hooks)));
 
+  // Nothing is drawn from the server's tree.
+  tree.set_headless(true);
+
   using clock = std::chrono::steady_clock;
   const char* step_times_path = G::server_mode ? std::getenv("QUORL_STEP_TIMES") : nullptr;
   StepTimes step_times;
@@ -127,8 +144,7 @@ int main(int argc, char** argv) {
   while (!tree.should_quit() && !g_stop) {
     int cap = g_frame_cap.load();
     int fps = (cap > 0 && cap < SERVER_FPS) ? cap : SERVER_FPS;
-    auto frame_end = last + std::chrono::microseconds(1000000 / fps);
-    std::this_thread::sleep_until(frame_end);
+    sleep_until_monotonic(last + std::chrono::microseconds(1000000 / fps), g_stop);
     auto now = clock::now();
     double dt = std::chrono::duration<double>(now - last).count();
     last = now;

@@ -106,6 +106,12 @@ void Match::_apply_frame(Actor& a, const ActorQueuedFrame& f) {
 
 void Match::_flush_out() {
   if (!link) return;
+  if (peers.empty()) {
+    // Nobody to send to: nothing is built.
+    outbox.clear();
+    fire_out.clear();
+    return;
+  }
   std::vector<Value> out = std::move(outbox);
   outbox.clear();
   for (Value& e : out) {

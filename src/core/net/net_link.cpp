@@ -160,14 +160,15 @@ std::vector<NetLink::Packet> NetLink::poll() {
   _events.clear();
   _transport->service(_events);
 
-  double now = _now();
+  // The clock is read only when something waits on it.
+  bool sim = _simulating();
+  const double now = sim || !_out_q.empty() || !_in_q.empty() ? _now() : 0.0;
   while (!_out_q.empty() && _out_q.front().release <= now) {
     OutEntry e = std::move(_out_q.front());
     _out_q.pop_front();
     _wire(e.to, e.bytes, e.reliable);
   }
 
-  bool sim = _simulating();
   // With a delay, what arrived in this poll leaves at the earliest in a later one.
   size_t waiting_before = _in_q.size();
   for (NetTransport::Event& ev : _events) {

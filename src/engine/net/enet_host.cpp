@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 
 namespace quorl {
 
@@ -170,7 +171,11 @@ void EnetHost::service(std::vector<Event>& out, int wait_ms) {
   // behind it to the kernel, which drops them once the buffer is full. The
   // socket is drained instead, up to the time budget.
   using clock = std::chrono::steady_clock;
-  const auto deadline = clock::now() + std::chrono::microseconds(_budget_us) + std::chrono::milliseconds(wait);
+  // Without a wait the budget only matters once junk has been read, so an
+  // idle host reads no clock for it.
+  const auto budget = std::chrono::microseconds(_budget_us) + std::chrono::milliseconds(wait);
+  std::optional<clock::time_point> deadline;
+  if (wait > 0) deadline = clock::now() + budget;
   ++_stats.services;
   for (int n = 0; n < MAX_EVENTS_PER_SERVICE; ++n) {
     const enet_uint32 read_before = _host->totalReceivedPackets;
@@ -181,7 +186,8 @@ void EnetHost::service(std::vector<Event>& out, int wait_ms) {
       // (an idle host pays one receive call a step, not three).
       if (_host->totalReceivedPackets == read_before) break;
       if (!_datagram_waiting()) break;
-      if (clock::now() >= deadline) {
+      if (!deadline) deadline = clock::now() + budget;
+      if (clock::now() >= *deadline) {
         ++_stats.budget_spent;
         break;
       }

@@ -106,30 +106,25 @@ int64_t AStar::get_closest_point(const Vec3& pos) const {
 void AStar::_pack() const {
   const size_t n = _points.size();
   _ids.clear();
-  _pos.clear();
-  _weight.clear();
-  _first.clear();
+  _node.clear();
   _link.clear();
   _ids.reserve(n);
-  _pos.reserve(n);
-  _weight.reserve(n);
-  for (const auto& [id, p] : _points) {
-    _ids.push_back(id);
-    _pos.push_back(p.pos);
-    _weight.push_back(p.weight);
-  }
+  _node.reserve(n + 1);
+  for (const auto& [id, p] : _points) _ids.push_back(id);
   // ids ascend in both, so a link's index is a binary search away
-  _first.reserve(n + 1);
   for (const auto& [id, p] : _points) {
-    _first.push_back(static_cast<uint32_t>(_link.size()));
+    Packed k;
+    k.pos = p.pos;
+    k.weight = p.weight;
+    k.id = id;
+    k.first = static_cast<uint32_t>(_link.size());
+    _node.push_back(k);
     for (int64_t next : p.out)
       _link.push_back(static_cast<uint32_t>(std::lower_bound(_ids.begin(), _ids.end(), next) - _ids.begin()));
   }
-  _first.push_back(static_cast<uint32_t>(_link.size()));
-  _g.assign(n, 0.0);
-  _came_from.assign(n, 0);
-  _stamp.assign(n, 0);
-  _closed.assign(n, 0);
+  Packed end;
+  end.first = static_cast<uint32_t>(_link.size());
+  _node.push_back(end);
   _serial = 0;
   _packed_ok = true;
 }
@@ -143,60 +138,64 @@ uint32_t AStar::_search(int64_t from, int64_t to) const {
   const uint32_t s = index_of(from), t = index_of(to);
   if (s == NONE || t == NONE) return NONE;
   if (s == t) {
-    _came_from[t] = NONE;
+    _node[t].came_from = NONE;
     return t;
   }
   if (++_serial == 0) {  // wrapped: no stamp may look current
-    std::fill(_stamp.begin(), _stamp.end(), 0u);
+    for (Packed& k : _node) k.stamp = 0;
     _serial = 1;
   }
   const uint32_t serial = _serial;
-  const Vec3 goal_pos = _pos[t];
+  const Vec3 goal_pos = _node[t].pos;
   _open.clear();
-  _stamp[s] = serial;
-  _g[s] = 0.0;
-  _came_from[s] = NONE;
-  _closed[s] = 0;
-  _open.push_back({distance(_pos[s], goal_pos), from, s});
+  Packed& start = _node[s];
+  start.stamp = serial;
+  start.g = 0.0;
+  start.came_from = NONE;
+  start.closed = 0;
+  _open.push_back({distance(start.pos, goal_pos), from, s});
   while (!_open.empty()) {
     std::pop_heap(_open.begin(), _open.end(), std::greater<Open>());
     const Open cur = _open.back();
     _open.pop_back();
     const uint32_t c = cur.at;
-    if (_closed[c]) continue;
-    _closed[c] = 1;
+    Packed& here = _node[c];
+    if (here.closed) continue;
+    here.closed = 1;
     if (c == t) break;
-    const Vec3 cpos = _pos[c];
-    const double g_here = _g[c];
-    for (uint32_t k = _first[c]; k < _first[c + 1]; ++k) {
+    const Vec3 cpos = here.pos;
+    const double g_here = here.g;
+    const uint32_t links_end = _node[c + 1].first;
+    for (uint32_t k = here.first; k < links_end; ++k) {
       const uint32_t nx = _link[k];
-      const double g = g_here + distance(cpos, _pos[nx]) * static_cast<double>(_weight[nx]);
-      const bool fresh = _stamp[nx] != serial;
+      Packed& next = _node[nx];
+      const double g = g_here + distance(cpos, next.pos) * static_cast<double>(next.weight);
+      const bool fresh = next.stamp != serial;
       if (fresh) {
-        _stamp[nx] = serial;
-        _closed[nx] = 0;
-      } else if (_closed[nx] || g >= _g[nx]) {
+        next.stamp = serial;
+        next.closed = 0;
+      } else if (next.closed || g >= next.g) {
         continue;
       }
-      _g[nx] = g;
-      _came_from[nx] = c;
-      _open.push_back({g + distance(_pos[nx], goal_pos), _ids[nx], nx});
+      next.g = g;
+      next.came_from = c;
+      _open.push_back({g + distance(next.pos, goal_pos), next.id, nx});
       std::push_heap(_open.begin(), _open.end(), std::greater<Open>());
     }
   }
-  return _stamp[t] == serial && _closed[t] ? t : NONE;
+  return _node[t].stamp == serial && _node[t].closed ? t : NONE;
 }
 
 std::vector<int64_t> AStar::get_id_path(int64_t from, int64_t to) const {
   std::vector<int64_t> path;
-  for (uint32_t i = _search(from, to); i != NONE; i = _came_from[i]) path.push_back(_ids[i]);
+  for (uint32_t i = _search(from, to); i != NONE; i = _node[i].came_from) path.push_back(_node[i].id);
   std::reverse(path.begin(), path.end());
   return path;
 }
 
 std::vector<Vec3> AStar::get_point_path(int64_t from, int64_t to) const {
   std::vector<Vec3> path;
-  for (uint32_t i = _search(from, to); i != NONE; i = _came_from[i]) path.push_back(_pos[i]);
+  for (uint32_t i = _search(from, to); i != NONE; i = _node[i].came_from) path.push_back(_node[i].pos);
   std::reverse(path.begin(), path.end());
   return path;
 }

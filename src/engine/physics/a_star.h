@@ -60,22 +60,27 @@ class AStar {
 
   // The graph packed by index (ascending id), links as index ranges, and the
   // per-point search state; a point's state counts only when its stamp is
-  // the current search's.
+  // the current search's. What a search reads and writes of a point sits
+  // together, so a point it reaches costs one cache line, not one per table.
   void _pack() const;
   // Searches from `from` to `to`: the index of `to`, its way back to `from`
-  // in _came_from, or NONE when there is no path (or no such point).
+  // in came_from, or NONE when there is no path (or no such point).
   static constexpr uint32_t NONE = UINT32_MAX;
   uint32_t _search(int64_t from, int64_t to) const;
+  struct Packed {
+    Vec3 pos{0.0f};
+    float weight = 1.0f;
+    double g = 0.0;
+    int64_t id = 0;
+    uint32_t first = 0;  // links: _link[first .. next point's first)
+    uint32_t came_from = 0;
+    uint32_t stamp = 0;  // serial of the search that last reached it
+    uint8_t closed = 0;
+  };
   mutable bool _packed_ok = false;
-  mutable std::vector<int64_t> _ids;
-  mutable std::vector<Vec3> _pos;
-  mutable std::vector<float> _weight;
-  mutable std::vector<uint32_t> _first;  // links of i: _link[_first[i] .. _first[i + 1])
+  mutable std::vector<int64_t> _ids;   // for the id lookup
+  mutable std::vector<Packed> _node;   // one past the last point: its first ends the links
   mutable std::vector<uint32_t> _link;
-  mutable std::vector<double> _g;
-  mutable std::vector<uint32_t> _came_from;
-  mutable std::vector<uint32_t> _stamp;  // serial of the search that last reached i
-  mutable std::vector<uint8_t> _closed;
   mutable uint32_t _serial = 0;
   struct Open {
     double f;

@@ -96,7 +96,8 @@ void SceneTree::_visit_in_order(Pass pass, Fn&& fn) {
 }
 
 void SceneTree::_physics_step() {
-  for (auto& [join, n3] : _interpolated) n3->_previous = n3->global_transform();
+  if (!_headless)
+    for (auto& [join, n3] : _interpolated) n3->_previous = n3->global_transform();
   _visit_in_order(PHYSICS_PASS, [](Node* n) { n->_physics_process(PHYSICS_DT); });
   ++_tick;
 }

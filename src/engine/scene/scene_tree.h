@@ -50,6 +50,10 @@ class SceneTree {
   float physics_fraction() const { return static_cast<float>(_accumulator / PHYSICS_DT); }
   uint64_t tick() const { return _tick; }    // fixed steps run so far
   uint64_t frame() const { return _frame; }  // frames run so far
+  // A tree nothing is drawn from (a dedicated server) keeps no transforms
+  // to blend between steps.
+  void set_headless(bool on) { _headless = on; }
+  bool is_headless() const { return _headless; }
 
   // pause (see Node::can_process)
   void set_paused(bool paused) { _paused = paused; }
@@ -120,6 +124,7 @@ class SceneTree {
   uint64_t _frame = 0;
   int _max_steps = 8;
   bool _paused = false;
+  bool _headless = false;
   bool _quit = false;
   int _exit_code = 0;
 };
