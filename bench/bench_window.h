@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace quorl {
 
@@ -32,17 +33,25 @@ struct BenchGl {
   std::unique_ptr<Renderer> renderer;
 };
 
-inline std::optional<BenchGl> open_bench_gl(benchmark::State& state, int w, int h) {
+// `why` says what failed when there is none.
+inline std::optional<BenchGl> open_bench_gl(int w, int h, std::string& why) {
   BenchGl gl{open_bench_window(w, h), nullptr};
   if (!gl.win) {
-    state.SkipWithError("no GL window");
+    why = "no GL window";
     return std::nullopt;
   }
   gl.renderer = std::make_unique<Renderer>(*gl.win);
   if (!gl.renderer->is_ready()) {
-    state.SkipWithError(gl.renderer->error().c_str());
+    why = "renderer: " + gl.renderer->error();
     return std::nullopt;
   }
+  return gl;
+}
+
+inline std::optional<BenchGl> open_bench_gl(benchmark::State& state, int w, int h) {
+  std::string why;
+  auto gl = open_bench_gl(w, h, why);
+  if (!gl) state.SkipWithError(why.c_str());
   return gl;
 }
 

@@ -1,10 +1,12 @@
 // Renderer cost: 2,000 boxes batched into chunk meshes (16 m cells, one mesh
 // each, vertex colours) under a shadowed sun at 1280 x 720 on whatever GL the
-// machine has (llvmpipe in CI). Prints frame time and draw calls: the plain
-// scene, then each graphics quality level as an arena sets it (the
-// renderer-wide and view rows, the sun's shadows and the environment's
-// effects), the HIGH level in one view and in four split-screen views, then
-// the LOW level with one effect switched on at a time.
+// machine has (llvmpipe in CI). Prints frame time, CPU of all threads and
+// draw calls: the plain scene, then each graphics quality level as an arena
+// sets it (the renderer-wide and view rows, the sun's shadows and the
+// environment's effects), the HIGH and ULTRA levels in one view and in four
+// split-screen views, then the LOW level with one addition of a higher level
+// switched on at a time (its own cost), and each switched on and off again
+// (what it costs when off).
 //
 // `--demo-freight=out.png` instead renders the freight arena's collision
 // boxes as coloured meshes from a fixed camera and saves a PNG.
@@ -26,9 +28,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -175,64 +179,116 @@ void arena_level(Scene& s, Renderer& r, RenderTarget& t, int q) {
   ca.auto_exposure_max_sensitivity = 230.0f;
 }
 
-// False (the benchmark skipped) without a window or a working renderer.
-bool ready(benchmark::State& state, const Renderer* r) {
-  if (!r) state.SkipWithError("no GL window");
-  else if (!r->is_ready()) state.SkipWithError(r->error().c_str());
-  return r && r->is_ready();
+// The window, renderer and box scene with one view, or none after telling
+// the benchmark why.
+struct BoxBench {
+  BenchGl gl;
+  Scene s;
+  std::shared_ptr<RenderTarget> t;
+  Renderer& r() { return *gl.renderer; }
+};
+
+std::unique_ptr<BoxBench> open_boxes(benchmark::State& state) {
+  auto gl = open_bench_gl(state, 1280, 720);
+  if (!gl) return nullptr;
+  auto b = std::make_unique<BoxBench>();
+  b->gl = std::move(*gl);
+  state.counters["chunks"] = build_boxes(b->s);
+  b->t = b->gl.renderer->add_target(b->s.world);
+  return b;
 }
+
+double process_cpu_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+struct FrameCost {
+  double wall_ms = 0.0, cpu_ms = 0.0;
+};
 
 // Renders frames until the benchmark has its time, one warm-up frame first.
-void run_frames(benchmark::State& state, Renderer& r) {
+// `cpu_ms` is the CPU of every thread a frame (the software rasteriser's
+// included), steadier than the wall clock on a shared machine.
+FrameCost run_frames(benchmark::State& state, Renderer& r) {
   r.render_frame(0.0f);  // uploads and effect buffers
   r.wait_idle();
+  double cpu0 = process_cpu_seconds();
+  auto wall0 = std::chrono::steady_clock::now();
   for (auto _ : state) {
     r.render_frame(0.0f);
     r.wait_idle();
   }
+  double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  FrameCost c;
+  c.wall_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall0).count() / n;
+  c.cpu_ms = (process_cpu_seconds() - cpu0) * 1000.0 / n;
   const RenderStats& st = r.frame_stats();
-  state.counters["draw_calls"] = st.draw_calls;
-  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-}
-
-void BM_Boxes2000ShadowedSun(benchmark::State& state) {
-  auto win = open_bench_window(1280, 720);
-  auto rp = win ? std::make_unique<Renderer>(*win) : nullptr;
-  if (!ready(state, rp.get())) return;
-  Renderer& r = *rp;
-  Scene s;
-  int chunks = build_boxes(s);
-  r.add_target(s.world);
-  r.render_frame(0.0f);  // uploads
-  r.wait_idle();
-  for (auto _ : state) {
-    r.render_frame(0.0f);
-    r.wait_idle();
-  }
-  const RenderStats& st = r.frame_stats();
-  state.counters["chunks"] = chunks;
   state.counters["draw_calls"] = st.draw_calls;
   state.counters["shadow_draws"] = st.shadow_draw_calls;
   state.counters["triangles"] = double(st.triangles);
   state.counters["cascades"] = st.cascades;
+  state.counters["cpu_ms"] = c.cpu_ms;
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  return c;
+}
+
+void BM_Boxes2000ShadowedSun(benchmark::State& state) {
+  auto b = open_boxes(state);
+  if (b) run_frames(state, b->r());
 }
 BENCHMARK(BM_Boxes2000ShadowedSun)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
-// The scene at one quality level (0 LOW .. 3 ULTRA).
+// Frames of two scenes in turn, the base and the one priced, so that the
+// machine's load falls on both alike; each frame's wall and CPU time goes to
+// its own side. Reports the priced side's cost over the base as
+// `<prefix>_ms` (wall), `<prefix>_cpu_ms` (all threads) and `<prefix>_pct`
+// (of the base's CPU), and the difference in live effect objects.
+void run_against_base(benchmark::State& state, BoxBench& base, BoxBench& fx, const char* prefix) {
+  for (BoxBench* b : {&base, &fx}) {
+    b->r().render_frame(0.0f);  // uploads and effect buffers
+    b->r().wait_idle();
+  }
+  FrameCost sum[2];
+  for (auto _ : state) {
+    int side = 0;
+    for (BoxBench* b : {&base, &fx}) {
+      double cpu0 = process_cpu_seconds();
+      auto wall0 = std::chrono::steady_clock::now();
+      b->r().render_frame(0.0f);
+      b->r().wait_idle();
+      sum[side].wall_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall0).count();
+      sum[side++].cpu_ms += (process_cpu_seconds() - cpu0) * 1000.0;
+    }
+  }
+  double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  const std::string p(prefix);
+  state.counters["base_cpu_ms"] = sum[0].cpu_ms / n;
+  state.counters[p + "_ms"] = (sum[1].wall_ms - sum[0].wall_ms) / n;
+  state.counters[p + "_cpu_ms"] = (sum[1].cpu_ms - sum[0].cpu_ms) / n;
+  state.counters[p + "_pct"] = 100.0 * (sum[1].cpu_ms - sum[0].cpu_ms) / std::max(sum[0].cpu_ms, 1e-9);
+  state.counters[p + "_objects"] = double(fx.r().effect_objects()) - double(base.r().effect_objects());
+  state.counters[p + "_x_wall"] = sum[1].wall_ms / std::max(sum[0].wall_ms, 1e-9);
+  state.counters[p + "_x_cpu"] = sum[1].cpu_ms / std::max(sum[0].cpu_ms, 1e-9);
+}
+
+// The scene at one quality level (0 LOW .. 3 ULTRA); above LOW, in turn
+// with LOW: `low_x_wall` and `low_x_cpu` are the level's frame over LOW's.
 void BM_Boxes2000Quality(benchmark::State& state) {
-  auto win = open_bench_window(1280, 720);
-  auto rp = win ? std::make_unique<Renderer>(*win) : nullptr;
-  if (!ready(state, rp.get())) return;
-  Renderer& r = *rp;
-  Scene s;
-  build_boxes(s);
-  auto t = r.add_target(s.world);
   int q = int(state.range(0));
-  arena_level(s, r, *t, q);
+  auto b = open_boxes(state);
+  auto low = b && q != Gfx::LOW ? open_boxes(state) : nullptr;
+  if (!b || (q != Gfx::LOW && !low)) return;
+  arena_level(b->s, b->r(), *b->t, q);
   state.SetLabel(Gfx::NAMES[size_t(q)]);
-  run_frames(state, r);
-  state.counters["effect_objects"] = double(r.effect_objects());
+  if (!low) {
+    run_frames(state, b->r());
+  } else {
+    arena_level(low->s, low->r(), *low->t, Gfx::LOW);
+    run_against_base(state, *low, *b, "low");
+  }
+  state.counters["effect_objects"] = double(b->r().effect_objects());
 }
 BENCHMARK(BM_Boxes2000Quality)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
@@ -240,22 +296,19 @@ BENCHMARK(BM_Boxes2000Quality)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)-
 // four quarter views (the split-screen layout) from four corners. Goal: four
 // views at most 2.5 times one.
 void BM_Boxes2000SplitViews(benchmark::State& state) {
-  auto win = open_bench_window(1280, 720);
-  auto rp = win ? std::make_unique<Renderer>(*win) : nullptr;
-  if (!ready(state, rp.get())) return;
-  Renderer& r = *rp;
-  Scene s;
-  build_boxes(s);
+  auto b = open_boxes(state);
+  if (!b) return;
+  Scene& s = b->s;
   int views = int(state.range(0)), q = int(state.range(1));
   const Vec3 corners[4] = {{-40.0f, 18.0f, 40.0f}, {40.0f, 18.0f, 40.0f}, {-40.0f, 18.0f, -40.0f}, {40.0f, 18.0f, -40.0f}};
   for (int i = 0; i < views; ++i) {
-    auto t = r.add_target(s.world);
+    auto t = i == 0 ? b->t : b->r().add_target(s.world);
     if (views > 1) t->rect = RenderTarget::split_rect(i, views);
     t->set_camera(i == 0 ? dynamic_cast<Camera3D*>(s.world->find_child("cam")) : s.camera(corners[i], Vec3(0.0f)));
-    arena_level(s, r, *t, q);
+    arena_level(s, b->r(), *t, q);
   }
   state.SetLabel(std::string(Gfx::NAMES[size_t(q)]) + (views == 1 ? ", 1 view" : ", 4 views"));
-  run_frames(state, r);
+  run_frames(state, b->r());
 }
 BENCHMARK(BM_Boxes2000SplitViews)
     ->ArgsProduct({{1, 4}, {Gfx::HIGH, Gfx::ULTRA}})
@@ -264,70 +317,159 @@ BENCHMARK(BM_Boxes2000SplitViews)
     ->MinTime(2.0)
     ->UseRealTime();
 
-// The LOW level with one effect on (0: none), at the values the ULTRA level
-// would give it: its own cost is the difference from the first.
-enum BenchEffect { NONE, SSAO, SSIL, SSR, FOG, GI, TAA, SMAA, ROUGHNESS_LIMITER, MSAA_X2, EFFECT_COUNT };
-const char* const EFFECT_NAMES[EFFECT_COUNT] = {"none", "ssao", "ssil", "ssr",  "volumetric fog", "global illumination",
-                                                "taa",  "smaa", "roughness limiter", "msaa x2"};
-
-void BM_Boxes2000Effect(benchmark::State& state) {
-  auto win = open_bench_window(1280, 720);
-  auto rp = win ? std::make_unique<Renderer>(*win) : nullptr;
-  if (!ready(state, rp.get())) return;
-  Renderer& r = *rp;
-  Scene s;
-  build_boxes(s);
-  auto t = r.add_target(s.world);
-  arena_level(s, r, *t, Gfx::LOW);
-  // the row values of the top level for the passes that read them
-  r.apply_rendering_settings(Gfx::global_row(Gfx::ULTRA, RendererKind::FORWARD_PLUS));
+// The LOW level, the base of every effect's price.
+void low_base(BoxBench& b) {
+  arena_level(b.s, b.r(), *b.t, Gfx::LOW);
   RenderingSettings low = Gfx::global_row(Gfx::LOW, RendererKind::FORWARD_PLUS);
-  low.ssao.reset();
-  low.ssr_half_size.reset();
-  low.volumetric_fog.reset();
-  low.sdfgi.reset();
-  low.roughness_limiter = RenderingSettings::RoughnessLimiter{false, 0.25f, 0.18f};
-  r.apply_rendering_settings(low);
-  Environment& e = s.env_node->edit_environment();
-  int fx = int(state.range(0));
-  switch (fx) {
-    case SSAO: e.ssao.enabled = true; break;
-    case SSIL: e.ssil.enabled = true; break;
-    case SSR: e.ssr.enabled = true; break;
-    case FOG: e.volumetric_fog.enabled = true; break;
-    case GI: e.sdfgi.enabled = true; break;
-    case TAA: t->settings().taa = true; break;
-    case SMAA: t->settings().smaa = true; break;
-    case ROUGHNESS_LIMITER: {
-      RenderingSettings row;
-      row.roughness_limiter = RenderingSettings::RoughnessLimiter{true, 0.25f, 0.18f};
-      r.apply_rendering_settings(row);
-      break;
-    }
-    case MSAA_X2: t->settings().msaa_3d = ViewportSettings::Msaa::X2; break;
-    default: break;
-  }
-  state.SetLabel(EFFECT_NAMES[fx]);
-  run_frames(state, r);
+  // LOW's row leaves these unset: the level they are priced at sets them
+  low.ssil = Gfx::global_row(Gfx::ULTRA, RendererKind::FORWARD_PLUS).ssil;
+  low.sdfgi = Gfx::global_row(Gfx::ULTRA, RendererKind::FORWARD_PLUS).sdfgi;
+  low.volumetric_fog_filter = true;
+  b.r().apply_rendering_settings(low);
+}
+
+// One addition of a level on top of LOW, at the values of the level named.
+struct EffectCase {
+  const char* name;
+  void (*on)(BoxBench&);
+};
+
+RenderingSettings row_of(int q) { return Gfx::global_row(q, RendererKind::FORWARD_PLUS); }
+Environment& env_of(BoxBench& b) { return b.s.env_node->edit_environment(); }
+LightData& sun_of(BoxBench& b) { return b.s.sun->edit(); }
+
+const EffectCase EFFECTS[] = {
+    {"none", [](BoxBench&) {}},  // the two sides alike: what the pairing itself leaves
+    {"msaa x2 (MEDIUM)", [](BoxBench& b) { b.t->settings().msaa_3d = ViewportSettings::Msaa::X2; }},
+    {"glow (MEDIUM)", [](BoxBench& b) { env_of(b).glow.enabled = true; }},
+    {"sun 2 splits, 60 m (MEDIUM)",
+     [](BoxBench& b) {
+       sun_of(b).shadow_mode = LightData::DirectionalShadowMode::PARALLEL_2_SPLITS;
+       sun_of(b).shadow_max_distance = 60.0f;
+     }},
+    {"sun filter LOW (MEDIUM)",
+     [](BoxBench& b) {
+       RenderingSettings r;
+       r.directional_soft_shadow = RenderQuality::LOW;
+       b.r().apply_rendering_settings(r);
+     }},
+    {"msaa x4 (HIGH)", [](BoxBench& b) { b.t->settings().msaa_3d = ViewportSettings::Msaa::X4; }},
+    {"smaa (HIGH)", [](BoxBench& b) { b.t->settings().smaa = true; }},
+    {"debanding (HIGH)", [](BoxBench& b) { b.t->settings().debanding = true; }},
+    {"roughness limiter (HIGH)",
+     [](BoxBench& b) {
+       RenderingSettings r;
+       r.roughness_limiter = row_of(Gfx::HIGH).roughness_limiter;
+       b.r().apply_rendering_settings(r);
+     }},
+    {"ssao (HIGH)", [](BoxBench& b) { env_of(b).ssao.enabled = true; }},
+    {"sun 4 blended splits, 80 m (HIGH)",
+     [](BoxBench& b) {
+       sun_of(b).shadow_mode = LightData::DirectionalShadowMode::PARALLEL_4_SPLITS;
+       sun_of(b).shadow_max_distance = 80.0f;
+       sun_of(b).shadow_blend_splits = true;
+     }},
+    {"sun atlas 4096 (HIGH)",
+     [](BoxBench& b) {
+       RenderingSettings r;
+       r.directional_shadow_size = 4096;
+       r.directional_shadow_16_bits = true;
+       b.r().apply_rendering_settings(r);
+     }},
+    {"sun filter MEDIUM (HIGH)",
+     [](BoxBench& b) {
+       RenderingSettings r;
+       r.directional_soft_shadow = RenderQuality::MEDIUM;
+       b.r().apply_rendering_settings(r);
+     }},
+    {"glow bicubic (HIGH)",
+     [](BoxBench& b) {
+       env_of(b).glow.enabled = true;
+       RenderingSettings r;
+       r.glow_bicubic_upscale = true;
+       b.r().apply_rendering_settings(r);
+     }},
+    {"positional atlas 4096, anisotropy x8 (HIGH)",
+     [](BoxBench& b) {
+       b.t->settings().positional_shadow_atlas_size = 4096;
+       b.t->settings().anisotropy = ViewportSettings::Anisotropy::X8;
+     }},
+    {"ssao (ULTRA)",
+     [](BoxBench& b) {
+       RenderingSettings r;
+       r.ssao = row_of(Gfx::ULTRA).ssao;
+       b.r().apply_rendering_settings(r);
+       env_of(b).ssao.enabled = true;
+     }},
+    {"ssil (ULTRA)", [](BoxBench& b) { env_of(b).ssil.enabled = true; }},
+    {"ssr (ULTRA)",
+     [](BoxBench& b) {
+       RenderingSettings r;
+       r.ssr_half_size = false;
+       b.r().apply_rendering_settings(r);
+       env_of(b).ssr.enabled = true;
+     }},
+    {"volumetric fog (ULTRA)",
+     [](BoxBench& b) {
+       RenderingSettings r;
+       r.volumetric_fog = row_of(Gfx::ULTRA).volumetric_fog;
+       b.r().apply_rendering_settings(r);
+       env_of(b).volumetric_fog.enabled = true;
+     }},
+    {"global illumination (ULTRA)", [](BoxBench& b) { env_of(b).sdfgi.enabled = true; }},
+    {"taa (ULTRA)", [](BoxBench& b) { b.t->settings().taa = true; }},
+};
+constexpr int EFFECT_COUNT = int(sizeof(EFFECTS) / sizeof(EFFECTS[0]));
+
+// LOW with one addition on against LOW itself: the addition's own cost.
+void BM_Boxes2000Effect(benchmark::State& state) {
+  auto base = open_boxes(state);
+  auto fx = base ? open_boxes(state) : nullptr;
+  if (!fx) return;
+  low_base(*base);
+  low_base(*fx);
+  int i = int(state.range(0));
+  EFFECTS[i].on(*fx);
+  state.SetLabel(EFFECTS[i].name);
+  run_against_base(state, *base, *fx, "own");
 }
 BENCHMARK(BM_Boxes2000Effect)
     ->DenseRange(0, EFFECT_COUNT - 1)
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0)
+    ->MinTime(3.0)
+    ->UseRealTime();
+
+// Each addition switched on for two frames and off again, against LOW that
+// never had it: what is left (`off_pct`, goal at most 2; `off_objects`, 0)
+// is work still done for it, a buffer still cleared or a pass still run.
+void BM_Boxes2000EffectOff(benchmark::State& state) {
+  auto base = open_boxes(state);
+  auto fx = base ? open_boxes(state) : nullptr;
+  if (!fx) return;
+  low_base(*base);
+  low_base(*fx);
+  int i = int(state.range(0));
+  EFFECTS[i].on(*fx);
+  for (int k = 0; k < 2; ++k) fx->r().render_frame(0.0f);
+  low_base(*fx);  // rows, sun and environment back as LOW sets them
+  state.SetLabel(std::string(EFFECTS[i].name) + " off");
+  run_against_base(state, *base, *fx, "off");
+}
+BENCHMARK(BM_Boxes2000EffectOff)
+    ->DenseRange(1, EFFECT_COUNT - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
     ->UseRealTime();
 
 // The freight arena's collision boxes, coloured by height band.
 int demo_freight(const std::string& out) {
-  auto win = open_bench_window(1280, 720);
-  if (!win) {
-    std::fprintf(stderr, "no GL window\n");
+  std::string why;
+  auto gl = open_bench_gl(1280, 720, why);
+  if (!gl) {
+    std::fprintf(stderr, "%s\n", why.c_str());
     return 1;
   }
-  Renderer r(*win);
-  if (!r.is_ready()) {
-    std::fprintf(stderr, "renderer: %s\n", r.error().c_str());
-    return 1;
-  }
+  Renderer& r = *gl->renderer;
   ArenaMap arena("freight", true);
   arena.build();
   if (!arena.geo() || arena.geo()->shapes.empty()) {

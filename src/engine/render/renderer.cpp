@@ -1388,8 +1388,14 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
       glBindFramebuffer(GL_FRAMEBUFFER, shadows.directional_fbo());
       glViewport(0, 0, size, size);
       glDepthMask(GL_TRUE);
+      // only the tiles the splits take: two splits leave half the square unused
+      int clear_w = 0, clear_h = 0;
+      for (int i = 0; i < count; ++i) {
+        clear_w = std::max(clear_w, u.csm[i].px + u.csm[i].size);
+        clear_h = std::max(clear_h, u.csm[i].py + u.csm[i].size);
+      }
       glEnable(GL_SCISSOR_TEST);
-      glScissor(0, 0, used, used);
+      glScissor(0, 0, clear_w, clear_h);
       glClear(GL_DEPTH_BUFFER_BIT);
       glDisable(GL_SCISSOR_TEST);
       glEnable(GL_POLYGON_OFFSET_FILL);

@@ -19,7 +19,7 @@ class SceneRender : public RenderFixture {
   DirectionalLight3D* box_under_sun(Camera3D*& cam) {
     flat_env(world, Vec3(0.0f));
     box(world, {0.0f, -0.05f, 0.0f}, {30.0f, 0.1f, 30.0f}, mat({0.8f, 0.8f, 0.8f}));
-    box(world, {0.0f, 1.0f, 0.0f}, {2.0f, 2.0f, 2.0f}, mat({0.8f, 0.8f, 0.8f}));
+    caster = box(world, {0.0f, 1.0f, 0.0f}, {2.0f, 2.0f, 2.0f}, mat({0.8f, 0.8f, 0.8f}));
     cam = camera(world, {0.0f, 20.0f, 0.0f}, {0.0f, -1.0f, 0.0f});
     cam->set_transform(Transform(Basis::looking_at({0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}), {0.0f, 20.0f, 0.0f}));
     cam->edit().projection = CameraData::Projection::ORTHOGONAL;
@@ -30,6 +30,7 @@ class SceneRender : public RenderFixture {
     sun->edit().shadow_max_distance = 40.0f;
     return sun;
   }
+  MeshInstance3D* caster = nullptr;  // the box of box_under_sun
 };
 
 TEST_F(SceneRender, LitBoxShowsItsColourAndTheClearColourAround) {
@@ -100,11 +101,16 @@ TEST_F(SceneRender, SunShadowDarkensTheGroundBehindABox) {
   EXPECT_LT(shadowed, lit * 0.5f) << "lit " << lit;
   EXPECT_GE(renderer->frame_stats().cascades, 1);
 
-  for (auto mode : {LightData::DirectionalShadowMode::ORTHOGONAL, LightData::DirectionalShadowMode::PARALLEL_2_SPLITS}) {
+  // each frame clears the tiles its splits use: a shadow leaves with its caster
+  for (auto mode : {LightData::DirectionalShadowMode::ORTHOGONAL, LightData::DirectionalShadowMode::PARALLEL_2_SPLITS,
+                    LightData::DirectionalShadowMode::PARALLEL_4_SPLITS}) {
     sun->edit().shadow_mode = mode;
-    Image m = frame();
-    EXPECT_LT(px(m, screen_x(2.0f), H / 2).r, lit * 0.5f) << int(mode);
+    caster->set_visible(true);
+    EXPECT_LT(px(frame(), screen_x(2.0f), H / 2).r, lit * 0.5f) << int(mode);
+    caster->set_visible(false);
+    EXPECT_NEAR(px(frame(), screen_x(2.0f), H / 2).r, lit, 3.0f) << int(mode);
   }
+  caster->set_visible(true);
 
   sun->edit().shadow_enabled = false;
   EXPECT_NEAR(px(frame(), screen_x(2.0f), H / 2).r, lit, 3.0f);
