@@ -42,7 +42,8 @@ void BM_OutdoorFrame(benchmark::State& state) {
   for (const auto& [key, c] : b->chunks) {
     lamps += c.lamps.size();
     for (size_t i = 0; i < c.node->child_count(); ++i)
-      if (auto* mm = dynamic_cast<const MultiMeshInstance3D*>(c.node->child(i))) stalks += mm->instance_count();
+      if (auto* mm = dynamic_cast<const MultiMeshInstance3D*>(c.node->child(i)); mm && mm->name() == "wheat:wheat")
+        stalks += mm->instance_count();
   }
   auto* cam = world->make_child<Camera3D>("cam");
   const float yaw = b->L.yaw ? float(*b->L.yaw) : 0.0f;

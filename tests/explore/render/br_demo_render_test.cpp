@@ -205,7 +205,8 @@ TEST_F(BrDemo, DISABLED_DemoOutdoorLevelsAndLandmarks) {
       {"11",
        {{{9.8f, 0.1f, 172.0f}, -pi / 2, "level11_subway_stairs"},
         {{3.0f, -7.9f, 176.5f}, -1.2f, "level11_subway_platform"},
-        {{12.8f, 7.1f, 52.4f}, -pi / 2, "level11_rail_platform"}}},
+        // the elevated platform's east end, looking back along it
+        {{44.0f, 8.0f, 52.4f}, pi / 2, "level11_rail_platform"}}},
       {"94", {{{-24.0f, 1.1f, -50.0f}, 0.0f, "level94_ramp"}, {{-24.0f, 62.4f, -243.0f}, 0.0f, "level94_castle"}}},
       {"188", {}},
       {"974", {}},

@@ -158,6 +158,27 @@ TEST_F(BrDriverRender, HiddenCityLampsStayOutOfTheGatheredLights) {
   EXPECT_GT(renderer->frame_stats().lights, drawn_hidden) << "shown, the lamps in view are drawn";
 }
 
+// Underground the sun does not reach: the platform's own ceiling lamps and
+// its baked light must show the floor and the track beside it.
+TEST_F(BrDriverRender, SubwayPlatformIsLit) {
+  G::reset();
+  // On the platform of station chunk (0, 3) at eye height, along the track.
+  const Image img = view("11", {3.0f, -6.4f, 176.5f}, -1.2f, -0.1f, "subway_platform");
+  expect_a_scene(img);
+  Mean lower, upper;
+  const int h = img.height() / 2;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const Vec4 p = img.get_pixel(x, y);
+      Mean& m = y < h ? upper : lower;
+      m.r += p.r, m.g += p.g, m.b += p.b;
+    }
+  const float n = float(img.width() * h);
+  std::printf("subway platform: lower half %.3f, upper half %.3f\n", lower.lum() / n, upper.lum() / n);
+  EXPECT_GT(lower.lum() / n, 0.15f) << "the platform floor under its lamps";
+  EXPECT_GT(upper.lum() / n, 0.05f) << "the walls and ceiling";
+}
+
 TEST_F(BrDriverRender, VillageInStopMotion) {
   G::reset();
   expect_a_scene(view("94", {0.0f, 1.8f, 16.0f}, 0.0f, 0.05f, "village"));
@@ -166,6 +187,11 @@ TEST_F(BrDriverRender, VillageInStopMotion) {
 TEST_F(BrDriverRender, Courtyard) {
   G::reset();
   expect_a_scene(view("188", {8.0f, 1.7f, 14.0f}, 0.6f, 0.35f, "courtyard"));
+}
+
+TEST_F(BrDriverRender, Flat) {
+  G::reset();
+  expect_a_scene(arrive("974"));
 }
 
 }  // namespace
