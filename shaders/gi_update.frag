@@ -3,7 +3,9 @@
 // hemisphere of that direction march the cascade's distance field; a hit
 // takes the surface's colour lit by the sun (its shadow map) and, by the
 // bounce feedback, by last frame's probes there; a ray that leaves the box
-// sees the sky when asked. The result blends into last frame's value.
+// sees the sky when asked. The result blends into last frame's value; alpha
+// holds how far the probe sees along the direction itself, for the lit
+// shaders' occlusion test.
 #version 330 core
 in vec2 v_uv;
 out vec4 frag_color;
@@ -40,6 +42,24 @@ vec3 prev_at(vec3 uvw, vec3 n) {
     sum += texture(u_gi_prev, vec3(uvw.xy, z)).rgb * n2[axis];
   }
   return sum;
+}
+
+// How far the probe sees along `d` before a surface; open space as far as
+// the march tells nothing.
+float open_along(vec3 probe, vec3 d, float step_min, float reach) {
+  vec3 p = probe;
+  float dist = 0.0;
+  for (int k = 0; k < 48; ++k) {
+    vec3 uvw = (p - u_gi_box_origin) / u_gi_box_extent;
+    if (any(lessThan(uvw, vec3(0.0))) || any(greaterThan(uvw, vec3(1.0)))) return reach;
+    float sd = texture(u_gi_sdf, uvw).r;
+    // the march stops short of the surface by about a cell
+    if (sd < step_min * 0.6) return dist + step_min;
+    float adv = max(sd, step_min * 0.5);
+    p += d * adv;
+    dist += adv;
+  }
+  return reach;
 }
 
 void main() {
@@ -107,5 +127,5 @@ void main() {
     }
   }
   vec3 now = sum / float(n);
-  frag_color = vec4(mix(before.rgb, now, clamp(u_gi_blend, 0.0, 1.0)), 1.0);
+  frag_color = vec4(mix(before.rgb, now, clamp(u_gi_blend, 0.0, 1.0)), open_along(probe, axis, step_min, reach));
 }

@@ -17,7 +17,7 @@ namespace quorl {
 class GlProgram;
 
 // cascades at most, probes and distance-field cells per side of each
-constexpr int GI_MAX_CASCADES = 4;
+constexpr int GI_MAX_CASCADES = 6;
 constexpr int GI_PROBES = 8;
 constexpr int GI_CELLS = 32;
 

@@ -287,6 +287,7 @@ struct ViewUniforms {
   Vec3 gi_origin[GI_MAX_CASCADES], gi_extent[GI_MAX_CASCADES];
   float gi_energy = 1.0f;
   bool gi_sky = false;  // the probes gather the sky
+  bool gi_occlusion = false;  // probes behind a surface from the point are left out
   bool capture = false;  // a probe's capture: no positional lights, no probes
   int probe_count = 0;
   Mat4 probe_inv[MAX_PROBES];
@@ -855,6 +856,7 @@ void Renderer::Impl::set_frame_uniforms(GlProgram& p, const ViewUniforms& u) {
     p.set("u_gi_cascades", u.gi_cascades);
     p.set("u_gi_probes", GI_PROBES);
     p.set("u_gi_energy", u.gi_energy);
+    p.set("u_gi_occlusion", u.gi_occlusion ? 1 : 0);
     p.set("u_gi_sky_in", u.gi_sky ? 1 : 0);
     if (int l = p.location("u_gi_origin"); l >= 0) glUniform3fv(l, u.gi_cascades, &u.gi_origin[0].x);
     if (int l = p.location("u_gi_extent"); l >= 0) glUniform3fv(l, u.gi_cascades, &u.gi_extent[0].x);
@@ -1733,6 +1735,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     u.gi_cascades = gi_count;
     u.gi_energy = sane(sg.energy, 0.0f, 16.0f, 1.0f);
     u.gi_sky = sky;
+    u.gi_occlusion = sg.use_occlusion;
   }
 
   // --- volumetric fog: the cell grid slice by slice, then its integral
