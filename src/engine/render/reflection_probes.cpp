@@ -67,6 +67,15 @@ int ProbeStore::slot_for(NodeId id, uint64_t frame) {
   return slot;
 }
 
+int ProbeStore::next_capture(const std::vector<Due>& list) const {
+  for (size_t i = 0; i < list.size(); ++i)
+    if (slots[list[i].slot].key != list[i].key) return int(i);
+  int best = -1;
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i].always && (best < 0 || slots[list[i].slot].taken < slots[list[best].slot].taken)) best = int(i);
+  return best;
+}
+
 void ProbeStore::capture(int slot, const Vec3& origin, const std::function<void(const Mat4& view)>& draw_face) {
   static const Vec3 face_fwd[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
   static const Vec3 face_up[6] = {{0, 1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}, {0, 1, 0}, {0, 1, 0}};

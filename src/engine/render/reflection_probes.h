@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace quorl {
 
@@ -21,14 +22,25 @@ struct ProbeStore {
     NodeId id = NO_NODE;
     uint64_t key = 0;  // what the capture was taken of (0: nothing yet)
     uint64_t last_used = 0;
+    uint64_t taken = 0;  // the frame of the capture
   };
   Slot slots[MAX_PROBES];
+  uint64_t captured_in = 0;  // the frame of the latest capture
   int objects() const { return (tex ? 1 : 0) + (depth ? 1 : 0) + (fbo ? 1 : 0); }
   bool ensure();
   void drop();
   // A probe keeps its slot; a new one takes the slot unused longest. The
   // slot is marked used in `frame`.
   int slot_for(NodeId id, uint64_t frame);
+  struct Due {
+    int slot;
+    uint64_t key;  // what a capture now would be taken of
+    bool always;   // captured again every time its turn comes
+  };
+  // Which of `list` (nearest first) to capture now: the nearest never taken
+  // or out of date, else the continuously updated one taken longest ago;
+  // -1 for none.
+  int next_capture(const std::vector<Due>& list) const;
   // Draws the six faces of `slot` seen from `origin`, `draw_face` drawing
   // each with the face's view matrix into the bound, cleared target, then
   // makes the mipmaps.

@@ -178,6 +178,7 @@ struct PassState {
 // both sides of a branch).
 struct ShadingVariant {
   std::unique_ptr<GlProgram> program, prepass;
+  bool prepass_tried = false;  // made when first asked for: captures never draw one
 };
 
 struct ProgramEntry {
@@ -337,6 +338,7 @@ struct Renderer::Impl {
   GlProgram gi_update;
   std::map<const RenderTarget*, std::unique_ptr<GiState>> gi;
   bool probes_drawn = false;  // some view drew a probe this frame
+  std::set<const RenderTarget*> drawn_views;  // views past their first frame
   bool fog_drawn = false;  // some view drew volumetric fog this frame
   bool effect_ok[FX_COUNT] = {};
   bool full_kind = false;
@@ -385,6 +387,7 @@ struct Renderer::Impl {
   void drop_effects(const RenderTarget* t) {
     effects.erase(t);
     gi.erase(t);
+    drawn_views.erase(t);
   }
   void set_frame_units(GlProgram& p);
   // the frame's units and the standard material's textures
@@ -700,16 +703,18 @@ GlProgram* Renderer::Impl::variant(ProgramEntry& e, const ViewUniforms& u, bool 
       set_scene_units(*p);
       v.program = std::move(p);
     }
-    if (e.prepass) {
-      auto pp = std::make_unique<GlProgram>();
-      if (pp->build(e.vs, with_defines(e.fs, defs + "#define PREPASS\n"), "prepass")) {
-        set_scene_units(*pp);
-        v.prepass = std::move(pp);
-      }
-    }
     it = e.variants.emplace(key, std::move(v)).first;
   }
-  GlProgram* p = prepass ? it->second.prepass.get() : it->second.program.get();
+  ShadingVariant& v = it->second;
+  if (prepass && e.prepass && !v.prepass_tried) {
+    v.prepass_tried = true;
+    auto pp = std::make_unique<GlProgram>();
+    if (pp->build(e.vs, with_defines(e.fs, shading_defines(key) + "#define PREPASS\n"), "prepass")) {
+      set_scene_units(*pp);
+      v.prepass = std::move(pp);
+    }
+  }
+  GlProgram* p = prepass ? v.prepass.get() : v.program.get();
   return p ? p : fallback;
 }
 
@@ -1424,19 +1429,21 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   });
   // `pre`: the prepass, opaque surfaces that write depth only; `counted`
   // false leaves the draws out of the frame's statistics
-  auto draw_list = [&](std::vector<Pending>& list, bool pre, bool counted = true) {
+  // `with`: other frame values than the view's (a probe's capture)
+  auto draw_list = [&](std::vector<Pending>& list, bool pre, bool counted = true, const ViewUniforms* with = nullptr) {
+    const ViewUniforms& vu = with ? *with : u;
     const Material* bound = reinterpret_cast<const Material*>(1);
     GlProgram* cur = nullptr;
     for (Pending& p : list) {
       if (pre && (!p.entry->prepass || !p.state.depth_write)) continue;
-      GlProgram& prog = *variant(*p.entry, u, pre, unlit(p.material));
+      GlProgram& prog = *variant(*p.entry, vu, pre, unlit(p.material));
       if (&prog != cur) {
         prog.use();
         cur = &prog;
         bound = reinterpret_cast<const Material*>(1);
         if (prog.frame_stamp != view_stamp) {
           prog.frame_stamp = view_stamp;
-          set_frame_uniforms(prog, u);
+          set_frame_uniforms(prog, vu);
         }
       }
       if (p.material != bound) {
@@ -1512,15 +1519,24 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     }
     std::sort(near.begin(), near.end(), [](const Near& a, const Near& b) { return a.dist < b.dist; });
     if (near.size() > size_t(MAX_PROBES)) near.resize(MAX_PROBES);
+    std::vector<ProbeStore::Due> due;
+    for (const Near& n : near)
+      due.push_back({probes.slot_for(n.item->node->id(), frame), probe_capture_key(*n.item),
+                     n.item->node->probe().update_mode == ReflectionProbeData::UpdateMode::ALWAYS});
+    // one capture a frame and none in a view's first, so that a view shows
+    // at once and the cost spreads over the frames after it
+    int take = drawn_views.count(&t) && probes.captured_in != frame ? probes.next_capture(due) : -1;
+    int listed = 0;
     for (size_t i = 0; i < near.size(); ++i) {
       const ProbeItem& pi = *near[i].item;
       const ReflectionProbeData& pd = pi.node->probe();
-      int slot = probes.slot_for(pi.node->id(), frame);
+      const int slot = due[i].slot;
       ProbeStore::Slot& sl = probes.slots[slot];
-      Vec3 origin = probe_origin(pi);
-      uint64_t key = probe_capture_key(pi);
-      if (sl.key != key || pd.update_mode == ReflectionProbeData::UpdateMode::ALWAYS) {
-        sl.key = key;
+      if (int(i) == take) {
+        sl.key = due[i].key;
+        sl.taken = frame;
+        probes.captured_in = frame;
+        Vec3 origin = probe_origin(pi);
         Mat4 keep_view = view, keep_proj = proj;
         Vec3 keep_pos = cam_pos;
         bool keep_ortho = ortho;
@@ -1548,7 +1564,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
             if (!p.state.transparent) list.push_back(p);
           }
           std::stable_sort(list.begin(), list.end(), [](const Pending& a, const Pending& b) { return a.entry < b.entry; });
-          draw_list(list, false, false);
+          draw_list(list, false, false, &cu);
         });
         view = keep_view;
         proj = keep_proj;
@@ -1562,18 +1578,21 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
         glCullFace(GL_BACK);
         for (int k = 0; k < MAX_MATERIAL_TEXTURES; ++k) glBindSampler(GLuint(k), 0);
       }
+      if (sl.key == 0) continue;  // not captured yet
       ProbeRow row = probe_row(pi, near[i].half, slot);
-      u.probe_inv[i] = row.inv;
-      u.probe_origin[i] = row.origin;
-      u.probe_params[i] = row.params;
-      u.probe_half[i] = row.half;
-      u.probe_ambient[i] = row.ambient;
+      u.probe_inv[listed] = row.inv;
+      u.probe_origin[listed] = row.origin;
+      u.probe_params[listed] = row.params;
+      u.probe_half[listed] = row.half;
+      u.probe_ambient[listed] = row.ambient;
+      ++listed;
     }
-    u.probe_count = int(near.size());
+    u.probe_count = listed;
     glActiveTexture(GL_TEXTURE0 + UNIT_PROBES);
     glBindTexture(GL_TEXTURE_2D_ARRAY, probes.tex);
     glActiveTexture(GL_TEXTURE0);
   }
+  drawn_views.insert(&t);
 
   // --- prepass and ambient occlusion, read by the scene pass
   if (ssao_on || taa_on || ssr_on || ssil_on) {

@@ -597,6 +597,23 @@ TEST_F(Probes, AMirrorInsideTheBoxReflectsTheWallAndOneOutsideTheSky) {
   EXPECT_EQ(renderer->effect_objects(), 0u);
 }
 
+TEST_F(Probes, ANewViewShowsAtOnceAndItsCapturesFollowOnePerFrame) {
+  probe_at_inner();
+  ReflectionProbe3D* second = probe_at_inner();
+  second->set_position({1.5f, 1.0f, 0.0f});
+  // the first frame takes no capture: both mirrors show the sky
+  Image first = frame("first");
+  EXPECT_GT(blueness(first, inner()), 60.0f);
+  EXPECT_GT(blueness(first, outer()), 60.0f);
+  // then the nearer probe, and the other one a frame later
+  Image next = frame("second");
+  EXPECT_GT(redness(next, inner()), 100.0f);
+  EXPECT_GT(blueness(next, outer()), 60.0f);
+  Image both = frame("third");
+  EXPECT_GT(redness(both, inner()), 100.0f);
+  EXPECT_GT(redness(both, outer()), 100.0f);
+}
+
 // A white square turned 20 degrees on black: a hard stair-stepped edge.
 class EdgeSmoothing : public EffectsRender {
  protected:
