@@ -32,6 +32,9 @@ uniform mat4 u_view;
 const vec3 DIRS[6] = vec3[](vec3(1, 0, 0), vec3(-1, 0, 0), vec3(0, 1, 0), vec3(0, -1, 0), vec3(0, 0, 1), vec3(0, 0, -1));
 
 vec3 prev_at(vec3 uvw, vec3 n) {
+  // the bounce must not bring back light the occlusion keeps out
+  if (u_gi_occlusion != 0)
+    return gi_occluded(u_gi_prev, u_gi_cascade, u_gi_box_origin, u_gi_box_extent, u_gi_box_origin + uvw * u_gi_box_extent, n);
   float p = float(u_gi_probes);
   vec3 sum = vec3(0.0);
   vec3 n2 = n * n;

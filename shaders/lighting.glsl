@@ -329,19 +329,20 @@ void apply_probes(vec3 world, vec3 R, float rough, inout vec3 env, inout vec3 am
 
 // One probe's ambient-cube texel of cascade c: rgb the light from around
 // `dir`, a the free distance along it.
-vec4 gi_probe(int c, ivec3 ip, int dir) {
-  return texelFetch(u_gi_tex, ivec3(ip.xy, (c * 6 + dir) * u_gi_probes + ip.z), 0);
+vec4 gi_probe(sampler3D tex, int c, ivec3 ip, int dir) {
+  return texelFetch(tex, ivec3(ip.xy, (c * 6 + dir) * u_gi_probes + ip.z), 0);
 }
 
-// The eight probes around the point, each weighed by whether the point lies
-// within the free space it saw along the axes, so light does not leak
-// through a wall between them. No probe seeing it: the plain blend.
-vec3 gi_occluded(int c, vec3 uvw, vec3 world, vec3 n) {
+// The eight probes of cascade c (its box from `origin` over `extent`) around
+// the point, each weighed by whether the point lies within the free space it
+// saw along the axes, so light does not leak through a wall between them.
+// No probe seeing it: the plain blend.
+vec3 gi_occluded(sampler3D tex, int c, vec3 origin, vec3 extent, vec3 world, vec3 n) {
   float p = float(u_gi_probes);
-  vec3 g = uvw * p - 0.5;
+  vec3 g = (world - origin) / extent * p - 0.5;
   ivec3 base = ivec3(floor(g));
-  vec3 f = g - vec3(base);
-  vec3 spacing = u_gi_extent[c] / p;
+  vec3 f = clamp(g - vec3(base), 0.0, 1.0);
+  vec3 spacing = extent / p;
   // a distance-field cell: about what the march and the surface's thickness
   // take off the free distance; the point stands half a cell off its surface
   float bias = 0.25 * min(spacing.x, min(spacing.y, spacing.z));
@@ -354,12 +355,12 @@ vec3 gi_occluded(int c, vec3 uvw, vec3 world, vec3 n) {
     ivec3 ip = clamp(base + o, ivec3(0), ivec3(u_gi_probes - 1));
     vec3 tw = mix(1.0 - f, f, vec3(o));
     float w = tw.x * tw.y * tw.z;
-    vec3 v = at - (u_gi_origin[c] + (vec3(ip) + 0.5) * spacing);
+    vec3 v = at - (origin + (vec3(ip) + 0.5) * spacing);
     vec3 irr = vec3(0.0);
     float vis = 1.0;
     for (int axis = 0; axis < 3; ++axis) {
-      irr += gi_probe(c, ip, axis * 2 + (n[axis] >= 0.0 ? 0 : 1)).rgb * n2[axis];
-      float open = gi_probe(c, ip, axis * 2 + (v[axis] >= 0.0 ? 0 : 1)).a;
+      irr += gi_probe(tex, c, ip, axis * 2 + (n[axis] >= 0.0 ? 0 : 1)).rgb * n2[axis];
+      float open = gi_probe(tex, c, ip, axis * 2 + (v[axis] >= 0.0 ? 0 : 1)).a;
       vis *= clamp(1.5 - (abs(v[axis]) - open) / bias, 0.0, 1.0);
     }
     plain += irr * w;
@@ -378,7 +379,7 @@ bool gi_irradiance(vec3 world, vec3 n, out vec3 irr) {
     vec3 margin = vec3(0.5 / p);
     if (any(lessThan(uvw, margin)) || any(greaterThan(uvw, 1.0 - margin))) continue;
     if (u_gi_occlusion != 0) {
-      irr = gi_occluded(c, uvw, world, n);
+      irr = gi_occluded(u_gi_tex, c, u_gi_origin[c], u_gi_extent[c], world, n);
     } else {
       vec3 n2 = n * n;
       for (int axis = 0; axis < 3; ++axis) {

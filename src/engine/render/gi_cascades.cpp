@@ -128,7 +128,7 @@ void GiState::place(const std::vector<DrawItem>& items, const Vec3& cam_pos, flo
     cs.origin = origin;
     cs.extent = extent;
     cs.geometry = geometry;
-    cs.fresh = true;
+    cs.young = -1;  // not lit at all yet
   }
 }
 
@@ -148,6 +148,7 @@ void GiState::update(GlProgram& gp, uint32_t empty_vao, const Environment::Sdfgi
   gp.set("u_gi_probes", GI_PROBES);
   gp.set("u_gi_rays", std::clamp(sq.rays / 6, 2, 64));
   gp.set("u_gi_bounce", sane(sg.bounce_feedback, 0.0f, 1.0f, 0.5f));
+  gp.set("u_gi_occlusion", sg.use_occlusion ? 1 : 0);
   gp.set("u_gi_spin", float(frame % 64) * 0.61803398f * 6.2831853f);
   float blend = 1.0f / float(std::clamp(sq.frames_to_converge, 1, 1000));
   int spread = std::clamp(sq.frames_to_update_lights, 1, 64);
@@ -163,18 +164,42 @@ void GiState::update(GlProgram& gp, uint32_t empty_vao, const Environment::Sdfgi
     gp.set("u_gi_cascade", c);
     gp.set("u_gi_box_origin", cs.origin);
     gp.set("u_gi_box_extent", cs.extent);
-    // a fresh cascade is lit whole at once; the others a share of their layers each frame
-    gp.set("u_gi_blend", cs.fresh ? 1.0f : blend);
+    // while young, the slices due take their new value whole
+    const bool fresh = cs.young < 0;
+    const int share = std::min(spread, GI_PROBES);
+    if (fresh) cs.young = share;
+    const int turn = (share - cs.young) % share;  // which slices are due while young
+    gp.set("u_gi_blend", cs.young > 0 ? 1.0f : blend);
+    auto due = [&](int layer, int z) {
+      return cs.young > 0 ? z % share == turn : uint64_t(layer % spread) == frame % uint64_t(spread);
+    };
     for (int dir = 0; dir < 6; ++dir)
       for (int z = 0; z < GI_PROBES; ++z) {
         int layer = (c * 6 + dir) * GI_PROBES + z;
+        if (fresh && !due(layer, z)) continue;  // copied below
         glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, probes[write], 0, layer);
         gp.set("u_gi_dir", dir);
         gp.set("u_gi_pz", z);
-        gp.set("u_gi_update", cs.fresh || uint64_t(layer % spread) == frame % uint64_t(spread) ? 1 : 0);
+        gp.set("u_gi_update", due(layer, z) ? 1 : 0);
         glDrawArrays(GL_TRIANGLES, 0, 3);
       }
-    cs.fresh = false;
+    if (fresh) {
+      // the slices not lit yet start as the nearest lit one
+      glActiveTexture(GL_TEXTURE3);
+      glBindTexture(GL_TEXTURE_3D, probes[write]);
+      for (int dir = 0; dir < 6; ++dir)
+        for (int z = 0; z < GI_PROBES; ++z) {
+          if (z % share == turn) continue;
+          int below = z - (z - turn + share) % share;
+          int from = below >= 0 && (z - below <= below + share - z || below + share >= GI_PROBES) ? below : below + share;
+          int base = (c * 6 + dir) * GI_PROBES;
+          glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, probes[write], 0, base + from);
+          glCopyTexSubImage3D(GL_TEXTURE_3D, 0, 0, 0, base + z, 0, 0, GI_PROBES, GI_PROBES);
+        }
+      glBindTexture(GL_TEXTURE_3D, 0);
+    }
+    --cs.young;
+    if (cs.young < 0) cs.young = 0;
   }
   for (int i = 0; i < 3; ++i) {
     glActiveTexture(GLenum(GL_TEXTURE0 + i));

@@ -26,7 +26,9 @@ struct GiState {
     Vec3 origin{0.0f}, extent{0.0f};
     uint64_t geometry = 0;  // what the volume was built of (0: nothing yet)
     uint32_t sdf = 0, albedo = 0;
-    bool fresh = true;  // its probes start over
+    // frames its probes are still being lit for the first time: a share of
+    // the slices each frame, taken whole (0: settled)
+    int young = 0;
   };
   Cascade cascades[GI_MAX_CASCADES];
   int count = 0;
@@ -42,7 +44,10 @@ struct GiState {
   // whose static geometry changed.
   void place(const std::vector<DrawItem>& items, const Vec3& cam_pos, float cell, float y_scale);
   // Runs `gp` (in use, its frame uniforms set) over the probe layers due
-  // this frame; the probes written are then current.
+  // this frame; the probes written are then current. A cascade just built
+  // lights one slice in `frames_to_update_lights` (at most its probe count)
+  // and starts the others as a copy of the nearest lit one, so that its
+  // first frame costs what the frames after it do.
   void update(GlProgram& gp, uint32_t empty_vao, const Environment::Sdfgi& sg, const RenderingSettings::Sdfgi& sq,
               bool sky);
 };

@@ -367,6 +367,10 @@ TEST_F(WallBetween, OcclusionKeepsTheYardsLightOutOfTheRoom) {
   env().sdfgi.enabled = true;
   float leak = redness(settle("leak", 4), inner_face());
   ASSERT_GT(leak, 30.0f) << "the fixture shows no leak to stop";
+  // from a fresh start: what leaked in already would bounce on for a while
+  env().sdfgi.enabled = false;
+  frame("restart");
+  env().sdfgi.enabled = true;
   env().sdfgi.use_occlusion = true;
   Image closed = settle("occluded", 4);
   EXPECT_LT(redness(closed, inner_face()), 0.1f * leak);
