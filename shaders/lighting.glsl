@@ -359,7 +359,8 @@ vec3 gi_occluded(sampler3D tex, int c, vec3 origin, vec3 extent, vec3 world, vec
     vec3 irr = vec3(0.0);
     float vis = 1.0;
     for (int axis = 0; axis < 3; ++axis) {
-      irr += gi_probe(tex, c, ip, axis * 2 + (n[axis] >= 0.0 ? 0 : 1)).rgb * n2[axis];
+      // most faces are square to an axis: the other two add nothing
+      if (n2[axis] > 0.0) irr += gi_probe(tex, c, ip, axis * 2 + (n[axis] >= 0.0 ? 0 : 1)).rgb * n2[axis];
       float open = gi_probe(tex, c, ip, axis * 2 + (v[axis] >= 0.0 ? 0 : 1)).a;
       vis *= clamp(1.5 - (abs(v[axis]) - open) / bias, 0.0, 1.0);
     }
@@ -383,6 +384,7 @@ bool gi_irradiance(vec3 world, vec3 n, out vec3 irr) {
     } else {
       vec3 n2 = n * n;
       for (int axis = 0; axis < 3; ++axis) {
+        if (n2[axis] == 0.0) continue;
         int dir = axis * 2 + (n[axis] >= 0.0 ? 0 : 1);
         float z = (float((c * 6 + dir) * u_gi_probes) + clamp(uvw.z * p, 0.5, p - 0.5)) / float(u_gi_cascades * 6 * u_gi_probes);
         irr += texture(u_gi_tex, vec3(uvw.xy, z)).rgb * n2[axis];
