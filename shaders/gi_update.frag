@@ -21,7 +21,6 @@ uniform int u_gi_pz;
 uniform int u_gi_rays;
 uniform float u_gi_blend;   // weight of the new value
 uniform float u_gi_bounce;
-uniform int u_gi_update;    // 0: keep last frame's value
 uniform float u_gi_spin;
 uniform float u_view_far;   // the camera's shadow reach in view depth
 uniform mat4 u_view;
@@ -69,10 +68,6 @@ void main() {
   ivec2 xy = ivec2(gl_FragCoord.xy);
   int layer = (u_gi_cascade * 6 + u_gi_dir) * u_gi_probes + u_gi_pz;
   vec4 before = texelFetch(u_gi_prev, ivec3(xy, layer), 0);
-  if (u_gi_update == 0) {
-    frag_color = before;
-    return;
-  }
   vec3 cell = u_gi_box_extent / float(textureSize(u_gi_sdf, 0).x);
   float step_min = min(cell.x, min(cell.y, cell.z));
   vec3 probe = u_gi_box_origin + (vec3(xy, u_gi_pz) + 0.5) / float(u_gi_probes) * u_gi_box_extent;

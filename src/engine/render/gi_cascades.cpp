@@ -152,9 +152,18 @@ void GiState::update(GlProgram& gp, uint32_t empty_vao, const Environment::Sdfgi
   gp.set("u_gi_spin", float(frame % 64) * 0.61803398f * 6.2831853f);
   float blend = 1.0f / float(std::clamp(sq.frames_to_converge, 1, 1000));
   int spread = std::clamp(sq.frames_to_update_lights, 1, 64);
-  int write = 1 - current;
+  // the slices due are drawn into the other texture, then copied into the
+  // one the lit shaders read; the rest stay as they are
+  const int scratch_tex = 1 - current;
   glActiveTexture(GL_TEXTURE2);
   glBindTexture(GL_TEXTURE_3D, probes[current]);
+  glActiveTexture(GL_TEXTURE3);
+  glBindTexture(GL_TEXTURE_3D, probes[current]);
+  auto copy = [&](int from, int to) {
+    glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, probes[scratch_tex], 0, from);
+    glCopyTexSubImage3D(GL_TEXTURE_3D, 0, 0, 0, to, 0, 0, GI_PROBES, GI_PROBES);
+  };
+  std::vector<int> drawn;
   for (int c = 0; c < count; ++c) {
     Cascade& cs = cascades[c];
     glActiveTexture(GL_TEXTURE0);
@@ -170,42 +179,38 @@ void GiState::update(GlProgram& gp, uint32_t empty_vao, const Environment::Sdfgi
     if (fresh) cs.young = share;
     const int turn = (share - cs.young) % share;  // which slices are due while young
     gp.set("u_gi_blend", cs.young > 0 ? 1.0f : blend);
-    auto due = [&](int layer, int z) {
-      return cs.young > 0 ? z % share == turn : uint64_t(layer % spread) == frame % uint64_t(spread);
-    };
+    drawn.clear();
     for (int dir = 0; dir < 6; ++dir)
       for (int z = 0; z < GI_PROBES; ++z) {
         int layer = (c * 6 + dir) * GI_PROBES + z;
-        if (fresh && !due(layer, z)) continue;  // copied below
-        glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, probes[write], 0, layer);
+        bool due = cs.young > 0 ? z % share == turn : uint64_t(layer % spread) == frame % uint64_t(spread);
+        if (!due) continue;
+        glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, probes[scratch_tex], 0, layer);
         gp.set("u_gi_dir", dir);
         gp.set("u_gi_pz", z);
-        gp.set("u_gi_update", due(layer, z) ? 1 : 0);
         glDrawArrays(GL_TRIANGLES, 0, 3);
+        drawn.push_back(layer);
       }
+    glActiveTexture(GL_TEXTURE3);
+    for (int layer : drawn) copy(layer, layer);
     if (fresh) {
       // the slices not lit yet start as the nearest lit one
-      glActiveTexture(GL_TEXTURE3);
-      glBindTexture(GL_TEXTURE_3D, probes[write]);
       for (int dir = 0; dir < 6; ++dir)
         for (int z = 0; z < GI_PROBES; ++z) {
           if (z % share == turn) continue;
           int below = z - (z - turn + share) % share;
           int from = below >= 0 && (z - below <= below + share - z || below + share >= GI_PROBES) ? below : below + share;
           int base = (c * 6 + dir) * GI_PROBES;
-          glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, probes[write], 0, base + from);
-          glCopyTexSubImage3D(GL_TEXTURE_3D, 0, 0, 0, base + z, 0, 0, GI_PROBES, GI_PROBES);
+          copy(base + from, base + z);
         }
-      glBindTexture(GL_TEXTURE_3D, 0);
     }
     --cs.young;
     if (cs.young < 0) cs.young = 0;
   }
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 4; ++i) {
     glActiveTexture(GLenum(GL_TEXTURE0 + i));
     glBindTexture(GL_TEXTURE_3D, 0);
   }
-  current = write;
   ++frame;
 }
 

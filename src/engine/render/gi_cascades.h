@@ -44,7 +44,7 @@ struct GiState {
   // whose static geometry changed.
   void place(const std::vector<DrawItem>& items, const Vec3& cam_pos, float cell, float y_scale);
   // Runs `gp` (in use, its frame uniforms set) over the probe layers due
-  // this frame; the probes written are then current. A cascade just built
+  // this frame; `probes[current]` holds the result, the other is scratch. A cascade just built
   // lights one slice in `frames_to_update_lights` (at most its probe count)
   // and starts the others as a copy of the nearest lit one, so that its
   // first frame costs what the frames after it do.
