@@ -3,7 +3,9 @@
 // hemisphere of that direction march the cascade's distance field; a hit
 // takes the surface's colour lit by the sun (its shadow map) and, by the
 // bounce feedback, by last frame's probes there; a ray that leaves the box
-// sees the sky when asked. The result blends into last frame's value.
+// sees the sky when asked. The result blends into last frame's value; alpha
+// holds how far the probe sees along the direction itself, for the lit
+// shaders' occlusion test.
 #version 330 core
 in vec2 v_uv;
 out vec4 frag_color;
@@ -19,7 +21,6 @@ uniform int u_gi_pz;
 uniform int u_gi_rays;
 uniform float u_gi_blend;   // weight of the new value
 uniform float u_gi_bounce;
-uniform int u_gi_update;    // 0: keep last frame's value
 uniform float u_gi_spin;
 uniform float u_view_far;   // the camera's shadow reach in view depth
 uniform mat4 u_view;
@@ -30,6 +31,9 @@ uniform mat4 u_view;
 const vec3 DIRS[6] = vec3[](vec3(1, 0, 0), vec3(-1, 0, 0), vec3(0, 1, 0), vec3(0, -1, 0), vec3(0, 0, 1), vec3(0, 0, -1));
 
 vec3 prev_at(vec3 uvw, vec3 n) {
+  // the bounce must not bring back light the occlusion keeps out
+  if (u_gi_occlusion != 0)
+    return gi_occluded(u_gi_prev, u_gi_cascade, u_gi_box_origin, u_gi_box_extent, u_gi_box_origin + uvw * u_gi_box_extent, n);
   float p = float(u_gi_probes);
   vec3 sum = vec3(0.0);
   vec3 n2 = n * n;
@@ -42,14 +46,28 @@ vec3 prev_at(vec3 uvw, vec3 n) {
   return sum;
 }
 
+// How far the probe sees along `d` before a surface; open space as far as
+// the march tells nothing.
+float open_along(vec3 probe, vec3 d, float step_min, float reach) {
+  vec3 p = probe;
+  float dist = 0.0;
+  for (int k = 0; k < 48; ++k) {
+    vec3 uvw = (p - u_gi_box_origin) / u_gi_box_extent;
+    if (any(lessThan(uvw, vec3(0.0))) || any(greaterThan(uvw, vec3(1.0)))) return reach;
+    float sd = texture(u_gi_sdf, uvw).r;
+    // the march stops short of the surface by about a cell
+    if (sd < step_min * 0.6) return dist + step_min;
+    float adv = max(sd, step_min * 0.5);
+    p += d * adv;
+    dist += adv;
+  }
+  return reach;
+}
+
 void main() {
   ivec2 xy = ivec2(gl_FragCoord.xy);
   int layer = (u_gi_cascade * 6 + u_gi_dir) * u_gi_probes + u_gi_pz;
   vec4 before = texelFetch(u_gi_prev, ivec3(xy, layer), 0);
-  if (u_gi_update == 0) {
-    frag_color = before;
-    return;
-  }
   vec3 cell = u_gi_box_extent / float(textureSize(u_gi_sdf, 0).x);
   float step_min = min(cell.x, min(cell.y, cell.z));
   vec3 probe = u_gi_box_origin + (vec3(xy, u_gi_pz) + 0.5) / float(u_gi_probes) * u_gi_box_extent;
@@ -107,5 +125,5 @@ void main() {
     }
   }
   vec3 now = sum / float(n);
-  frag_color = vec4(mix(before.rgb, now, clamp(u_gi_blend, 0.0, 1.0)), 1.0);
+  frag_color = vec4(mix(before.rgb, now, clamp(u_gi_blend, 0.0, 1.0)), open_along(probe, axis, step_min, reach));
 }

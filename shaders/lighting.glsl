@@ -107,8 +107,9 @@ uniform float u_probe_lods;
 uniform int u_gi_on;
 uniform int u_gi_cascades;
 uniform int u_gi_probes;
-uniform vec3 u_gi_origin[4];
-uniform vec3 u_gi_extent[4];
+uniform vec3 u_gi_origin[6];
+uniform vec3 u_gi_extent[6];
+uniform int u_gi_occlusion;  // probes behind a surface from the point give it nothing
 uniform float u_gi_energy;
 uniform int u_gi_sky_in;  // the probes gathered the sky
 uniform sampler3D u_gi_tex;
@@ -326,19 +327,68 @@ void apply_probes(vec3 world, vec3 R, float rough, inout vec3 env, inout vec3 am
   }
 }
 
+// One probe's ambient-cube texel of cascade c: rgb the light from around
+// `dir`, a the free distance along it.
+vec4 gi_probe(sampler3D tex, int c, ivec3 ip, int dir) {
+  return texelFetch(tex, ivec3(ip.xy, (c * 6 + dir) * u_gi_probes + ip.z), 0);
+}
+
+// The eight probes of cascade c (its box from `origin` over `extent`) around
+// the point, each weighed by whether the point lies within the free space it
+// saw along the axes, so light does not leak through a wall between them.
+// No probe seeing it: the plain blend.
+vec3 gi_occluded(sampler3D tex, int c, vec3 origin, vec3 extent, vec3 world, vec3 n) {
+  float p = float(u_gi_probes);
+  vec3 g = (world - origin) / extent * p - 0.5;
+  ivec3 base = ivec3(floor(g));
+  vec3 f = clamp(g - vec3(base), 0.0, 1.0);
+  vec3 spacing = extent / p;
+  // a distance-field cell: about what the march and the surface's thickness
+  // take off the free distance; the point stands half a cell off its surface
+  float bias = 0.25 * min(spacing.x, min(spacing.y, spacing.z));
+  vec3 at = world + n * (0.5 * bias);
+  vec3 n2 = n * n;
+  vec3 sum = vec3(0.0), plain = vec3(0.0);
+  float wsum = 0.0;
+  for (int k = 0; k < 8; ++k) {
+    ivec3 o = ivec3(k & 1, (k >> 1) & 1, (k >> 2) & 1);
+    ivec3 ip = clamp(base + o, ivec3(0), ivec3(u_gi_probes - 1));
+    vec3 tw = mix(1.0 - f, f, vec3(o));
+    float w = tw.x * tw.y * tw.z;
+    vec3 v = at - (origin + (vec3(ip) + 0.5) * spacing);
+    vec3 irr = vec3(0.0);
+    float vis = 1.0;
+    for (int axis = 0; axis < 3; ++axis) {
+      // most faces are square to an axis: the other two add nothing
+      if (n2[axis] > 0.0) irr += gi_probe(tex, c, ip, axis * 2 + (n[axis] >= 0.0 ? 0 : 1)).rgb * n2[axis];
+      float open = gi_probe(tex, c, ip, axis * 2 + (v[axis] >= 0.0 ? 0 : 1)).a;
+      vis *= clamp(1.5 - (abs(v[axis]) - open) / bias, 0.0, 1.0);
+    }
+    plain += irr * w;
+    sum += irr * (w * vis);
+    wsum += w * vis;
+  }
+  return wsum > 1e-3 ? sum / wsum : plain;
+}
+
 // Irradiance from the smallest cascade around the point, from its ambient cube.
 bool gi_irradiance(vec3 world, vec3 n, out vec3 irr) {
   irr = vec3(0.0);
   float p = float(u_gi_probes);
-  for (int c = 0; c < min(u_gi_cascades, 4); ++c) {
+  for (int c = 0; c < min(u_gi_cascades, 6); ++c) {
     vec3 uvw = (world - u_gi_origin[c]) / u_gi_extent[c];
     vec3 margin = vec3(0.5 / p);
     if (any(lessThan(uvw, margin)) || any(greaterThan(uvw, 1.0 - margin))) continue;
-    vec3 n2 = n * n;
-    for (int axis = 0; axis < 3; ++axis) {
-      int dir = axis * 2 + (n[axis] >= 0.0 ? 0 : 1);
-      float z = (float((c * 6 + dir) * u_gi_probes) + clamp(uvw.z * p, 0.5, p - 0.5)) / float(u_gi_cascades * 6 * u_gi_probes);
-      irr += texture(u_gi_tex, vec3(uvw.xy, z)).rgb * n2[axis];
+    if (u_gi_occlusion != 0) {
+      irr = gi_occluded(u_gi_tex, c, u_gi_origin[c], u_gi_extent[c], world, n);
+    } else {
+      vec3 n2 = n * n;
+      for (int axis = 0; axis < 3; ++axis) {
+        if (n2[axis] == 0.0) continue;
+        int dir = axis * 2 + (n[axis] >= 0.0 ? 0 : 1);
+        float z = (float((c * 6 + dir) * u_gi_probes) + clamp(uvw.z * p, 0.5, p - 0.5)) / float(u_gi_cascades * 6 * u_gi_probes);
+        irr += texture(u_gi_tex, vec3(uvw.xy, z)).rgb * n2[axis];
+      }
     }
     irr *= u_gi_energy;
     return true;

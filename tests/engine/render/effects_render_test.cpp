@@ -303,6 +303,10 @@ TEST_F(IndirectLight, GlobalIlluminationTintsTheFloorAndADynamicWallAddsNothing)
   env().sdfgi.enabled = true;
   Image on = settle("on");
   EXPECT_GT(redness(on, beside_wall()), redness(off, beside_wall()) + 5.0f);
+  // occlusion keeps what the probes in the open hand the floor
+  env().sdfgi.use_occlusion = true;
+  EXPECT_GT(redness(settle("occlusion", 4), beside_wall()), redness(off, beside_wall()) + 5.0f);
+  env().sdfgi.use_occlusion = false;
   // the floor still sees the light it bounces: lit, not black
   EXPECT_GT(lum(on, far_from_wall()), lum(off, far_from_wall()) - 3.0f);
 
@@ -319,6 +323,58 @@ TEST_F(IndirectLight, GlobalIlluminationTintsTheFloorAndADynamicWallAddsNothing)
   Image ambient = settle("ambient");
   env().sdfgi.enabled = true;
   EXPECT_GE(lum(settle("ambient_and_gi"), far_from_wall()), lum(ambient, far_from_wall()) - 1.0f);
+}
+
+TEST_F(IndirectLight, SixCascadesReachWhatFourDoNot) {
+  // cells this small keep four cascades within a few metres of the camera
+  Image off = settle("off");
+  env().sdfgi.enabled = true;
+  env().sdfgi.min_cell_size = 0.02f;
+  env().sdfgi.cascades = 4;
+  Image four = settle("four", 4);
+  EXPECT_LT(redness(four, beside_wall()), redness(off, beside_wall()) + 2.0f);
+  env().sdfgi.cascades = 6;
+  Image six = settle("six", 4);
+  EXPECT_GT(redness(six, beside_wall()), redness(off, beside_wall()) + 5.0f);
+}
+
+// A closed, roofed room beside a sunlit yard, seen from inside: the only
+// light in the room is what the yard's probes hand through the wall.
+class WallBetween : public EffectsRender {
+ protected:
+  void SetUp() override {
+    EffectsRender::SetUp();
+    add(PrimitiveMesh::box({14.0f, 0.1f, 14.0f}), {0.0f, -0.05f, 0.0f}, mat(Vec3(0.8f)));
+    // the wall between, lit red on its yard side
+    add(PrimitiveMesh::box({0.4f, 3.2f, 14.0f}), {0.2f, 1.6f, 0.0f}, mat({0.9f, 0.05f, 0.05f}));
+    add(PrimitiveMesh::box({0.2f, 3.2f, 6.4f}), {-4.1f, 1.6f, 0.0f}, mat(Vec3(0.8f)));
+    for (float z : {-3.1f, 3.1f}) add(PrimitiveMesh::box({4.4f, 3.2f, 0.2f}), {-2.0f, 1.6f, z}, mat(Vec3(0.8f)));
+    add(PrimitiveMesh::box({4.4f, 0.2f, 6.4f}), {-2.0f, 3.3f, 0.0f}, mat(Vec3(0.8f)));
+    auto* sun = world->make_child<DirectionalLight3D>();
+    sun->set_transform(Transform(Basis::looking_at(safe_normalized({-0.6f, -0.8f, 0.0f})), Vec3(0.0f)));
+    sun->edit().energy = 1.0f;
+    sun->edit().shadow_enabled = true;
+    look({-2.0f, 1.6f, 0.0f}, {0.0f, 1.2f, 0.8f});
+    env().sdfgi.enabled = true;
+  }
+  glm::ivec2 inner_face() const { return screen({-0.01f, 1.2f, 0.8f}); }
+};
+
+TEST_F(WallBetween, OcclusionKeepsTheYardsLightOutOfTheRoom) {
+  env().sdfgi.enabled = false;
+  Image off = settle("off");
+  ASSERT_LT(lum(off, inner_face()), 3.0f) << "the room is not closed";
+  env().sdfgi.enabled = true;
+  float leak = redness(settle("leak", 4), inner_face());
+  ASSERT_GT(leak, 30.0f) << "the fixture shows no leak to stop";
+  // from a fresh start: what leaked in already would bounce on for a while
+  env().sdfgi.enabled = false;
+  frame("restart");
+  env().sdfgi.enabled = true;
+  env().sdfgi.use_occlusion = true;
+  Image closed = settle("occluded", 4);
+  EXPECT_LT(redness(closed, inner_face()), 0.1f * leak);
+  EXPECT_LT(lum(closed, inner_face()), 3.0f);
 }
 
 TEST_F(IndirectLight, GlobalIlluminationSurvivesBadValues) {
@@ -543,6 +599,23 @@ TEST_F(Probes, AMirrorInsideTheBoxReflectsTheWallAndOneOutsideTheSky) {
   Image removed = frame("removed");
   EXPECT_GT(blueness(removed, inner()), 60.0f);
   EXPECT_EQ(renderer->effect_objects(), 0u);
+}
+
+TEST_F(Probes, ANewViewShowsAtOnceAndItsCapturesFollowOnePerFrame) {
+  probe_at_inner();
+  ReflectionProbe3D* second = probe_at_inner();
+  second->set_position({1.5f, 1.0f, 0.0f});
+  // the first frame takes no capture: both mirrors show the sky
+  Image first = frame("first");
+  EXPECT_GT(blueness(first, inner()), 60.0f);
+  EXPECT_GT(blueness(first, outer()), 60.0f);
+  // then the nearer probe, and the other one a frame later
+  Image next = frame("second");
+  EXPECT_GT(redness(next, inner()), 100.0f);
+  EXPECT_GT(blueness(next, outer()), 60.0f);
+  Image both = frame("third");
+  EXPECT_GT(redness(both, inner()), 100.0f);
+  EXPECT_GT(redness(both, outer()), 100.0f);
 }
 
 // A white square turned 20 degrees on black: a hard stair-stepped edge.
