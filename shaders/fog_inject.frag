@@ -32,10 +32,13 @@ uniform float u_temporal;
 #include "lighting.glsl"
 #include "fog_cells.glsl"
 
-// scattering toward the camera; 1 for every angle when g is 0
+// Henyey-Greenstein scattering toward the camera, in the surfaces' units
+// (light energy 1 on a white matte face gives 1, which is pi times the
+// radiance): a quarter for every angle when g is 0. A cell scatters no more
+// of the light than it takes in.
 float phase(float cos_t, float g) {
   float g2 = g * g;
-  return (1.0 - g2) / (4.0 * L_PI * pow(max(1.0 + g2 - 2.0 * g * cos_t, 1e-4), 1.5)) * 4.0 * L_PI;
+  return 0.25 * (1.0 - g2) / pow(max(1.0 + g2 - 2.0 * g * cos_t, 1e-4), 1.5);
 }
 
 float volume_texture(int slot, vec3 uvw) {

@@ -410,6 +410,40 @@ TEST_F(VolumetricFog, ASpotBeamBrightensTheFogInFrontOfADarkWall) {
   EXPECT_LT(lum(none, in_beam), 5.0f);
 }
 
+// A thick white fog that scatters evenly gives back what it takes from the
+// sun spread over every direction: a quarter of what a white matte face
+// turned to the same sun shows. Forward scattering brightens it toward the
+// sun and dims it away from it.
+TEST_F(VolumetricFog, SunlitFogScattersNoMoreLightThanItTakesIn) {
+  add(PrimitiveMesh::box({20.0f, 10.0f, 0.1f}), {0.0f, 0.0f, -6.0f}, mat(Vec3(0.0f), true));
+  auto* sun = world->make_child<DirectionalLight3D>();
+  sun->set_transform(Transform(Basis::looking_at({0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}), Vec3(0.0f)));
+  const float energy = 1.6f;
+  sun->edit().energy = energy;
+  env().volumetric_fog.density = 1.5f;
+  env().volumetric_fog.albedo = Vec3(1.0f);
+  env().volumetric_fog.anisotropy = 0.0f;
+  const glm::ivec2 mid = screen({0.0f, 1.0f, -6.0f});
+  const float even = lum(frame("even"), mid);
+
+  // the reference: no fog, a white matte face square to a sun of a quarter the energy
+  env().volumetric_fog.enabled = false;
+  sun->edit().energy = energy * 0.25f;
+  add(PrimitiveMesh::box({20.0f, 10.0f, 0.1f}), {0.0f, 0.0f, -5.0f}, mat(Vec3(1.0f)));
+  sun->set_transform(Transform(Basis::looking_at({0.0f, 0.0f, -1.0f}), Vec3(0.0f)));
+  const float face = lum(frame("white_face"), mid);
+  EXPECT_GT(face, 60.0f);
+  EXPECT_NEAR(even, face, face * 0.12f) << "fog " << even << " face " << face;
+
+  // the sun behind the camera: forward scattering sends less back this way
+  env().volumetric_fog.enabled = true;
+  sun->edit().energy = energy;
+  sun->set_transform(Transform(Basis::looking_at({0.0f, 0.0f, -1.0f}), Vec3(0.0f)));
+  env().volumetric_fog.anisotropy = 0.45f;
+  const float away = lum(frame("forward_sun_behind"), mid);
+  EXPECT_LT(away, even - 10.0f);
+}
+
 TEST_F(VolumetricFog, AFogVolumeShiftsWhatLiesBehindTowardItsAlbedo) {
   add(PrimitiveMesh::box({20.0f, 10.0f, 0.1f}), {0.0f, 0.0f, -6.0f}, mat(Vec3(0.8f), true));
   env().ambient.source = Environment::AmbientSource::COLOR;
