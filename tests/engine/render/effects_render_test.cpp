@@ -511,6 +511,32 @@ TEST_F(VolumetricFog, BadValuesAreClampedAndTheFrameStillDraws) {
   }
 }
 
+// Depth fog with aerial perspective takes the sky's colour along each ray,
+// but the sun's disc does not shine through a wall the fog lies in front of.
+TEST_F(EffectsRender, AerialFogTakesTheSkyButNotTheSunDisc) {
+  Environment& e = env();
+  e.background = Environment::Background::SKY;
+  e.sky.kind = Environment::SkyKind::PHYSICAL;
+  e.sky.physical.mie_coefficient = 0.0f;  // no glow around the sun: the sky is even near it
+  e.sky.physical.sun_disk_scale = 12.0f;
+  e.fog.enabled = true;
+  e.fog.density = 0.05f;
+  e.fog.light_color = Vec3(0.0f);
+  e.fog.aerial_perspective = 1.0f;
+  const Vec3 to_sun = safe_normalized(Vec3(0.0f, std::sin(glm::radians(12.0f)), -std::cos(glm::radians(12.0f))));
+  auto* sun = world->make_child<DirectionalLight3D>();
+  sun->set_transform(Transform(Basis::looking_at(-to_sun), Vec3(0.0f)));
+  sun->edit().size = 0.5f;
+  add(PrimitiveMesh::box({400.0f, 200.0f, 0.1f}), to_sun * 60.0f, mat(Vec3(0.0f), true))
+      ->set_transform(Transform(Basis::looking_at(to_sun), to_sun * 60.0f));
+  look(Vec3(0.0f), to_sun * 10.0f);
+  const Image img = frame("wall_before_the_sun");
+  const glm::ivec2 at_sun = screen(to_sun * 60.0f), aside = at_sun + glm::ivec2(W / 5, 0);
+  // the fog shows the sky's colour, and the same toward the sun as beside it
+  EXPECT_GT(lum(img, aside), 40.0f);
+  EXPECT_NEAR(lum(img, at_sun), lum(img, aside), 8.0f) << "at the sun " << lum(img, at_sun);
+}
+
 // Two mirror boxes under a blue sky, a red wall behind the camera: the one
 // inside the probe's box reflects the wall, the other the sky.
 class Probes : public EffectsRender {
