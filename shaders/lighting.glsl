@@ -250,7 +250,11 @@ float positional_shadow(int base, vec3 light_pos, vec3 world, vec3 n, bool omni,
   // half way, which gives a penumbra as wide as the light on the receiver.
   float metre_uv = (tile.z - tile.x) / max(2.0 * dist * pen.z, 1e-4);
   float radius = u_pos_texel * u_pos_radius * pen.x + 0.5 * pen.y * metre_uv;
+#if defined(V_POS_TAPS_FIXED)
+  int taps = u_pos_taps;  // the caller's own count, whatever the light's size
+#else
   int taps = pen.y > 0.0 ? 32 : u_pos_taps;  // a wide filter needs every tap to stay smooth
+#endif
   return pcf(u_pos_atlas, p.xyz, tile, radius, taps);
 }
 
