@@ -15,8 +15,10 @@ uniform float u_anisotropy;
 uniform float u_ambient_inject;
 uniform float u_gi_inject;
 uniform float u_sun_fog_energy;
-uniform int u_light_count;
 uniform float u_light_fog_energy[32];
+// the lights whose sphere reaches this slice's plane, by their place in the light table
+uniform int u_slice_light_count;
+uniform int u_slice_lights[32];
 uniform int u_volume_count;
 uniform mat4 u_volume_inv[16];   // world to the volume's unit shape (-1..1)
 uniform vec4 u_volume_params[16]; // shape (0 ellipsoid, 1 box), edge fade, height falloff, density
@@ -28,14 +30,19 @@ uniform sampler3D u_volume_tex2;
 uniform sampler3D u_volume_tex3;
 uniform float u_temporal;
 
+// a cell is bigger than any penumbra: one shadow tap per light
+#define V_POS_TAPS_FIXED 1
 #include "sky.glsl"
 #include "lighting.glsl"
 #include "fog_cells.glsl"
 
-// scattering toward the camera; 1 for every angle when g is 0
+// Henyey-Greenstein scattering toward the camera, in the surfaces' units
+// (light energy 1 on a white matte face gives 1, which is pi times the
+// radiance): a quarter for every angle when g is 0. A cell scatters no more
+// of the light than it takes in.
 float phase(float cos_t, float g) {
   float g2 = g * g;
-  return (1.0 - g2) / (4.0 * L_PI * pow(max(1.0 + g2 - 2.0 * g * cos_t, 1e-4), 1.5)) * 4.0 * L_PI;
+  return 0.25 * (1.0 - g2) / pow(max(1.0 + g2 - 2.0 * g * cos_t, 1e-4), 1.5);
 }
 
 float volume_texture(int slot, vec3 uvw) {
@@ -81,17 +88,17 @@ void main() {
     float sh = directional_shadow(world, vec3(0.0), depth);
     light += u_dir_color * sh * u_sun_fog_energy * phase(dot(view_dir, u_dir_to_light), u_anisotropy);
   }
-  for (int k = 0; k < min(u_light_count, 32); ++k) {
+  for (int j = 0; j < min(u_slice_light_count, 32); ++j) {
+    int k = clamp(u_slice_lights[j], 0, 31);
     float fe = u_light_fog_energy[k];
-    if (fe <= 0.0) continue;
     int li = k * 4;
     vec4 t0 = texelFetch(u_lights, li);
-    vec4 t1 = texelFetch(u_lights, li + 1);
-    vec4 t2 = texelFetch(u_lights, li + 2);
-    vec4 t3 = texelFetch(u_lights, li + 3);
     vec3 dl = t0.xyz - world;
     float dist = length(dl);
     if (dist >= t0.w) continue;
+    vec4 t1 = texelFetch(u_lights, li + 1);
+    vec4 t2 = texelFetch(u_lights, li + 2);
+    vec4 t3 = texelFetch(u_lights, li + 3);
     vec3 L = dl / max(dist, 1e-4);
     float nd = dist / t0.w;
     nd *= nd;

@@ -128,15 +128,16 @@ const float L_PI = 3.14159265;
 
 // The sky function of the view's own sky kind: both kinds would be worked
 // out per fragment otherwise.
-vec3 lit_sky(vec3 d) {
+vec3 lit_sky_of(vec3 d, bool disc) {
 #if !defined(V_SKY_PHYSICAL)
-  return sky_color(d);
+  return u_sky_kind == 1 ? sky_physical_of(d, disc) : sky_gradient_of(d, disc);
 #elif V_SKY_PHYSICAL
-  return sky_physical(d);
+  return sky_physical_of(d, disc);
 #else
-  return sky_gradient(d);
+  return sky_gradient_of(d, disc);
 #endif
 }
+vec3 lit_sky(vec3 d) { return lit_sky_of(d, true); }
 const vec2 POISSON[32] = vec2[](
   vec2(-0.975402, -0.0711386), vec2(-0.920347, -0.41142), vec2(-0.883908, 0.217872), vec2(-0.884518, 0.568041),
   vec2(-0.811945, 0.90521), vec2(-0.792474, -0.779962), vec2(-0.614856, 0.386578), vec2(-0.580859, -0.208777),
@@ -250,7 +251,11 @@ float positional_shadow(int base, vec3 light_pos, vec3 world, vec3 n, bool omni,
   // half way, which gives a penumbra as wide as the light on the receiver.
   float metre_uv = (tile.z - tile.x) / max(2.0 * dist * pen.z, 1e-4);
   float radius = u_pos_texel * u_pos_radius * pen.x + 0.5 * pen.y * metre_uv;
+#if defined(V_POS_TAPS_FIXED)
+  int taps = u_pos_taps;  // the caller's own count, whatever the light's size
+#else
   int taps = pen.y > 0.0 ? 32 : u_pos_taps;  // a wide filter needs every tap to stay smooth
+#endif
   return pcf(u_pos_atlas, p.xyz, tile, radius, taps);
 }
 
@@ -503,7 +508,7 @@ vec3 apply_fog(vec3 col, vec3 world) {
   float dens = max(u_fog_density + u_fog_height_density * (u_fog_height - world.y), 0.0);
   float f = 1.0 - exp(-dens * d);
   vec3 fc = u_fog_color;
-  if (u_fog_aerial > 0.0) fc = mix(fc, lit_sky(ray / max(d, 1e-4)), u_fog_aerial);
+  if (u_fog_aerial > 0.0) fc = mix(fc, lit_sky_of(ray / max(d, 1e-4), false), u_fog_aerial);
   return mix(col, fc, clamp(f, 0.0, 1.0));
 }
 

@@ -25,7 +25,9 @@ uniform vec3 u_phys_ground;
 
 const float SKY_PI = 3.14159265;
 
-vec3 sky_gradient(vec3 d) {
+// `disc`: with the sun's disc; the haze of aerial fog has only the glow
+// around it, as the disc cannot shine through what the fog lies in front of.
+vec3 sky_gradient_of(vec3 d, bool disc) {
   float y = clamp(d.y, -1.0, 1.0);
   vec3 c;
   if (y >= 0.0) {
@@ -38,7 +40,7 @@ vec3 sky_gradient(vec3 d) {
   float ang = degrees(acos(clamp(dot(d, u_sun_dir), -1.0, 1.0)));
   float min_ang = max(u_sun_size * 0.5, 0.5);
   if (ang < min_ang) {
-    c += u_sun_color;
+    c += disc ? u_sun_color : u_sun_color * 0.25;
   } else if (ang < u_sun_angle_max) {
     float t = (ang - min_ang) / max(u_sun_angle_max - min_ang, 0.001);
     c += u_sun_color * pow(1.0 - t, 1.0 / max(u_sun_curve, 0.001)) * 0.25;
@@ -46,7 +48,7 @@ vec3 sky_gradient(vec3 d) {
   return c * u_sky_energy;
 }
 
-vec3 sky_physical(vec3 d) {
+vec3 sky_physical_of(vec3 d, bool disc) {
   // The Rayleigh colour is the hue the sky shows; scattering goes with its
   // square so that hue outlasts the extinction along long paths.
   vec3 beta_r = u_rayleigh_color * u_rayleigh_color * u_rayleigh * 0.2;
@@ -69,8 +71,10 @@ vec3 sky_physical(vec3 d) {
   c += u_rayleigh_color * 0.05 * sun_h;  // multiple scattering, roughly
   if (d.y < 0.0) c = mix(c, u_phys_ground * (0.3 + 0.7 * sun_h) * max(dot(sun, vec3(0.333)), 0.0), clamp(-d.y * 20.0, 0.0, 1.0));
   float disk = cos(radians(max(u_sun_size, 0.5) * 0.5 * u_sun_disk_scale));
-  if (mu > disk && d.y >= 0.0) c += sun * ext * 20.0;
+  if (disc && mu > disk && d.y >= 0.0) c += sun * ext * 20.0;
   return c * u_sky_energy;
 }
 
+vec3 sky_gradient(vec3 d) { return sky_gradient_of(d, true); }
+vec3 sky_physical(vec3 d) { return sky_physical_of(d, true); }
 vec3 sky_color(vec3 d) { return u_sky_kind == 1 ? sky_physical(d) : sky_gradient(d); }

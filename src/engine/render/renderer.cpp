@@ -1790,6 +1790,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     set_frame_uniforms(fi, u);
     fi.set("u_receive_shadows", 1);
     fi.set("u_dir_taps", 1);  // a cell is bigger than the filter
+    fi.set("u_pos_taps", 1);
     fi.set("u_inv_proj", glm::inverse(proj));
     fi.set("u_inv_view", glm::inverse(view));
     fi.set("u_vol_length", u.vfog_length);
@@ -1803,9 +1804,30 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     fi.set("u_gi_inject", sane(vf.gi_inject, 0.0f, 16.0f, 1.0f));
     fi.set("u_sun_fog_energy", sun ? sane(sun->data.volumetric_fog_energy, 0.0f, 100.0f, 1.0f) : 0.0f);
     int fog_lights = std::min(int(fog_energy.size()), MAX_FOG_LIGHTS);
-    fi.set("u_light_count", fog_lights);
     if (fog_lights > 0)
       if (int l = fi.location("u_light_fog_energy"); l >= 0) glUniform1fv(l, fog_lights, fog_energy.data());
+    // A slice's cells lie on one plane of view depth: only the lights whose
+    // sphere crosses that plane can reach them.
+    struct FogLight {
+      int index;
+      float near, far;  // view depths the sphere spans
+    };
+    std::vector<FogLight> fog_reach;
+    for (int k = 0; k < fog_lights; ++k) {
+      const Vec4& sp = spheres[size_t(k)];
+      if (fog_energy[size_t(k)] <= 0.0f || -sp.z - sp.w > u.vfog_length || -sp.z + sp.w <= 0.0f) continue;
+      fog_reach.push_back({k, -sp.z - sp.w, -sp.z + sp.w});
+    }
+    const int slice_lights_at = fi.location("u_slice_lights");
+    auto slice_lights = [&](int z) {
+      const float depth = u.vfog_length * std::pow((float(z) + 0.5f) / float(fx.fog_d), u.vfog_spread);
+      int list[MAX_FOG_LIGHTS];
+      int n = 0;
+      for (const FogLight& fl : fog_reach)
+        if (depth > fl.near && depth < fl.far) list[n++] = fl.index;
+      fi.set("u_slice_light_count", n);
+      if (n > 0 && slice_lights_at >= 0) glUniform1iv(slice_lights_at, n, list);
+    };
     // the volumes whose box meets the grid's reach, nearest first
     struct Vol {
       const FogVolumeItem* item;
@@ -1885,6 +1907,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
       uint8_t& stand_in = fx.fog_stand_in[size_t(z)];
       fi.set("u_has_prev", fx.fog_valid && temporal && !stand_in ? 1 : 0);
       stand_in = 0;
+      slice_lights(z);
       slice(fi, z);
     }
     if (first && spread > 1) {

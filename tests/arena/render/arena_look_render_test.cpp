@@ -311,6 +311,29 @@ TEST_F(ArenaLook, PhysicalSkyIsBlueAndBrighterTowardTheSun) {
   EXPECT_GT(lum(toward), lum(away) + 15.0f) << seen;
 }
 
+// Rooftop's sun stands low in front of the menu camera, where the fog's
+// forward scattering is strongest: at ULTRA the fog hazes the frame but
+// leaves it near the fog-less picture instead of washing it out.
+TEST_F(ArenaLook, RooftopFogTowardTheLowSunOnlyHazes) {
+  build("rooftop", Gfx::ULTRA);
+  menu_camera();
+  // one fixed exposure for both pictures, or it would even out the fog's light
+  arena->world_environment()->edit_camera_attributes().auto_exposure = false;
+  auto mean_lum = [](const Image& img) {
+    float s = 0.0f;
+    int n = 0;
+    for (int y = 0; y < img.height(); y += 2)
+      for (int x = 0; x < img.width(); x += 2, ++n) s += lum(Vec3(img.get_pixel(x, y)) * 255.0f);
+    return s / float(n);
+  };
+  const float fog = mean_lum(frame("volumetric_fog", 6));
+  arena->world_environment()->edit_environment().volumetric_fog.enabled = false;
+  const float clear = mean_lum(frame("no_volumetric_fog", 6));
+  expect_no_shader_errors();
+  EXPECT_GT(fog, clear + 1.0f) << "fog " << fog << " without " << clear;
+  EXPECT_LT(fog, clear + 12.0f) << "fog " << fog << " without " << clear;
+}
+
 TEST_F(ArenaLook, DoorFloorDarkensAtTheDrop) {
   build("freight", Gfx::HIGH);
   ASSERT_NE(arena->door_light(), nullptr);

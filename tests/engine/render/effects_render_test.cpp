@@ -466,6 +466,40 @@ TEST_F(VolumetricFog, ASpotBeamBrightensTheFogInFrontOfADarkWall) {
   EXPECT_LT(lum(none, in_beam), 5.0f);
 }
 
+// A thick white fog that scatters evenly gives back what it takes from the
+// sun spread over every direction: a quarter of what a white matte face
+// turned to the same sun shows. Forward scattering brightens it toward the
+// sun and dims it away from it.
+TEST_F(VolumetricFog, SunlitFogScattersNoMoreLightThanItTakesIn) {
+  add(PrimitiveMesh::box({20.0f, 10.0f, 0.1f}), {0.0f, 0.0f, -6.0f}, mat(Vec3(0.0f), true));
+  auto* sun = world->make_child<DirectionalLight3D>();
+  sun->set_transform(Transform(Basis::looking_at({0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}), Vec3(0.0f)));
+  const float energy = 1.6f;
+  sun->edit().energy = energy;
+  env().volumetric_fog.density = 1.5f;
+  env().volumetric_fog.albedo = Vec3(1.0f);
+  env().volumetric_fog.anisotropy = 0.0f;
+  const glm::ivec2 mid = screen({0.0f, 1.0f, -6.0f});
+  const float even = lum(frame("even"), mid);
+
+  // the reference: no fog, a white matte face square to a sun of a quarter the energy
+  env().volumetric_fog.enabled = false;
+  sun->edit().energy = energy * 0.25f;
+  add(PrimitiveMesh::box({20.0f, 10.0f, 0.1f}), {0.0f, 0.0f, -5.0f}, mat(Vec3(1.0f)));
+  sun->set_transform(Transform(Basis::looking_at({0.0f, 0.0f, -1.0f}), Vec3(0.0f)));
+  const float face = lum(frame("white_face"), mid);
+  EXPECT_GT(face, 60.0f);
+  EXPECT_NEAR(even, face, face * 0.12f) << "fog " << even << " face " << face;
+
+  // the sun behind the camera: forward scattering sends less back this way
+  env().volumetric_fog.enabled = true;
+  sun->edit().energy = energy;
+  sun->set_transform(Transform(Basis::looking_at({0.0f, 0.0f, -1.0f}), Vec3(0.0f)));
+  env().volumetric_fog.anisotropy = 0.45f;
+  const float away = lum(frame("forward_sun_behind"), mid);
+  EXPECT_LT(away, even - 10.0f);
+}
+
 TEST_F(VolumetricFog, AFogVolumeShiftsWhatLiesBehindTowardItsAlbedo) {
   add(PrimitiveMesh::box({20.0f, 10.0f, 0.1f}), {0.0f, 0.0f, -6.0f}, mat(Vec3(0.8f), true));
   env().ambient.source = Environment::AmbientSource::COLOR;
@@ -531,6 +565,32 @@ TEST_F(VolumetricFog, BadValuesAreClampedAndTheFrameStillDraws) {
     // the wall still shows through
     EXPECT_GT(lum(img, screen({-3.0f, 1.0f, -6.0f})), 40.0f) << c.name;
   }
+}
+
+// Depth fog with aerial perspective takes the sky's colour along each ray,
+// but the sun's disc does not shine through a wall the fog lies in front of.
+TEST_F(EffectsRender, AerialFogTakesTheSkyButNotTheSunDisc) {
+  Environment& e = env();
+  e.background = Environment::Background::SKY;
+  e.sky.kind = Environment::SkyKind::PHYSICAL;
+  e.sky.physical.mie_coefficient = 0.0f;  // no glow around the sun: the sky is even near it
+  e.sky.physical.sun_disk_scale = 12.0f;
+  e.fog.enabled = true;
+  e.fog.density = 0.05f;
+  e.fog.light_color = Vec3(0.0f);
+  e.fog.aerial_perspective = 1.0f;
+  const Vec3 to_sun = safe_normalized(Vec3(0.0f, std::sin(glm::radians(12.0f)), -std::cos(glm::radians(12.0f))));
+  auto* sun = world->make_child<DirectionalLight3D>();
+  sun->set_transform(Transform(Basis::looking_at(-to_sun), Vec3(0.0f)));
+  sun->edit().size = 0.5f;
+  add(PrimitiveMesh::box({400.0f, 200.0f, 0.1f}), to_sun * 60.0f, mat(Vec3(0.0f), true))
+      ->set_transform(Transform(Basis::looking_at(to_sun), to_sun * 60.0f));
+  look(Vec3(0.0f), to_sun * 10.0f);
+  const Image img = frame("wall_before_the_sun");
+  const glm::ivec2 at_sun = screen(to_sun * 60.0f), aside = at_sun + glm::ivec2(W / 5, 0);
+  // the fog shows the sky's colour, and the same toward the sun as beside it
+  EXPECT_GT(lum(img, aside), 40.0f);
+  EXPECT_NEAR(lum(img, at_sun), lum(img, aside), 8.0f) << "at the sun " << lum(img, at_sun);
 }
 
 // Two mirror boxes under a blue sky, a red wall behind the camera: the one
