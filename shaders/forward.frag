@@ -46,6 +46,9 @@ struct MaterialOut {
 #ifndef V_UNSHADED
 #define V_UNSHADED 0
 #endif
+#ifndef V_NO_TEX
+#define V_NO_TEX 0
+#endif
 
 #include "sky.glsl"
 #include "lighting.glsl"

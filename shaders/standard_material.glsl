@@ -54,18 +54,22 @@ void material(inout MaterialOut m) {
     if (u_vcolor_srgb != 0) vc.rgb = srgb_to_linear(vc.rgb);
     c *= vc;
   }
+#if !V_NO_TEX
   if (u_has_albedo_tex != 0) c *= tex_sample(u_albedo_tex, tp, tw, uv);
+#endif
   if (u_alpha_scissor >= 0.0 && c.a < u_alpha_scissor) discard;
   m.albedo = c.rgb;
   m.alpha = c.a;
   m.roughness = u_roughness;
-  if (u_has_rough_tex != 0) m.roughness *= tex_sample(u_rough_tex, tp, tw, uv).r;
   m.metallic = u_metallic;
+#if !V_NO_TEX
+  if (u_has_rough_tex != 0) m.roughness *= tex_sample(u_rough_tex, tp, tw, uv).r;
   if (u_has_normal_tex != 0 && u_triplanar == 0) {
     vec3 tn = texture(u_normal_tex, uv).xyz * 2.0 - 1.0;
     tn.xy *= u_normal_scale;
     m.normal = perturb(m.normal, v_world, uv, normalize(tn));
   }
+#endif
   m.emission = u_emission;
   m.unshaded = u_unshaded != 0;
 }

@@ -204,6 +204,7 @@ enum ShadingBit : uint32_t {
   SB_CSM_BLEND = 1u << 10, SB_POSITIONAL = 1u << 11, SB_ROUGH_LIMIT = 1u << 12, SB_SKY_REFLECT = 1u << 13,
   SB_PROJECTOR = 1u << 14, SB_POS_SHADOW = 1u << 15, SB_SKY_PHYSICAL = 1u << 28,
   SB_UNSHADED = 1u << 29,  // per draw: a standard material drawn unlit
+  SB_NO_TEX = 1u << 30,    // per draw: a standard material without textures
 };
 constexpr int SB_TAPS_SHIFT = 16, SB_CSM_SHIFT = 24;  // the sun's filter taps and split count
 
@@ -218,7 +219,8 @@ std::string shading_defines(uint32_t key) {
       {SB_CSM_BLEND, "V_CSM_BLEND"}, {SB_POSITIONAL, "V_POSITIONAL"},
       {SB_ROUGH_LIMIT, "V_ROUGH_LIMIT"}, {SB_SKY_REFLECT, "V_SKY_REFLECT"},
       {SB_PROJECTOR, "V_PROJECTOR"},     {SB_POS_SHADOW, "V_POS_SHADOW"},
-      {SB_SKY_PHYSICAL, "V_SKY_PHYSICAL"}, {SB_UNSHADED, "V_UNSHADED"}};
+      {SB_SKY_PHYSICAL, "V_SKY_PHYSICAL"}, {SB_UNSHADED, "V_UNSHADED"},
+      {SB_NO_TEX, "V_NO_TEX"}};
   std::string d = "#define V_SET\n";
   for (const auto& [bit, name] : names) d += std::string("#define ") + name + ((key & bit) ? " 1\n" : " 0\n");
   d += "#define V_DIR_TAPS " + std::to_string((key >> SB_TAPS_SHIFT) & 0xFF) + "\n";
@@ -235,9 +237,15 @@ std::string with_defines(const std::string& src, const std::string& defines) {
   return out;
 }
 
-// A standard material drawn unlit: its variant leaves the lighting out.
-bool unlit(const Material* m) {
-  return m && m->kind() == Material::Kind::SURFACE && static_cast<const SurfaceMaterial*>(m)->unshaded;
+// The variant bits a standard material adds of its own: drawn unlit, its
+// variant leaves the lighting out; without textures, the sampling (a
+// software rasteriser samples whatever the unit holds, branch or not).
+uint32_t draw_bits(const Material* m) {
+  if (!m || m->kind() != Material::Kind::SURFACE) return 0;
+  auto* sm = static_cast<const SurfaceMaterial*>(m);
+  uint32_t b = sm->unshaded ? SB_UNSHADED : 0u;
+  if (!sm->albedo_texture && !sm->roughness_texture && !sm->normal_texture) b |= SB_NO_TEX;
+  return b;
 }
 
 bool reflects_sky(const Environment& env) {
@@ -373,8 +381,8 @@ struct Renderer::Impl {
   ProgramEntry& program(const std::string& shader);
   // The scene stage (or its prepass) of `e` for the view values `u`; the
   // entry's own program when the variant cannot be made.
-  // `unshaded`: the material is a standard one drawn unlit, so lighting is left out.
-  GlProgram* variant(ProgramEntry& e, const ViewUniforms& u, bool prepass, bool unshaded = false);
+  // `bits`: the draw's own variant bits (draw_bits).
+  GlProgram* variant(ProgramEntry& e, const ViewUniforms& u, bool prepass, uint32_t bits = 0);
   uint32_t shading_key(const ViewUniforms& u) const;
   bool build_program(const std::string& shader, ProgramEntry& e);
   GLuint sampler(bool mipmaps, const ViewportSettings& vs);
@@ -406,7 +414,6 @@ struct Renderer::Impl {
     if (reported.insert(key).second) shader_errors.push_back(msg);
   }
 };
-
 
 bool Renderer::Impl::init() {
   if (!window.is_open()) {
@@ -693,13 +700,14 @@ uint32_t Renderer::Impl::shading_key(const ViewUniforms& u) const {
   return k;
 }
 
-GlProgram* Renderer::Impl::variant(ProgramEntry& e, const ViewUniforms& u, bool prepass, bool unshaded) {
+GlProgram* Renderer::Impl::variant(ProgramEntry& e, const ViewUniforms& u, bool prepass, uint32_t bits) {
   GlProgram* fallback = prepass ? e.prepass.get() : e.program.get();
   if (!e.ok || e.fs.empty()) return fallback;
   // an unlit draw keeps only what its colour still goes through, so one
   // variant serves every view and capture
   uint32_t key = shading_key(u);
-  if (unshaded) key = SB_UNSHADED | (key & (SB_FOG | SB_VFOG | SB_SKY_PHYSICAL));
+  if (bits & SB_UNSHADED) key = SB_UNSHADED | (key & (SB_FOG | SB_VFOG | SB_SKY_PHYSICAL));
+  key |= bits & SB_NO_TEX;
   auto it = e.variants.find(key);
   if (it == e.variants.end()) {
     ShadingVariant v;
@@ -1453,7 +1461,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     GlProgram* cur = nullptr;
     for (Pending& p : list) {
       if (pre && (!p.entry->prepass || !p.state.depth_write)) continue;
-      GlProgram& prog = *variant(*p.entry, vu, pre, unlit(p.material));
+      GlProgram& prog = *variant(*p.entry, vu, pre, draw_bits(p.material));
       if (&prog != cur) {
         prog.use();
         cur = &prog;
@@ -2039,7 +2047,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   glActiveTexture(GL_TEXTURE0);
   std::set<GlProgram*> soft_programs;
   for (Pending& q : transparent) {
-    GlProgram& prog = *variant(*q.entry, u, false, unlit(q.material));
+    GlProgram& prog = *variant(*q.entry, u, false, draw_bits(q.material));
     if (!soft_programs.insert(&prog).second) continue;
     prog.use();
     prog.set("u_has_scene_depth", u.scene_depth ? 1 : 0);

@@ -58,6 +58,36 @@ TEST_F(SceneRender, LitBoxShowsItsColourAndTheClearColourAround) {
   EXPECT_LT(px(frame(), W / 2, H / 2).r, 40.0f);
 }
 
+// Textured and plain standard materials in one frame take different builds
+// of the shader: the plain one must not lose the other's picture, lit or unlit.
+TEST_F(SceneRender, TexturedAndPlainStandardMaterialsShareAFrame) {
+  for (bool unshaded : {false, true}) {
+    SCOPED_TRACE(unshaded ? "unlit" : "lit");
+    tree = std::make_unique<SceneTree>();
+    world = tree->root()->make_child<World3D>("world");
+    flat_env(world, Vec3(0.0f));
+    auto red = std::make_shared<Image>(4, 4, Image::Format::RGBA8);
+    red->fill(Vec4(0.9f, 0.05f, 0.05f, 1.0f));
+    auto textured = mat(Vec3(1.0f), unshaded);
+    textured->albedo_texture = red;
+    // the plain box is nearer, so it is drawn first
+    box(world, {-1.2f, 0.0f, 0.0f}, Vec3(1.5f), textured);
+    box(world, {1.2f, 0.0f, 0.5f}, Vec3(1.5f), mat(Vec3(0.8f), unshaded));
+    camera(world, {0.0f, 0.0f, 4.0f}, {0.0f, 0.0f, -1.0f});
+    auto* sun = world->make_child<DirectionalLight3D>();
+    sun->set_transform(Transform(Basis::looking_at({0.0f, 0.0f, -1.0f}), Vec3(0.0f)));
+    renderer->add_target(world);
+    const Image img = frame();
+    test::save_step(img, unshaded ? "unlit" : "lit");
+    const Vec3 left = px(img, W / 2 - W / 5, H / 2), right = px(img, W / 2 + W / 5, H / 2);
+    EXPECT_GT(left.r, 150.0f);
+    EXPECT_GT(left.r, left.g * 2.5f) << "the texture's red";
+    EXPECT_GT(right.g, 150.0f);
+    EXPECT_NEAR(right.r, right.g, 3.0f) << "the plain box stays grey";
+    renderer->remove_target(renderer->targets()[0]);
+  }
+}
+
 TEST_F(SceneRender, CameraCullMaskHidesALayer) {
   flat_env(world, Vec3(0.0f));
   box(world, {-1.0f, 0.0f, 0.0f}, Vec3(1.0f), mat({1.0f, 0.0f, 0.0f}, true));
