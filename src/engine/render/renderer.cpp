@@ -6,10 +6,11 @@
 #include "engine/mesh/shader_material.h"
 #include "engine/mesh/surface_material.h"
 #include "engine/render/effect_buffers.h"
-#include "engine/render/gi_volume.h"
+#include "engine/render/gi_cascades.h"
 #include "engine/render/gl_program.h"
 #include "engine/render/gpu_cache.h"
 #include "engine/render/light_clusters.h"
+#include "engine/render/reflection_probes.h"
 #include "engine/render/scene_collector.h"
 #include "engine/render/shader_library.h"
 #include "engine/render/shadow_maps.h"
@@ -60,13 +61,6 @@ constexpr int UNIT_SCENE_DEPTH = 22;
 constexpr int UNIT_PROJECTOR = 23;
 // what the lit shaders need bound at once
 constexpr int UNITS_NEEDED = 24;
-// global illumination: cascades at most, probes and distance-field cells per side of each
-constexpr int GI_MAX_CASCADES = 4;
-constexpr int GI_PROBES = 8;
-constexpr int GI_CELLS = 32;
-// reflection probes: captured at once, and the edge of each cube face
-constexpr int MAX_PROBES = 8;
-constexpr int PROBE_SIZE = 128;
 // fog volumes in one frame's grid, and those of them with a density texture
 constexpr int MAX_FOG_VOLUMES = 16;
 constexpr int MAX_FOG_TEXTURES = 4;
@@ -298,109 +292,6 @@ struct ViewUniforms {
   Mat4 probe_inv[MAX_PROBES];
   Vec4 probe_origin[MAX_PROBES], probe_params[MAX_PROBES], probe_half[MAX_PROBES];
   Vec3 probe_ambient[MAX_PROBES];
-};
-
-// One view's global illumination: per cascade, the distance field and
-// colours of the static geometry in its box, and every cascade's probes in
-// two textures drawn in turn.
-struct GiState {
-  struct Cascade {
-    Vec3 origin{0.0f}, extent{0.0f};
-    uint64_t geometry = 0;  // what the volume was built of (0: nothing yet)
-    GLuint sdf = 0, albedo = 0;
-    bool fresh = true;  // its probes start over
-  };
-  Cascade cascades[GI_MAX_CASCADES];
-  int count = 0;
-  GLuint probes[2] = {}, fbo = 0;
-  int current = 0;
-  uint64_t frame = 0;
-  GiVolume scratch;
-  ~GiState() { drop(); }
-  int objects() const {
-    int n = (fbo ? 1 : 0) + (probes[0] ? 1 : 0) + (probes[1] ? 1 : 0);
-    for (const Cascade& c : cascades) n += (c.sdf ? 1 : 0) + (c.albedo ? 1 : 0);
-    return n;
-  }
-  void drop() {
-    for (Cascade& c : cascades) {
-      if (c.sdf) glDeleteTextures(1, &c.sdf);
-      if (c.albedo) glDeleteTextures(1, &c.albedo);
-      c = Cascade();
-    }
-    if (probes[0]) glDeleteTextures(2, probes);
-    if (fbo) glDeleteFramebuffers(1, &fbo);
-    probes[0] = probes[1] = fbo = 0;
-    count = 0;
-  }
-  static GLuint grid(int w, int h, int d, GLenum internal, GLenum format, GLenum type, const void* data) {
-    return make_texture_3d(w, h, d, internal, format, type, data, GL_CLAMP_TO_EDGE);
-  }
-  bool ensure(int n) {
-    if (fbo && n == count) return true;
-    drop();
-    std::vector<float> zero(size_t(GI_PROBES) * GI_PROBES * GI_PROBES * 6 * size_t(n) * 4, 0.0f);
-    for (GLuint& p : probes)
-      p = grid(GI_PROBES, GI_PROBES, GI_PROBES * 6 * n, GL_RGBA16F, GL_RGBA, GL_FLOAT, zero.data());
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, probes[0], 0, 0);
-    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (!ok) {
-      drop();
-      return false;
-    }
-    count = n;
-    return true;
-  }
-};
-
-// The cube captures of the reflection probes: one array texture of six
-// layers per slot, made while some view draws a probe.
-struct ProbeStore {
-  GLuint tex = 0, depth = 0, fbo = 0;
-  struct Slot {
-    NodeId id = NO_NODE;
-    uint64_t key = 0;  // what the capture was taken of (0: nothing yet)
-    uint64_t last_used = 0;
-  };
-  Slot slots[MAX_PROBES];
-  int objects() const { return (tex ? 1 : 0) + (depth ? 1 : 0) + (fbo ? 1 : 0); }
-  bool ensure() {
-    if (fbo) return true;
-    glGenTextures(1, &tex);
-    glBindTexture(GL_TEXTURE_2D_ARRAY, tex);
-    int levels = 1;
-    while ((PROBE_SIZE >> levels) > 0) ++levels;
-    for (int l = 0; l < levels; ++l)
-      glTexImage3D(GL_TEXTURE_2D_ARRAY, l, GL_RGBA16F, std::max(1, PROBE_SIZE >> l), std::max(1, PROBE_SIZE >> l),
-                   6 * MAX_PROBES, 0, GL_RGBA, GL_FLOAT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
-    glGenRenderbuffers(1, &depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, PROBE_SIZE, PROBE_SIZE);
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, tex, 0, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (!ok) drop();
-    return ok;
-  }
-  void drop() {
-    if (fbo) glDeleteFramebuffers(1, &fbo);
-    if (depth) glDeleteRenderbuffers(1, &depth);
-    if (tex) glDeleteTextures(1, &tex);
-    fbo = depth = tex = 0;
-    for (Slot& s : slots) s = Slot();
-  }
 };
 
 // A fog volume's density texture on the GPU, kept while its image lives.
@@ -1619,35 +1510,13 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     }
     std::sort(near.begin(), near.end(), [](const Near& a, const Near& b) { return a.dist < b.dist; });
     if (near.size() > size_t(MAX_PROBES)) near.resize(MAX_PROBES);
-    const Vec3 face_fwd[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-    const Vec3 face_up[6] = {{0, 1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}, {0, 1, 0}, {0, 1, 0}};
     for (size_t i = 0; i < near.size(); ++i) {
       const ProbeItem& pi = *near[i].item;
       const ReflectionProbeData& pd = pi.node->probe();
-      // a probe keeps its slot; a new one takes the slot unused longest
-      int slot = -1;
-      for (int k = 0; k < MAX_PROBES && slot < 0; ++k)
-        if (probes.slots[k].id == pi.node->id()) slot = k;
-      if (slot < 0) {
-        for (int k = 0; k < MAX_PROBES; ++k)
-          if (probes.slots[k].last_used != frame &&
-              (slot < 0 || probes.slots[k].last_used < probes.slots[slot].last_used))
-            slot = k;
-        probes.slots[slot] = ProbeStore::Slot();
-        probes.slots[slot].id = pi.node->id();
-      }
+      int slot = probes.slot_for(pi.node->id(), frame);
       ProbeStore::Slot& sl = probes.slots[slot];
-      sl.last_used = frame;
-      Vec3 origin = pi.xform.xform(finite(pd.origin_offset) ? pd.origin_offset : Vec3(0.0f));
-      uint64_t key = pi.node->revision() * 0x9E3779B97F4A7C15ull;
-      const Mat4 xm = pi.xform.to_mat4();
-      for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 3; ++r) {
-          uint32_t bits;
-          std::memcpy(&bits, &xm[c][r], 4);
-          key = (key ^ bits) * 0x100000001B3ull;
-        }
-      key |= 1;
+      Vec3 origin = probe_origin(pi);
+      uint64_t key = probe_capture_key(pi);
       if (sl.key != key || pd.update_mode == ReflectionProbeData::UpdateMode::ALWAYS) {
         sl.key = key;
         Mat4 keep_view = view, keep_proj = proj;
@@ -1664,15 +1533,9 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
         proj = glm::perspective(glm::radians(90.0f), 1.0f, 0.05f, reach);
         ortho = false;
         cam_pos = origin;
-        glBindFramebuffer(GL_FRAMEBUFFER, probes.fbo);
-        glViewport(0, 0, PROBE_SIZE, PROBE_SIZE);
-        for (int f = 0; f < 6; ++f) {
-          glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, probes.tex, 0, slot * 6 + f);
-          view = glm::lookAt(origin, origin + face_fwd[f], face_up[f]);
+        probes.capture(slot, origin, [&](const Mat4& face_view) {
+          view = face_view;
           ++view_stamp;
-          glDepthMask(GL_TRUE);
-          glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-          glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
           if (!pd.interior) draw_sky(cu);
           Plane fp[6];
           frustum_planes(proj * view, fp);
@@ -1684,10 +1547,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
           }
           std::stable_sort(list.begin(), list.end(), [](const Pending& a, const Pending& b) { return a.entry < b.entry; });
           draw_list(list, false, false);
-        }
-        glBindTexture(GL_TEXTURE_2D_ARRAY, probes.tex);
-        glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
-        glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+        });
         view = keep_view;
         proj = keep_proj;
         cam_pos = keep_pos;
@@ -1700,18 +1560,12 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
         glCullFace(GL_BACK);
         for (int k = 0; k < MAX_MATERIAL_TEXTURES; ++k) glBindSampler(GLuint(k), 0);
       }
-      Transform box = pi.xform;
-      box.basis = box.basis * Basis::from_scale(pd.size * 0.5f);
-      u.probe_inv[i] = glm::inverse(box.to_mat4());
-      u.probe_origin[i] = Vec4(origin, float(slot * 6));
-      u.probe_params[i] = Vec4(pd.box_projection ? 1.0f : 0.0f, sane(pd.intensity, 0.0f, 16.0f, 1.0f),
-                               sane(pd.blend_distance, 0.0f, 1e3f, 1.0f), pd.interior ? 1.0f : 0.0f);
-      float mode = pd.ambient_mode == ReflectionProbeData::AmbientMode::CONSTANT_COLOR ? 2.0f
-                   : pd.ambient_mode == ReflectionProbeData::AmbientMode::DISABLED     ? 1.0f
-                                                                                        : 0.0f;
-      u.probe_half[i] = Vec4(near[i].half, mode);
-      Vec3 amb = pd.ambient_color * sane(pd.ambient_color_energy, 0.0f, 1e3f, 1.0f);
-      u.probe_ambient[i] = finite(amb) ? glm::max(amb, Vec3(0.0f)) : Vec3(0.0f);
+      ProbeRow row = probe_row(pi, near[i].half, slot);
+      u.probe_inv[i] = row.inv;
+      u.probe_origin[i] = row.origin;
+      u.probe_params[i] = row.params;
+      u.probe_half[i] = row.half;
+      u.probe_ambient[i] = row.ambient;
     }
     u.probe_count = int(near.size());
     glActiveTexture(GL_TEXTURE0 + UNIT_PROBES);
@@ -1859,132 +1713,26 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     const RenderingSettings::Sdfgi& sq = settings.sdfgi;
     float cell = sane(sg.min_cell_size, 0.02f, 10.0f, 0.2f);
     float y_scale = sane(sg.y_scale, 0.25f, 1.0f, 0.75f);
-    // what the static geometry is this frame
-    uint64_t geometry = 0x9E3779B97F4A7C15ull;
-    auto mix_in = [&](const void* p, size_t n) {
-      const auto* b = static_cast<const uint8_t*>(p);
-      for (size_t i = 0; i < n; ++i) geometry = (geometry ^ b[i]) * 0x100000001B3ull;
-    };
-    for (const DrawItem& d : items) {
-      if (!d.gi_static || d.multimesh) continue;
-      const void* mp = d.mesh.get();
-      uint64_t rev = d.mesh->revision();
-      mix_in(&mp, sizeof mp);
-      mix_in(&rev, sizeof rev);
-      mix_in(&d.surface, sizeof d.surface);
-      mix_in(&d.model, sizeof d.model);
-      const Material* m = d.material.get();
-      mix_in(&m, sizeof m);
-    }
-    geometry |= 1;
-    for (int c = 0; c < gi_count; ++c) {
-      GiState::Cascade& cs = g.cascades[c];
-      float c_cell = cell * float(1 << c);
-      Vec3 extent = Vec3(c_cell, c_cell * y_scale, c_cell) * float(GI_CELLS);
-      Vec3 spacing = extent / float(GI_PROBES);
-      Vec3 origin = glm::floor(cam_pos / spacing) * spacing - extent * 0.5f;
-      if (cs.geometry == geometry && cs.origin == origin && cs.extent == extent && cs.sdf) continue;
-      std::vector<GiTriangle> tris;
-      Vec3 box_end = origin + extent;
-      for (const DrawItem& d : items) {
-        if (!d.gi_static || d.multimesh) continue;
-        Vec3 lo = d.world_aabb.position, hi = d.world_aabb.end();
-        if (hi.x < origin.x || hi.y < origin.y || hi.z < origin.z || lo.x > box_end.x || lo.y > box_end.y ||
-            lo.z > box_end.z)
-          continue;
-        const MeshSurface& ms = d.mesh->surface(d.surface);
-        Vec3 albedo(1.0f);
-        const Material* m = d.material ? d.material.get() : ms.material.get();
-        bool vcol = false;
-        if (m && m->kind() == Material::Kind::SURFACE) {
-          auto* sm = static_cast<const SurfaceMaterial*>(m);
-          albedo = Vec3(sm->albedo);
-          vcol = sm->vertex_color_use && ms.has_colors();
-        }
-        for (size_t i = 0; i + 2 < ms.indices.size(); i += 3) {
-          uint32_t ia = ms.indices[i], ib = ms.indices[i + 1], ic = ms.indices[i + 2];
-          if (ia >= ms.positions.size() || ib >= ms.positions.size() || ic >= ms.positions.size()) continue;
-          GiTriangle tr;
-          tr.a = Vec3(d.model * Vec4(ms.positions[ia], 1.0f));
-          tr.b = Vec3(d.model * Vec4(ms.positions[ib], 1.0f));
-          tr.c = Vec3(d.model * Vec4(ms.positions[ic], 1.0f));
-          tr.color = vcol ? albedo * Vec3(ms.colors[ia]) : albedo;
-          tris.push_back(tr);
-        }
-      }
-      g.scratch.build(tris, origin, extent, GI_CELLS);
-      if (cs.sdf) glDeleteTextures(1, &cs.sdf);
-      if (cs.albedo) glDeleteTextures(1, &cs.albedo);
-      cs.sdf = GiState::grid(GI_CELLS, GI_CELLS, GI_CELLS, GL_R16F, GL_RED, GL_FLOAT, g.scratch.distance().data());
-      cs.albedo = GiState::grid(GI_CELLS, GI_CELLS, GI_CELLS, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, g.scratch.color().data());
-      cs.origin = origin;
-      cs.extent = extent;
-      cs.geometry = geometry;
-      cs.fresh = true;
-    }
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_BLEND);
-    glBindVertexArray(empty_vao);
-    glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
-    glViewport(0, 0, GI_PROBES, GI_PROBES);
+    g.place(items, cam_pos, cell, y_scale);
     GlProgram& gp = gi_update;
     gp.use();
     set_frame_uniforms(gp, u);
     gp.set("u_receive_shadows", 1);
     gp.set("u_dir_taps", 1);
     gp.set("u_view_far", u.csm_max);
-    gp.set("u_gi_sdf", 0);
-    gp.set("u_gi_albedo", 1);
-    gp.set("u_gi_prev", 2);
-    gp.set("u_gi_sky_in", sg.read_sky_light && env.background == Environment::Background::SKY ? 1 : 0);
-    gp.set("u_gi_cascades", gi_count);
-    gp.set("u_gi_probes", GI_PROBES);
-    gp.set("u_gi_rays", std::clamp(sq.rays / 6, 2, 64));
-    gp.set("u_gi_bounce", sane(sg.bounce_feedback, 0.0f, 1.0f, 0.5f));
-    gp.set("u_gi_spin", float(g.frame % 64) * 0.61803398f * 6.2831853f);
-    float blend = 1.0f / float(std::clamp(sq.frames_to_converge, 1, 1000));
-    int spread = std::clamp(sq.frames_to_update_lights, 1, 64);
-    int write = 1 - g.current;
-    glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_3D, g.probes[g.current]);
+    bool sky = sg.read_sky_light && env.background == Environment::Background::SKY;
+    g.update(gp, empty_vao, sg, sq, sky);
     for (int c = 0; c < gi_count; ++c) {
-      GiState::Cascade& cs = g.cascades[c];
-      glActiveTexture(GL_TEXTURE0);
-      glBindTexture(GL_TEXTURE_3D, cs.sdf);
-      glActiveTexture(GL_TEXTURE1);
-      glBindTexture(GL_TEXTURE_3D, cs.albedo);
-      gp.set("u_gi_cascade", c);
-      gp.set("u_gi_box_origin", cs.origin);
-      gp.set("u_gi_box_extent", cs.extent);
-      // a fresh cascade is lit whole at once; the others a share of their layers each frame
-      gp.set("u_gi_blend", cs.fresh ? 1.0f : blend);
-      for (int dir = 0; dir < 6; ++dir)
-        for (int z = 0; z < GI_PROBES; ++z) {
-          int layer = (c * 6 + dir) * GI_PROBES + z;
-          glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, g.probes[write], 0, layer);
-          gp.set("u_gi_dir", dir);
-          gp.set("u_gi_pz", z);
-          gp.set("u_gi_update", cs.fresh || uint64_t(layer % spread) == g.frame % uint64_t(spread) ? 1 : 0);
-          glDrawArrays(GL_TRIANGLES, 0, 3);
-        }
-      cs.fresh = false;
-      u.gi_origin[c] = cs.origin;
-      u.gi_extent[c] = cs.extent;
+      u.gi_origin[c] = g.cascades[c].origin;
+      u.gi_extent[c] = g.cascades[c].extent;
     }
-    for (int i = 0; i < 3; ++i) {
-      glActiveTexture(GLenum(GL_TEXTURE0 + i));
-      glBindTexture(GL_TEXTURE_3D, 0);
-    }
-    g.current = write;
-    ++g.frame;
     glActiveTexture(GL_TEXTURE0 + UNIT_GI);
-    glBindTexture(GL_TEXTURE_3D, g.probes[write]);
+    glBindTexture(GL_TEXTURE_3D, g.probes[g.current]);
     glActiveTexture(GL_TEXTURE0);
     u.gi = true;
     u.gi_cascades = gi_count;
     u.gi_energy = sane(sg.energy, 0.0f, 16.0f, 1.0f);
-    u.gi_sky = sg.read_sky_light && env.background == Environment::Background::SKY;
+    u.gi_sky = sky;
   }
 
   // --- volumetric fog: the cell grid slice by slice, then its integral

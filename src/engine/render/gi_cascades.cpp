@@ -1,0 +1,187 @@
+#include "engine/render/gi_cascades.h"
+
+#include "engine/mesh/mesh_surface.h"
+#include "engine/mesh/surface_material.h"
+#include "engine/render/effect_buffers.h"
+#include "engine/render/gl_program.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorl {
+namespace {
+
+float sane(float v, float lo, float hi, float fallback) { return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback; }
+
+GLuint grid(int w, int h, int d, GLenum internal, GLenum format, GLenum type, const void* data) {
+  return make_texture_3d(w, h, d, internal, format, type, data, GL_CLAMP_TO_EDGE);
+}
+
+// What the static geometry is this frame.
+uint64_t geometry_of(const std::vector<DrawItem>& items) {
+  uint64_t geometry = 0x9E3779B97F4A7C15ull;
+  auto mix_in = [&](const void* p, size_t n) {
+    const auto* b = static_cast<const uint8_t*>(p);
+    for (size_t i = 0; i < n; ++i) geometry = (geometry ^ b[i]) * 0x100000001B3ull;
+  };
+  for (const DrawItem& d : items) {
+    if (!d.gi_static || d.multimesh) continue;
+    const void* mp = d.mesh.get();
+    uint64_t rev = d.mesh->revision();
+    mix_in(&mp, sizeof mp);
+    mix_in(&rev, sizeof rev);
+    mix_in(&d.surface, sizeof d.surface);
+    mix_in(&d.model, sizeof d.model);
+    const Material* m = d.material.get();
+    mix_in(&m, sizeof m);
+  }
+  return geometry | 1;
+}
+
+// The static triangles touching the box from `origin` over `extent`.
+std::vector<GiTriangle> triangles_in(const std::vector<DrawItem>& items, const Vec3& origin, const Vec3& extent) {
+  std::vector<GiTriangle> tris;
+  Vec3 box_end = origin + extent;
+  for (const DrawItem& d : items) {
+    if (!d.gi_static || d.multimesh) continue;
+    Vec3 lo = d.world_aabb.position, hi = d.world_aabb.end();
+    if (hi.x < origin.x || hi.y < origin.y || hi.z < origin.z || lo.x > box_end.x || lo.y > box_end.y ||
+        lo.z > box_end.z)
+      continue;
+    const MeshSurface& ms = d.mesh->surface(d.surface);
+    Vec3 albedo(1.0f);
+    const Material* m = d.material ? d.material.get() : ms.material.get();
+    bool vcol = false;
+    if (m && m->kind() == Material::Kind::SURFACE) {
+      auto* sm = static_cast<const SurfaceMaterial*>(m);
+      albedo = Vec3(sm->albedo);
+      vcol = sm->vertex_color_use && ms.has_colors();
+    }
+    for (size_t i = 0; i + 2 < ms.indices.size(); i += 3) {
+      uint32_t ia = ms.indices[i], ib = ms.indices[i + 1], ic = ms.indices[i + 2];
+      if (ia >= ms.positions.size() || ib >= ms.positions.size() || ic >= ms.positions.size()) continue;
+      GiTriangle tr;
+      tr.a = Vec3(d.model * Vec4(ms.positions[ia], 1.0f));
+      tr.b = Vec3(d.model * Vec4(ms.positions[ib], 1.0f));
+      tr.c = Vec3(d.model * Vec4(ms.positions[ic], 1.0f));
+      tr.color = vcol ? albedo * Vec3(ms.colors[ia]) : albedo;
+      tris.push_back(tr);
+    }
+  }
+  return tris;
+}
+
+}  // namespace
+
+int GiState::objects() const {
+  int n = (fbo ? 1 : 0) + (probes[0] ? 1 : 0) + (probes[1] ? 1 : 0);
+  for (const Cascade& c : cascades) n += (c.sdf ? 1 : 0) + (c.albedo ? 1 : 0);
+  return n;
+}
+
+void GiState::drop() {
+  for (Cascade& c : cascades) {
+    if (c.sdf) glDeleteTextures(1, &c.sdf);
+    if (c.albedo) glDeleteTextures(1, &c.albedo);
+    c = Cascade();
+  }
+  if (probes[0]) glDeleteTextures(2, probes);
+  if (fbo) glDeleteFramebuffers(1, &fbo);
+  probes[0] = probes[1] = fbo = 0;
+  count = 0;
+}
+
+bool GiState::ensure(int n) {
+  if (fbo && n == count) return true;
+  drop();
+  std::vector<float> zero(size_t(GI_PROBES) * GI_PROBES * GI_PROBES * 6 * size_t(n) * 4, 0.0f);
+  for (GLuint& p : probes) p = grid(GI_PROBES, GI_PROBES, GI_PROBES * 6 * n, GL_RGBA16F, GL_RGBA, GL_FLOAT, zero.data());
+  glGenFramebuffers(1, &fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, probes[0], 0, 0);
+  bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!ok) {
+    drop();
+    return false;
+  }
+  count = n;
+  return true;
+}
+
+void GiState::place(const std::vector<DrawItem>& items, const Vec3& cam_pos, float cell, float y_scale) {
+  uint64_t geometry = geometry_of(items);
+  for (int c = 0; c < count; ++c) {
+    Cascade& cs = cascades[c];
+    float c_cell = cell * float(1 << c);
+    Vec3 extent = Vec3(c_cell, c_cell * y_scale, c_cell) * float(GI_CELLS);
+    Vec3 spacing = extent / float(GI_PROBES);
+    Vec3 origin = glm::floor(cam_pos / spacing) * spacing - extent * 0.5f;
+    if (cs.geometry == geometry && cs.origin == origin && cs.extent == extent && cs.sdf) continue;
+    scratch.build(triangles_in(items, origin, extent), origin, extent, GI_CELLS);
+    if (cs.sdf) glDeleteTextures(1, &cs.sdf);
+    if (cs.albedo) glDeleteTextures(1, &cs.albedo);
+    cs.sdf = grid(GI_CELLS, GI_CELLS, GI_CELLS, GL_R16F, GL_RED, GL_FLOAT, scratch.distance().data());
+    cs.albedo = grid(GI_CELLS, GI_CELLS, GI_CELLS, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, scratch.color().data());
+    cs.origin = origin;
+    cs.extent = extent;
+    cs.geometry = geometry;
+    cs.fresh = true;
+  }
+}
+
+void GiState::update(GlProgram& gp, uint32_t empty_vao, const Environment::Sdfgi& sg, const RenderingSettings::Sdfgi& sq,
+                     bool sky) {
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glBindVertexArray(empty_vao);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glViewport(0, 0, GI_PROBES, GI_PROBES);
+  gp.set("u_gi_sdf", 0);
+  gp.set("u_gi_albedo", 1);
+  gp.set("u_gi_prev", 2);
+  gp.set("u_gi_sky_in", sky ? 1 : 0);
+  gp.set("u_gi_cascades", count);
+  gp.set("u_gi_probes", GI_PROBES);
+  gp.set("u_gi_rays", std::clamp(sq.rays / 6, 2, 64));
+  gp.set("u_gi_bounce", sane(sg.bounce_feedback, 0.0f, 1.0f, 0.5f));
+  gp.set("u_gi_spin", float(frame % 64) * 0.61803398f * 6.2831853f);
+  float blend = 1.0f / float(std::clamp(sq.frames_to_converge, 1, 1000));
+  int spread = std::clamp(sq.frames_to_update_lights, 1, 64);
+  int write = 1 - current;
+  glActiveTexture(GL_TEXTURE2);
+  glBindTexture(GL_TEXTURE_3D, probes[current]);
+  for (int c = 0; c < count; ++c) {
+    Cascade& cs = cascades[c];
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_3D, cs.sdf);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_3D, cs.albedo);
+    gp.set("u_gi_cascade", c);
+    gp.set("u_gi_box_origin", cs.origin);
+    gp.set("u_gi_box_extent", cs.extent);
+    // a fresh cascade is lit whole at once; the others a share of their layers each frame
+    gp.set("u_gi_blend", cs.fresh ? 1.0f : blend);
+    for (int dir = 0; dir < 6; ++dir)
+      for (int z = 0; z < GI_PROBES; ++z) {
+        int layer = (c * 6 + dir) * GI_PROBES + z;
+        glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, probes[write], 0, layer);
+        gp.set("u_gi_dir", dir);
+        gp.set("u_gi_pz", z);
+        gp.set("u_gi_update", cs.fresh || uint64_t(layer % spread) == frame % uint64_t(spread) ? 1 : 0);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+      }
+    cs.fresh = false;
+  }
+  for (int i = 0; i < 3; ++i) {
+    glActiveTexture(GLenum(GL_TEXTURE0 + i));
+    glBindTexture(GL_TEXTURE_3D, 0);
+  }
+  current = write;
+  ++frame;
+}
+
+}  // namespace quorl
