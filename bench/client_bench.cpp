@@ -49,6 +49,10 @@ void BM_ClientFrame(benchmark::State& state) {
   app.main()->start_match(Value::map(
       {{"mode", "tdm"}, {"map", "freight"}, {"bots", 12 - players}, {"local_players", players}, {"net", "off"}}));
   for (int i = 0; i < 240; ++i) app.step_lockstep(false);
+  // The first drawn frames compile the shading variants each view's state
+  // needs (seconds apiece on a software rasteriser); the figure is the
+  // running frame.
+  for (int i = 0; i < 4; ++i) app.step_lockstep(true);
   Match* m = app.main()->game.get();
   if (!m || static_cast<int>(m->views.size()) != players) {
     state.SkipWithError("the match did not start");
@@ -83,6 +87,7 @@ BENCHMARK(BM_ClientFrame)
     ->Arg(4)
     ->ArgName("players")
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()  // the rasteriser's threads too
     ->Iterations(measured_frames());
 
 // One view's work alone: its frame (look, camera, prompt, HUD) and its fixed
