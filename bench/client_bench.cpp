@@ -1,5 +1,6 @@
-// The client's frame on freight against bots at the default quality, 1280 x
-// 720 on whatever GL the machine has (llvmpipe in CI): one local player, then
+// The client's frame on freight against bots at the default quality (or
+// QUORL_BENCH_QUALITY, 0 LOW .. 3 ULTRA), 1280 x 720 on whatever GL the
+// machine has (llvmpipe in CI): one local player, then
 // four in split-screen, with the ratio (goal: at most 2.5). Then one player
 // view's own per-frame and fixed-step work in a headless match of 12 actors
 // (goal: at most 0.2 ms of CPU).
@@ -32,6 +33,7 @@ void BM_ClientFrame(benchmark::State& state) {
   G::reset();
   G::start({"--map=freight"});
   G::settings.set("fullscreen", false);
+  if (const char* q = std::getenv("QUORL_BENCH_QUALITY")) G::settings.set("quality", std::atoi(q));
   G::rng.set_seed(7);
   ClientApp::Options o;
   o.width = 1280;
@@ -47,6 +49,10 @@ void BM_ClientFrame(benchmark::State& state) {
   app.main()->start_match(Value::map(
       {{"mode", "tdm"}, {"map", "freight"}, {"bots", 12 - players}, {"local_players", players}, {"net", "off"}}));
   for (int i = 0; i < 240; ++i) app.step_lockstep(false);
+  // The first drawn frames compile the shading variants each view's state
+  // needs (seconds apiece on a software rasteriser); the figure is the
+  // running frame.
+  for (int i = 0; i < 4; ++i) app.step_lockstep(true);
   Match* m = app.main()->game.get();
   if (!m || static_cast<int>(m->views.size()) != players) {
     state.SkipWithError("the match did not start");
@@ -81,6 +87,7 @@ BENCHMARK(BM_ClientFrame)
     ->Arg(4)
     ->ArgName("players")
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()  // the rasteriser's threads too
     ->Iterations(measured_frames());
 
 // One view's work alone: its frame (look, camera, prompt, HUD) and its fixed

@@ -18,6 +18,7 @@ struct RenderStats {
   int skinned = 0;            // skinned surfaces drawn posed in scene passes
   int skins_in_bind_pose = 0; // skinned meshes left unposed: no skeleton, or too many bones
   int decals = 0;             // decals in the view's clusters
+  int gi_updates = 0;         // relightings of the global illumination probes
 
   void add(const RenderStats& o) {
     draw_calls += o.draw_calls;
@@ -32,6 +33,7 @@ struct RenderStats {
     skinned += o.skinned;
     skins_in_bind_pose += o.skins_in_bind_pose;
     decals += o.decals;
+    gi_updates += o.gi_updates;
   }
 };
 

@@ -312,6 +312,25 @@ struct VolumeTexture {
   GLuint id = 0;
 };
 
+// The positional atlas's tiles drawn this frame for the views of one world.
+struct PositionalTiles {
+  uint64_t frame = 0;
+  const World3D* world = nullptr;
+  int size = 0, used = 0;
+  bool bits16 = false;
+  bool ready = false;  // the atlas is made and cleared
+  int tiles = 0;       // taken
+  std::unordered_map<NodeId, int> first;  // a light's first tile
+  void reset(uint64_t f, const World3D* w, int s, int u, bool b) {
+    *this = PositionalTiles();
+    frame = f;
+    world = w;
+    size = s;
+    used = u;
+    bits16 = b;
+  }
+};
+
 // The screen-space and exposure passes; each is off when its program failed.
 enum Effect { FX_PREPASS, FX_SSAO, FX_TAA, FX_SMAA, FX_EXPOSURE, FX_SSR, FX_SSIL, FX_FOG, FX_FOG_REPROJECT, FX_PROBES, FX_GI, FX_COUNT };
 
@@ -324,6 +343,7 @@ struct Renderer::Impl {
   LightClusters clusters;
   DecalSet decals;
   ShadowMaps shadows;
+  PositionalTiles pos_tiles;
   TextRaster text;
   std::vector<std::shared_ptr<RenderTarget>> targets;
   std::map<const RenderTarget*, std::unique_ptr<ViewBuffers>> buffers;
@@ -346,6 +366,7 @@ struct Renderer::Impl {
   ProbeStore probes;
   GlProgram gi_update;
   std::map<const RenderTarget*, std::unique_ptr<GiState>> gi;
+  int gi_views = 0, gi_views_before = 0;  // views with GI this frame, and the frame before
   bool probes_drawn = false;  // some view drew a probe this frame
   std::set<const RenderTarget*> drawn_views;  // views past their first frame
   bool fog_drawn = false;  // some view drew volumetric fog this frame
@@ -1330,8 +1351,31 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   int pos_size = std::clamp(vs.positional_shadow_atlas_size, RendererSettings::MIN_SHADOW_SIZE,
                             std::min(RendererSettings::MAX_SHADOW_SIZE, max_texture));
   int pos_used = shadow_share(pos_size);
-  bool pos_atlas_ready = false;
-  int tiles_used = 0;
+  bool pos_atlas_ready = false;  // some light of this view has its tiles
+  // A light's tiles do not depend on the camera: the views of one world in a
+  // frame share them, each light drawn once. A view whose new lights do not
+  // fit beside the others' starts the atlas over for itself.
+  PositionalTiles& pt = pos_tiles;
+  const bool bits16 = vs.positional_shadow_16_bits;
+  if (pt.frame != frame || pt.world != t.world() || pt.size != pos_size || pt.used != pos_used || pt.bits16 != bits16)
+    pt.reset(frame, t.world(), pos_size, pos_used, bits16);
+  auto tiles_of = [&](const LightItem& l) {
+    auto it = l.id == NO_NODE ? pt.first.end() : pt.first.find(l.id);
+    return it == pt.first.end() ? -1 : it->second;
+  };
+  {
+    bool drops = false;
+    int tiles = pt.tiles;
+    for (const LightItem* l : positional) {
+      int need = l->kind == Light3D::Kind::OMNI ? 6 : 1;
+      if (!l->data.shadow_enabled || tiles_of(*l) >= 0) continue;
+      if (tiles + need <= ShadowMaps::POSITIONAL_TILES)
+        tiles += need;
+      else
+        drops = true;
+    }
+    if (drops && pt.tiles > 0) pt.reset(frame, t.world(), pos_size, pos_used, bits16);
+  }
   for (const LightItem* l : positional) {
     LightClusters::Packed pk;
     const LightData& ld = l->data;
@@ -1340,41 +1384,47 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     float cos_angle = omni ? -2.0f : std::cos(deg_to_rad(std::clamp(ld.spot_angle, 0.1f, 89.9f)));
     int base = -1;
     int need = omni ? 6 : 1;
-    if (ld.shadow_enabled && tiles_used + need <= ShadowMaps::POSITIONAL_TILES) {
-      if (!pos_atlas_ready) {
-        pos_atlas_ready = shadows.ensure_positional(pos_size, vs.positional_shadow_16_bits);
-        if (pos_atlas_ready) {
-          glBindFramebuffer(GL_FRAMEBUFFER, shadows.positional_fbo());
-          glViewport(0, 0, pos_size, pos_size);
-          glDepthMask(GL_TRUE);
-          glEnable(GL_SCISSOR_TEST);
-          glScissor(0, 0, pos_used, pos_used);
-          glClear(GL_DEPTH_BUFFER_BIT);
-          glDisable(GL_SCISSOR_TEST);
-        }
+    int tile = ld.shadow_enabled ? tiles_of(*l) : -1;
+    const bool draw = ld.shadow_enabled && tile < 0 && pt.tiles + need <= ShadowMaps::POSITIONAL_TILES;
+    if (draw && !pt.ready) {
+      pt.ready = shadows.ensure_positional(pos_size, bits16);
+      if (pt.ready) {
+        glBindFramebuffer(GL_FRAMEBUFFER, shadows.positional_fbo());
+        glViewport(0, 0, pos_size, pos_size);
+        glDepthMask(GL_TRUE);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, pos_used, pos_used);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
       }
-      if (pos_atlas_ready) {
-        base = int(shadow_mats.size() / 6);
-        // the penumbra: filter blur, light size (metres) and the tile's half-angle tangent
-        float fov = omni ? 95.0f : std::clamp(ld.spot_angle * 2.0f + 2.0f, 2.0f, 170.0f);
-        Vec4 penumbra(sane(ld.shadow_blur, 0.0f, 8.0f, 1.0f), sane(ld.size, 0.0f, 10.0f, 0.0f),
-                      std::tan(deg_to_rad(fov * 0.5f)), 0.0f);
+    }
+    if (draw && pt.ready) {
+      tile = pt.tiles;
+      pt.tiles += need;
+      if (l->id != NO_NODE) pt.first[l->id] = tile;
+    }
+    if (tile >= 0) {
+      pos_atlas_ready = true;
+      base = int(shadow_mats.size() / 6);
+      // the penumbra: filter blur, light size (metres) and the tile's half-angle tangent
+      float fov = omni ? 95.0f : std::clamp(ld.spot_angle * 2.0f + 2.0f, 2.0f, 170.0f);
+      Vec4 penumbra(sane(ld.shadow_blur, 0.0f, 8.0f, 1.0f), sane(ld.size, 0.0f, 10.0f, 0.0f),
+                    std::tan(deg_to_rad(fov * 0.5f)), 0.0f);
+      if (draw) {
         glBindFramebuffer(GL_FRAMEBUFFER, shadows.positional_fbo());
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 2.0f);
-        for (int f = 0; f < need; ++f) {
-          ShadowView sv =
-              omni ? ShadowMaps::omni_view(l->position, f, range, tiles_used + f, pos_size, pos_used)
-                   : ShadowMaps::spot_view(l->position, l->direction, ld.spot_angle, range, tiles_used, pos_size, pos_used);
-          draw_casters(sv, ld.cull_mask);
-          for (int c = 0; c < 4; ++c) shadow_mats.push_back(sv.atlas[c]);
-          shadow_mats.push_back(sv.tile);
-          shadow_mats.push_back(penumbra);
-        }
-        glDisable(GL_POLYGON_OFFSET_FILL);
-        tiles_used += need;
-        ++st.shadowed_lights;
       }
+      for (int f = 0; f < need; ++f) {
+        ShadowView sv = omni ? ShadowMaps::omni_view(l->position, f, range, tile + f, pos_size, pos_used)
+                             : ShadowMaps::spot_view(l->position, l->direction, ld.spot_angle, range, tile, pos_size, pos_used);
+        if (draw) draw_casters(sv, ld.cull_mask);
+        for (int c = 0; c < 4; ++c) shadow_mats.push_back(sv.atlas[c]);
+        shadow_mats.push_back(sv.tile);
+        shadow_mats.push_back(penumbra);
+      }
+      if (draw) glDisable(GL_POLYGON_OFFSET_FILL);
+      ++st.shadowed_lights;
     }
     if (!omni && ld.projector && !ld.projector->is_empty() && u.projector_light < 0) {
       // the nearest such light (the list runs near to far)
@@ -1760,14 +1810,22 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     float cell = sane(sg.min_cell_size, 0.02f, 10.0f, 0.2f);
     float y_scale = sane(sg.y_scale, 0.25f, 1.0f, 0.75f);
     g.place(items, cam_pos, cell, y_scale);
-    GlProgram& gp = gi_update;
-    gp.use();
-    set_frame_uniforms(gp, u);
-    gp.set("u_receive_shadows", 1);
-    gp.set("u_dir_taps", 1);
-    gp.set("u_view_far", u.csm_max);
     bool sky = sg.read_sky_light && env.background == Environment::Background::SKY;
-    g.update(gp, empty_vao, sg, sq, sky);
+    // With several views, each one's probes are relit in turn, so that a
+    // frame lights about one view's worth; a fresh cascade is lit at once.
+    const int turns = std::max(gi_views_before, 1);
+    const bool fresh = std::any_of(g.cascades, g.cascades + g.count, [](const GiState::Cascade& c) { return c.fresh; });
+    if (fresh || frame % uint64_t(turns) == uint64_t(gi_views % turns)) {
+      GlProgram& gp = gi_update;
+      gp.use();
+      set_frame_uniforms(gp, u);
+      gp.set("u_receive_shadows", 1);
+      gp.set("u_dir_taps", 1);
+      gp.set("u_view_far", u.csm_max);
+      g.update(gp, empty_vao, sg, sq, sky);
+      ++st.gi_updates;
+    }
+    ++gi_views;
     for (int c = 0; c < gi_count; ++c) {
       u.gi_origin[c] = g.cascades[c].origin;
       u.gi_extent[c] = g.cascades[c].extent;
@@ -2471,6 +2529,8 @@ void Renderer::render_frame(float blend) {
   m.fog_drawn = false;
   if (!m.probes_drawn) m.probes.drop();
   m.probes_drawn = false;
+  m.gi_views_before = m.gi_views;
+  m.gi_views = 0;
   // free GL state of labels and caches that nothing drew lately
   for (auto it = m.labels.begin(); it != m.labels.end();)
     it = m.frame - it->second.last_used > 120 ? m.labels.erase(it) : std::next(it);

@@ -4,7 +4,8 @@
 // Each frame, per visible target: gather the world's visual nodes (drawn at
 // their interpolated transforms), cull them by the camera's render layers,
 // frustum and visibility range, render the sun's cascaded shadow map and the
-// positional shadow atlas, bin omni and spot lights into the view's clusters
+// positional shadow atlas (a light's tiles drawn once a frame for all the
+// views of its world), bin omni and spot lights into the view's clusters
 // (clustered forward shading), draw sky, opaque and then transparent objects
 // into an HDR buffer (multisampled when the view asks), resolve it, run glow
 // and tone mapping into the target's picture. Then every target's picture is
@@ -32,7 +33,8 @@
 // inside their boxes reflect in place of the sky, blended at the edges.
 // Global illumination keeps cascades of irradiance probes around the camera,
 // lit by rays marched through a distance field of the static geometry (GI
-// mode STATIC), a share of them each frame; every lit surface reads them.
+// mode STATIC), a share of them each frame (with several views, one view's
+// probes a frame in turn); every lit surface reads them.
 //
 // Not drawn yet, though the settings are accepted and stored: subsurface
 // scattering, depth of field, decals,

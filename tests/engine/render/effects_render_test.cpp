@@ -377,6 +377,46 @@ TEST_F(WallBetween, OcclusionKeepsTheYardsLightOutOfTheRoom) {
   EXPECT_LT(lum(closed, inner_face()), 3.0f);
 }
 
+// Two views side by side: each one's probes are relit in turn, one view a
+// frame, except that a view whose cascades start over is lit at once; both
+// pictures still take the wall's colour.
+TEST_F(IndirectLight, SplitViewsRelightTheirProbesInTurn) {
+  env().sdfgi.enabled = true;
+  const float whole_red = redness(settle("one_view"), beside_wall());
+  target->rect = RenderTarget::split_rect(0, 2);
+  auto other = renderer->add_target(world);
+  other->rect = RenderTarget::split_rect(1, 2);
+  other->set_camera(cam);
+  renderer->render_frame(0.0f);
+  EXPECT_EQ(renderer->frame_stats().gi_updates, 2) << "a new view's cascades are fresh";
+  int turns[2] = {};
+  for (int i = 0; i < 6; ++i) {
+    renderer->render_frame(0.0f);
+    EXPECT_EQ(renderer->frame_stats().gi_updates, 1) << "frame " << i;
+    turns[0] += target->stats.gi_updates;
+    turns[1] += other->stats.gi_updates;
+  }
+  EXPECT_EQ(turns[0], 3);
+  EXPECT_EQ(turns[1], 3);
+  // the static geometry changes: every view's cascades start over at once
+  wall->set_gi_mode(GeometryInstance3D::GiMode::DISABLED);
+  renderer->render_frame(0.0f);
+  EXPECT_EQ(renderer->frame_stats().gi_updates, 2);
+  wall->set_gi_mode(GeometryInstance3D::GiMode::STATIC);
+  settle("split", 8);
+  for (const auto& t : {target, other}) {
+    Image img = renderer->capture_target(*t);
+    test::save_step(img, t == target ? "left" : "right");
+    // the same point in a view of half the width and the same height (the
+    // picture keeps its height, so it loses a quarter of the width each side)
+    const glm::ivec2 p = beside_wall();
+    const glm::ivec2 q{p.x - W / 4, p.y};
+    ASSERT_TRUE(q.x >= 0 && q.x < img.width());
+    EXPECT_GT(redness(img, q), whole_red * 0.5f);
+    EXPECT_GT(redness(img, q), 5.0f);
+  }
+}
+
 TEST_F(IndirectLight, GlobalIlluminationSurvivesBadValues) {
   env().sdfgi.enabled = true;
   struct Case {

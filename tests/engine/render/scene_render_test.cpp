@@ -7,6 +7,8 @@
 #include "engine/scene/directional_light_3d.h"
 #include "engine/scene/label_3d.h"
 #include "engine/scene/node3d.h"
+#include "engine/scene/omni_light_3d.h"
+#include "engine/scene/spot_light_3d.h"
 
 namespace quorl::test {
 namespace {
@@ -185,6 +187,100 @@ TEST_F(SceneRender, SunShadowFallsInTheSameSpotInAQuarterView) {
     // beyond the shadow's far end the ground is lit again
     EXPECT_GT(at(img, 4.5f), lit * 0.8f) << c.name;
   }
+}
+
+// A shadowed lamp 4 m up at x = `x`, with a plate 1.5 m up whose edge is
+// under the lamp: the ground at x - 1.5 is in its shadow, at x + 1.5 lit.
+// Each quarter view looks straight down from under the plate (8 px a metre).
+class QuarterLamps : public SceneRender {
+ protected:
+  void SetUp() override {
+    SceneRender::SetUp();
+    ground();
+  }
+  void ground() {
+    flat_env(world, Vec3(0.0f));
+    box(world, {0.0f, -0.05f, 0.0f}, {200.0f, 0.1f, 20.0f}, mat({1.0f, 1.0f, 1.0f}));
+  }
+  void lamp(float x, bool omni) {
+    box(world, {x - 1.0f, 1.5f, 0.0f}, {2.0f, 0.1f, 2.0f}, mat({1.0f, 1.0f, 1.0f}));
+    Light3D* l = omni ? static_cast<Light3D*>(world->make_child<OmniLight3D>())
+                      : static_cast<Light3D*>(world->make_child<SpotLight3D>());
+    l->set_transform(Transform(Basis::looking_at({0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}), {x, 4.0f, 0.0f}));
+    LightData& ld = l->edit();
+    ld.range = 6.0f;
+    ld.energy = 8.0f;
+    ld.spot_angle = 50.0f;
+    ld.shadow_enabled = true;
+  }
+  std::shared_ptr<RenderTarget> view_over(float x, int slot) {
+    Camera3D* c = camera(world, {x, 1.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, false);
+    c->set_transform(Transform(Basis::looking_at({0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}), {x, 1.0f, 0.0f}));
+    c->edit().projection = CameraData::Projection::ORTHOGONAL;
+    c->edit().size = 6.0f;
+    auto t = renderer->add_target(world);
+    t->rect = RenderTarget::split_rect(slot, 4);
+    t->set_camera(c);
+    return t;
+  }
+  // the lit and the shadowed side of the lamp under the view's middle
+  void expect_shadow(const RenderTarget& t, const std::string& name) {
+    Image img = renderer->capture_target(t);
+    save_step(img, name);
+    auto at = [&](float dx) { return px(img, img.width() / 2 + int(dx * 8.0f), img.height() / 2).r; };
+    EXPECT_GT(at(1.5f), 60.0f) << name;
+    EXPECT_LT(at(-1.5f), at(1.5f) * 0.2f) << name;
+  }
+};
+
+// Four views over two lamps: the views that see the same lamp share its
+// tiles (its casters drawn once a frame), and every view still finds its
+// own lamp's shadow where it falls.
+TEST_F(QuarterLamps, ViewsOfOneFrameShareALightsShadowTiles) {
+  for (bool omni : {false, true}) {
+    SCOPED_TRACE(omni ? "omni" : "spot");
+    if (omni) {  // a world of its own
+      world = tree->root()->make_child<World3D>("omni_world");
+      ground();
+    }
+    lamp(-20.0f, omni);
+    lamp(20.0f, omni);
+    std::shared_ptr<RenderTarget> views[4] = {view_over(-20.0f, 0), view_over(20.0f, 1), view_over(-20.0f, 2),
+                                              view_over(20.0f, 3)};
+    views[2]->visible = views[3]->visible = false;
+    frame();
+    const int two_views = renderer->frame_stats().shadow_draw_calls;
+    EXPECT_GT(two_views, 0);
+    views[2]->visible = views[3]->visible = true;
+    frame();
+    EXPECT_EQ(renderer->frame_stats().shadow_draw_calls, two_views);
+    EXPECT_EQ(renderer->frame_stats().shadowed_lights, 4);
+    for (int i = 0; i < 4; ++i) expect_shadow(*views[i], std::string(omni ? "omni_" : "spot_") + std::to_string(i));
+    for (auto& v : views) renderer->remove_target(v);
+  }
+}
+
+// Two views whose lights together need more tiles than the atlas has: the
+// second view starts the atlas over for itself rather than lose the shadows
+// of its farthest lights.
+TEST_F(QuarterLamps, AViewWhoseLightsDoNotFitBesideTheOthersStillShadowsThemAll) {
+  for (float x : {-20.0f, 20.0f}) {
+    // five omni lights under the ground, nearer the camera than the lamp:
+    // they take 30 tiles first and light nothing the view sees
+    for (int i = 0; i < 5; ++i) {
+      auto* l = world->make_child<OmniLight3D>();
+      l->set_position({x - 1.0f + 0.5f * float(i), -1.0f, 1.0f});
+      l->edit().range = 3.0f;
+      l->edit().shadow_enabled = true;
+    }
+    lamp(x, true);
+  }
+  auto a = view_over(-20.0f, 0);
+  auto b = view_over(20.0f, 1);
+  frame();
+  EXPECT_EQ(renderer->frame_stats().shadowed_lights, 12);
+  expect_shadow(*a, "first_view");
+  expect_shadow(*b, "second_view");
 }
 
 TEST_F(SceneRender, FogPullsAFarObjectTowardTheFogColour) {
