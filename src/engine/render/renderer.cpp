@@ -1812,9 +1812,10 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     g.place(items, cam_pos, cell, y_scale);
     bool sky = sg.read_sky_light && env.background == Environment::Background::SKY;
     // With several views, each one's probes are relit in turn, so that a
-    // frame lights about one view's worth; a fresh cascade is lit at once.
+    // frame lights about one view's worth; a cascade not lit at all yet is
+    // lit at once.
     const int turns = std::max(gi_views_before, 1);
-    const bool fresh = std::any_of(g.cascades, g.cascades + g.count, [](const GiState::Cascade& c) { return c.fresh; });
+    const bool fresh = std::any_of(g.cascades, g.cascades + g.count, [](const GiState::Cascade& c) { return c.young < 0; });
     if (fresh || frame % uint64_t(turns) == uint64_t(gi_views % turns)) {
       GlProgram& gp = gi_update;
       gp.use();
