@@ -337,6 +337,13 @@ struct EffectCase {
 RenderingSettings row_of(int q) { return Gfx::global_row(q, RendererKind::FORWARD_PLUS); }
 Environment& env_of(BoxBench& b) { return b.s.env_node->edit_environment(); }
 LightData& sun_of(BoxBench& b) { return b.s.sun->edit(); }
+// Pushes the renderer-wide settings that `set` changes from the defaults.
+template <class F>
+void push(BoxBench& b, F set) {
+  RenderingSettings r;
+  set(r);
+  b.r().apply_rendering_settings(r);
+}
 
 const EffectCase EFFECTS[] = {
     {"none", [](BoxBench&) {}},  // the two sides alike: what the pairing itself leaves
@@ -348,19 +355,13 @@ const EffectCase EFFECTS[] = {
        sun_of(b).shadow_max_distance = 60.0f;
      }},
     {"sun filter LOW (MEDIUM)",
-     [](BoxBench& b) {
-       RenderingSettings r;
-       r.directional_soft_shadow = RenderQuality::LOW;
-       b.r().apply_rendering_settings(r);
-     }},
+     [](BoxBench& b) { push(b, [](RenderingSettings& r) { r.directional_soft_shadow = RenderQuality::LOW; }); }},
     {"msaa x4 (HIGH)", [](BoxBench& b) { b.t->settings().msaa_3d = ViewportSettings::Msaa::X4; }},
     {"smaa (HIGH)", [](BoxBench& b) { b.t->settings().smaa = true; }},
     {"debanding (HIGH)", [](BoxBench& b) { b.t->settings().debanding = true; }},
     {"roughness limiter (HIGH)",
      [](BoxBench& b) {
-       RenderingSettings r;
-       r.roughness_limiter = row_of(Gfx::HIGH).roughness_limiter;
-       b.r().apply_rendering_settings(r);
+       push(b, [](RenderingSettings& r) { r.roughness_limiter = row_of(Gfx::HIGH).roughness_limiter; });
      }},
     {"ssao (HIGH)", [](BoxBench& b) { env_of(b).ssao.enabled = true; }},
     {"sun 4 blended splits, 80 m (HIGH)",
@@ -371,23 +372,17 @@ const EffectCase EFFECTS[] = {
      }},
     {"sun atlas 4096 (HIGH)",
      [](BoxBench& b) {
-       RenderingSettings r;
-       r.directional_shadow_size = 4096;
-       r.directional_shadow_16_bits = true;
-       b.r().apply_rendering_settings(r);
+       push(b, [](RenderingSettings& r) {
+         r.directional_shadow_size = 4096;
+         r.directional_shadow_16_bits = true;
+       });
      }},
     {"sun filter MEDIUM (HIGH)",
-     [](BoxBench& b) {
-       RenderingSettings r;
-       r.directional_soft_shadow = RenderQuality::MEDIUM;
-       b.r().apply_rendering_settings(r);
-     }},
+     [](BoxBench& b) { push(b, [](RenderingSettings& r) { r.directional_soft_shadow = RenderQuality::MEDIUM; }); }},
     {"glow bicubic (HIGH)",
      [](BoxBench& b) {
        env_of(b).glow.enabled = true;
-       RenderingSettings r;
-       r.glow_bicubic_upscale = true;
-       b.r().apply_rendering_settings(r);
+       push(b, [](RenderingSettings& r) { r.glow_bicubic_upscale = true; });
      }},
     {"positional atlas 4096, anisotropy x8 (HIGH)",
      [](BoxBench& b) {
@@ -396,24 +391,18 @@ const EffectCase EFFECTS[] = {
      }},
     {"ssao (ULTRA)",
      [](BoxBench& b) {
-       RenderingSettings r;
-       r.ssao = row_of(Gfx::ULTRA).ssao;
-       b.r().apply_rendering_settings(r);
+       push(b, [](RenderingSettings& r) { r.ssao = row_of(Gfx::ULTRA).ssao; });
        env_of(b).ssao.enabled = true;
      }},
     {"ssil (ULTRA)", [](BoxBench& b) { env_of(b).ssil.enabled = true; }},
     {"ssr (ULTRA)",
      [](BoxBench& b) {
-       RenderingSettings r;
-       r.ssr_half_size = false;
-       b.r().apply_rendering_settings(r);
+       push(b, [](RenderingSettings& r) { r.ssr_half_size = false; });
        env_of(b).ssr.enabled = true;
      }},
     {"volumetric fog (ULTRA)",
      [](BoxBench& b) {
-       RenderingSettings r;
-       r.volumetric_fog = row_of(Gfx::ULTRA).volumetric_fog;
-       b.r().apply_rendering_settings(r);
+       push(b, [](RenderingSettings& r) { r.volumetric_fog = row_of(Gfx::ULTRA).volumetric_fog; });
        env_of(b).volumetric_fog.enabled = true;
      }},
     {"global illumination (ULTRA)", [](BoxBench& b) { env_of(b).sdfgi.enabled = true; }},
@@ -421,16 +410,23 @@ const EffectCase EFFECTS[] = {
 };
 constexpr int EFFECT_COUNT = int(sizeof(EFFECTS) / sizeof(EFFECTS[0]));
 
-// LOW with one addition on against LOW itself: the addition's own cost.
-void BM_Boxes2000Effect(benchmark::State& state) {
-  auto base = open_boxes(state);
-  auto fx = base ? open_boxes(state) : nullptr;
-  if (!fx) return;
+// Two LOW scenes, the second with the addition `state.range(0)` on; false
+// when either cannot be opened.
+bool open_pair(benchmark::State& state, std::unique_ptr<BoxBench>& base, std::unique_ptr<BoxBench>& fx) {
+  base = open_boxes(state);
+  fx = base ? open_boxes(state) : nullptr;
+  if (!fx) return false;
   low_base(*base);
   low_base(*fx);
-  int i = int(state.range(0));
-  EFFECTS[i].on(*fx);
-  state.SetLabel(EFFECTS[i].name);
+  EFFECTS[state.range(0)].on(*fx);
+  return true;
+}
+
+// LOW with one addition on against LOW itself: the addition's own cost.
+void BM_Boxes2000Effect(benchmark::State& state) {
+  std::unique_ptr<BoxBench> base, fx;
+  if (!open_pair(state, base, fx)) return;
+  state.SetLabel(EFFECTS[state.range(0)].name);
   run_against_base(state, *base, *fx, "own");
 }
 BENCHMARK(BM_Boxes2000Effect)
@@ -443,16 +439,11 @@ BENCHMARK(BM_Boxes2000Effect)
 // never had it: what is left (`off_pct`, goal at most 2; `off_objects`, 0)
 // is work still done for it, a buffer still cleared or a pass still run.
 void BM_Boxes2000EffectOff(benchmark::State& state) {
-  auto base = open_boxes(state);
-  auto fx = base ? open_boxes(state) : nullptr;
-  if (!fx) return;
-  low_base(*base);
-  low_base(*fx);
-  int i = int(state.range(0));
-  EFFECTS[i].on(*fx);
+  std::unique_ptr<BoxBench> base, fx;
+  if (!open_pair(state, base, fx)) return;
   for (int k = 0; k < 2; ++k) fx->r().render_frame(0.0f);
   low_base(*fx);  // rows, sun and environment back as LOW sets them
-  state.SetLabel(std::string(EFFECTS[i].name) + " off");
+  state.SetLabel(std::string(EFFECTS[state.range(0)].name) + " off");
   run_against_base(state, *base, *fx, "off");
 }
 BENCHMARK(BM_Boxes2000EffectOff)
