@@ -50,6 +50,10 @@ inline float wrap_angle(float a) {
 inline float lerp(float a, float b, float t) { return a + (b - a) * t; }
 inline Vec3 lerp(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * t; }
 inline float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+// `v` held within [lo, hi]; `fallback` for NaN and infinities.
+inline float clamp_finite(float v, float lo, float hi, float fallback) {
+  return std::isfinite(v) ? clampf(v, lo, hi) : fallback;
+}
 
 // HSV (all 0..1, hue wrapping) to RGB.
 inline Vec3 hsv_to_rgb(float h, float s, float v) {

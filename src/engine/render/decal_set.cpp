@@ -9,12 +9,6 @@
 
 namespace quorl {
 
-namespace {
-
-bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-}  // namespace
-
 DecalSet::~DecalSet() {
   if (_tex) glDeleteTextures(1, &_tex);
   if (_buf) glDeleteBuffers(1, &_buf);
@@ -70,8 +64,8 @@ void DecalSet::prepare(const std::vector<DecalItem>& decals, const Mat4& view, c
   seen.reserve(decals.size());
   for (const DecalItem& d : decals) {
     const Decal3D& n = *d.node;
-    if (!finite(n.size) || n.size.x <= 0.0f || n.size.y <= 0.0f || n.size.z <= 0.0f) continue;
-    if (n.modulate.a <= 0.0f || !finite(d.xform.origin)) continue;
+    if (!is_finite(n.size) || n.size.x <= 0.0f || n.size.y <= 0.0f || n.size.z <= 0.0f) continue;
+    if (n.modulate.a <= 0.0f || !is_finite(d.xform.origin)) continue;
     const Vec3 ext = d.xform.basis.scale() * n.size;
     const float radius = 0.5f * glm::length(ext);
     if (!std::isfinite(radius) || radius <= 0.0f) continue;

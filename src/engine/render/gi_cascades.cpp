@@ -13,8 +13,6 @@
 namespace quorl {
 namespace {
 
-float sane(float v, float lo, float hi, float fallback) { return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback; }
-
 GLuint grid(int w, int h, int d, GLenum internal, GLenum format, GLenum type, const void* data) {
   return make_texture_3d(w, h, d, internal, format, type, data, GL_CLAMP_TO_EDGE);
 }
@@ -147,7 +145,7 @@ void GiState::update(GlProgram& gp, uint32_t empty_vao, const Environment::Sdfgi
   gp.set("u_gi_cascades", count);
   gp.set("u_gi_probes", GI_PROBES);
   gp.set("u_gi_rays", std::clamp(sq.rays / 6, 2, 64));
-  gp.set("u_gi_bounce", sane(sg.bounce_feedback, 0.0f, 1.0f, 0.5f));
+  gp.set("u_gi_bounce", clamp_finite(sg.bounce_feedback, 0.0f, 1.0f, 0.5f));
   gp.set("u_gi_occlusion", sg.use_occlusion ? 1 : 0);
   gp.set("u_gi_spin", float(frame % 64) * 0.61803398f * 6.2831853f);
   float blend = 1.0f / float(std::clamp(sq.frames_to_converge, 1, 1000));

@@ -10,12 +10,6 @@
 #include <cstring>
 
 namespace quorl {
-namespace {
-
-float sane(float v, float lo, float hi, float fallback) { return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback; }
-bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-}  // namespace
 
 bool ProbeStore::ensure() {
   if (fbo) return true;
@@ -107,7 +101,7 @@ uint64_t probe_capture_key(const ProbeItem& pi) {
 
 Vec3 probe_origin(const ProbeItem& pi) {
   const ReflectionProbeData& pd = pi.node->probe();
-  return pi.xform.xform(finite(pd.origin_offset) ? pd.origin_offset : Vec3(0.0f));
+  return pi.xform.xform(is_finite(pd.origin_offset) ? pd.origin_offset : Vec3(0.0f));
 }
 
 ProbeRow probe_row(const ProbeItem& pi, const Vec3& half, int slot) {
@@ -117,14 +111,14 @@ ProbeRow probe_row(const ProbeItem& pi, const Vec3& half, int slot) {
   box.basis = box.basis * Basis::from_scale(pd.size * 0.5f);
   r.inv = glm::inverse(box.to_mat4());
   r.origin = Vec4(probe_origin(pi), float(slot * 6));
-  r.params = Vec4(pd.box_projection ? 1.0f : 0.0f, sane(pd.intensity, 0.0f, 16.0f, 1.0f),
-                  sane(pd.blend_distance, 0.0f, 1e3f, 1.0f), pd.interior ? 1.0f : 0.0f);
+  r.params = Vec4(pd.box_projection ? 1.0f : 0.0f, clamp_finite(pd.intensity, 0.0f, 16.0f, 1.0f),
+                  clamp_finite(pd.blend_distance, 0.0f, 1e3f, 1.0f), pd.interior ? 1.0f : 0.0f);
   float mode = pd.ambient_mode == ReflectionProbeData::AmbientMode::CONSTANT_COLOR ? 2.0f
                : pd.ambient_mode == ReflectionProbeData::AmbientMode::DISABLED     ? 1.0f
                                                                                     : 0.0f;
   r.half = Vec4(half, mode);
-  Vec3 amb = pd.ambient_color * sane(pd.ambient_color_energy, 0.0f, 1e3f, 1.0f);
-  r.ambient = finite(amb) ? glm::max(amb, Vec3(0.0f)) : Vec3(0.0f);
+  Vec3 amb = pd.ambient_color * clamp_finite(pd.ambient_color_energy, 0.0f, 1e3f, 1.0f);
+  r.ambient = is_finite(amb) ? glm::max(amb, Vec3(0.0f)) : Vec3(0.0f);
   return r;
 }
 

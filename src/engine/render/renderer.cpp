@@ -104,16 +104,12 @@ int il_samples_for(RenderQuality q) {
   return 12;
 }
 
-// A finite value inside [lo, hi]; `fallback` for NaN and infinities.
-float sane(float v, float lo, float hi, float fallback) { return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback; }
 // The distances (metres from the camera) over which a screen-space pass fades out.
 void set_fade(GlProgram& p, float from, float to) {
-  float f = sane(from, 0.0f, 1e5f, 50.0f);
+  float f = clamp_finite(from, 0.0f, 1e5f, 50.0f);
   p.set("u_fade_from", f);
-  p.set("u_fade_to", std::max(sane(to, 0.0f, 1e5f, 300.0f), f));
+  p.set("u_fade_to", std::max(clamp_finite(to, 0.0f, 1e5f, 300.0f), f));
 }
-
-bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 float halton(uint64_t i, uint64_t base) {
   float f = 1.0f, r = 0.0f;
@@ -916,8 +912,8 @@ void Renderer::Impl::set_frame_uniforms(GlProgram& p, const ViewUniforms& u) {
   }
   const auto& rl = settings.roughness_limiter;
   p.set("u_rough_limit_on", rl.enabled ? 1 : 0);
-  p.set("u_rough_limit_amount", sane(rl.amount, 0.0f, 1.0f, 0.25f));
-  p.set("u_rough_limit_max", sane(rl.limit, 0.0f, 1.0f, 0.18f));
+  p.set("u_rough_limit_amount", clamp_finite(rl.amount, 0.0f, 1.0f, 0.25f));
+  p.set("u_rough_limit_max", clamp_finite(rl.limit, 0.0f, 1.0f, 0.18f));
   // fog
   p.set("u_fog_on", env.fog.enabled ? 1 : 0);
   p.set("u_fog_color", env.fog.light_color * env.fog.light_energy);
@@ -1408,7 +1404,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
       base = int(shadow_mats.size() / 6);
       // the penumbra: filter blur, light size (metres) and the tile's half-angle tangent
       float fov = omni ? 95.0f : std::clamp(ld.spot_angle * 2.0f + 2.0f, 2.0f, 170.0f);
-      Vec4 penumbra(sane(ld.shadow_blur, 0.0f, 8.0f, 1.0f), sane(ld.size, 0.0f, 10.0f, 0.0f),
+      Vec4 penumbra(clamp_finite(ld.shadow_blur, 0.0f, 8.0f, 1.0f), clamp_finite(ld.size, 0.0f, 10.0f, 0.0f),
                     std::tan(deg_to_rad(fov * 0.5f)), 0.0f);
       if (draw) {
         glBindFramebuffer(GL_FRAMEBUFFER, shadows.positional_fbo());
@@ -1446,7 +1442,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     pk.t[3] = Vec4(std::isfinite(ld.spot_attenuation) ? ld.spot_attenuation : 1.0f, float(base),
                    float(ld.cull_mask & GeometryInstance3D::LAYER_MASK_ALL), ld.size);
     packed.push_back(pk);
-    fog_energy.push_back(sane(ld.volumetric_fog_energy, 0.0f, 100.0f, 1.0f));
+    fog_energy.push_back(clamp_finite(ld.volumetric_fog_energy, 0.0f, 100.0f, 1.0f));
     Vec3 c = Vec3(view * Vec4(l->position, 1.0f));
     spheres.push_back(Vec4(c, range));
   }
@@ -1570,7 +1566,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     sky.set("u_bg_color", vu.bg_color);
     sky.set("u_fog_sky_affect", env.fog.sky_affect);
     sky.set("u_vfog_tex", UNIT_FOG);
-    sky.set("u_vfog_sky_affect", sane(env.volumetric_fog.sky_affect, 0.0f, 1.0f, 1.0f));
+    sky.set("u_vfog_sky_affect", clamp_finite(env.volumetric_fog.sky_affect, 0.0f, 1.0f, 1.0f));
     glBindVertexArray(empty_vao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glDepthRange(0.0, 1.0);
@@ -1588,7 +1584,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     std::vector<Near> near;
     for (const ProbeItem& pi : scene.probes) {
       Vec3 half = pi.xform.basis.scale() * pi.node->probe().size * 0.5f;
-      if (!finite(half) || std::min({half.x, half.y, half.z}) <= 1e-3f) continue;
+      if (!is_finite(half) || std::min({half.x, half.y, half.z}) <= 1e-3f) continue;
       if (!sphere_in(planes, pi.xform.origin, glm::length(half))) continue;
       near.push_back({&pi, half, glm::length(pi.xform.origin - cam_pos)});
     }
@@ -1621,7 +1617,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
         cu.probe_count = 0;
         cu.size = Vec2(float(PROBE_SIZE));
         if (!pd.enable_shadows) cu.csm_count = 0;
-        float reach = pd.max_distance > 0.0f ? sane(pd.max_distance, 0.1f, 1e4f, 100.0f)
+        float reach = pd.max_distance > 0.0f ? clamp_finite(pd.max_distance, 0.1f, 1e4f, 100.0f)
                                              : std::max(2.0f * glm::length(near[i].half), 1.0f);
         proj = glm::perspective(glm::radians(90.0f), 1.0f, 0.05f, reach);
         ortho = false;
@@ -1691,7 +1687,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     ssao_blur.set("u_src", 0);
     ssao_blur.set("u_depth", 1);
     ssao_blur.set("u_inv_proj", glm::inverse(proj));
-    ssao_blur.set("u_sharpness", sane(sharpness, 0.0f, 1.0f, 0.98f));
+    ssao_blur.set("u_sharpness", clamp_finite(sharpness, 0.0f, 1.0f, 0.98f));
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, fx.pre_depth);
     for (int i = 0; i < std::clamp(passes, 0, 6); ++i) {
@@ -1719,11 +1715,11 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     ssao.set("u_proj", proj);
     ssao.set("u_inv_proj", glm::inverse(proj));
     ssao.set("u_view_rot", Mat3(view));
-    ssao.set("u_radius", sane(so.radius, 0.01f, 100.0f, 1.0f));
-    ssao.set("u_intensity", sane(so.intensity, 0.0f, 100.0f, 2.0f));
-    ssao.set("u_power", sane(so.power, 0.01f, 100.0f, 1.5f));
-    ssao.set("u_detail", sane(so.detail, 0.0f, 5.0f, 0.5f));
-    ssao.set("u_horizon", sane(so.horizon, 0.0f, 1.0f, 0.06f));
+    ssao.set("u_radius", clamp_finite(so.radius, 0.01f, 100.0f, 1.0f));
+    ssao.set("u_intensity", clamp_finite(so.intensity, 0.0f, 100.0f, 2.0f));
+    ssao.set("u_power", clamp_finite(so.power, 0.01f, 100.0f, 1.5f));
+    ssao.set("u_detail", clamp_finite(so.detail, 0.0f, 5.0f, 0.5f));
+    ssao.set("u_horizon", clamp_finite(so.horizon, 0.0f, 1.0f, 0.06f));
     set_fade(ssao, sq.fadeout_from, sq.fadeout_to);
     ssao.set("u_samples", ao_samples_for(sq.quality));
     glActiveTexture(GL_TEXTURE0);
@@ -1738,8 +1734,8 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
     u.ssao = true;
-    u.ssao_light_affect = sane(so.light_affect, 0.0f, 1.0f, 0.0f);
-    u.ssao_channel_affect = sane(so.ao_channel_affect, 0.0f, 1.0f, 0.0f);
+    u.ssao_light_affect = clamp_finite(so.light_affect, 0.0f, 1.0f, 0.0f);
+    u.ssao_channel_affect = clamp_finite(so.ao_channel_affect, 0.0f, 1.0f, 0.0f);
   }
 
   // --- reflections and indirect light from last frame's picture
@@ -1771,9 +1767,9 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     screen_pass(ssr, fx.ssr_fbo, fx.ssr_w, fx.ssr_h);
     ssr.set("u_steps", std::clamp(sr.max_steps, 1, 512));
     ssr.set("u_max_distance", std::min(cam_far, 60.0f));
-    ssr.set("u_fade_in", sane(sr.fade_in, 0.0f, 100.0f, 0.15f));
-    ssr.set("u_fade_out", sane(sr.fade_out, 0.01f, 100.0f, 2.0f));
-    ssr.set("u_tolerance", sane(sr.depth_tolerance, 0.01f, 100.0f, 0.2f));
+    ssr.set("u_fade_in", clamp_finite(sr.fade_in, 0.0f, 100.0f, 0.15f));
+    ssr.set("u_fade_out", clamp_finite(sr.fade_out, 0.01f, 100.0f, 2.0f));
+    ssr.set("u_tolerance", clamp_finite(sr.depth_tolerance, 0.01f, 100.0f, 0.2f));
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glActiveTexture(GL_TEXTURE0 + UNIT_SSR);
     glBindTexture(GL_TEXTURE_2D, fx.ssr_tex);
@@ -1783,9 +1779,9 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     const Environment::Ssil& si = env.ssil;
     const RenderingSettings::Ssil& sq = settings.ssil;
     screen_pass(ssil, fx.il_fbo[0], fx.il_w, fx.il_h);
-    ssil.set("u_radius", sane(si.radius, 0.01f, 100.0f, 5.0f));
-    ssil.set("u_intensity", sane(si.intensity, 0.0f, 100.0f, 1.0f));
-    ssil.set("u_normal_rejection", sane(si.normal_rejection, 0.0f, 1.0f, 1.0f));
+    ssil.set("u_radius", clamp_finite(si.radius, 0.01f, 100.0f, 5.0f));
+    ssil.set("u_intensity", clamp_finite(si.intensity, 0.0f, 100.0f, 1.0f));
+    ssil.set("u_normal_rejection", clamp_finite(si.normal_rejection, 0.0f, 1.0f, 1.0f));
     set_fade(ssil, sq.fadeout_from, sq.fadeout_to);
     ssil.set("u_samples", il_samples_for(sq.quality));
     glDrawArrays(GL_TRIANGLES, 0, 3);
@@ -1807,8 +1803,8 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     GiState& g = *gip;
     const Environment::Sdfgi& sg = env.sdfgi;
     const RenderingSettings::Sdfgi& sq = settings.sdfgi;
-    float cell = sane(sg.min_cell_size, 0.02f, 10.0f, 0.2f);
-    float y_scale = sane(sg.y_scale, 0.25f, 1.0f, 0.75f);
+    float cell = clamp_finite(sg.min_cell_size, 0.02f, 10.0f, 0.2f);
+    float y_scale = clamp_finite(sg.y_scale, 0.25f, 1.0f, 0.75f);
     g.place(items, cam_pos, cell, y_scale);
     bool sky = sg.read_sky_light && env.background == Environment::Background::SKY;
     // With several views, each one's probes are relit in turn, so that a
@@ -1836,7 +1832,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     glActiveTexture(GL_TEXTURE0);
     u.gi = true;
     u.gi_cascades = gi_count;
-    u.gi_energy = sane(sg.energy, 0.0f, 16.0f, 1.0f);
+    u.gi_energy = clamp_finite(sg.energy, 0.0f, 16.0f, 1.0f);
     u.gi_sky = sky;
     u.gi_occlusion = sg.use_occlusion;
   }
@@ -1850,8 +1846,8 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     glBindVertexArray(empty_vao);
     glBindFramebuffer(GL_FRAMEBUFFER, fx.fog_fbo);
     glViewport(0, 0, fx.fog_w, fx.fog_h);
-    u.vfog_length = sane(vf.length, 0.1f, 1e4f, 64.0f);
-    u.vfog_spread = sane(vf.detail_spread, 0.1f, 8.0f, 2.0f);
+    u.vfog_length = clamp_finite(vf.length, 0.1f, 1e4f, 64.0f);
+    u.vfog_spread = clamp_finite(vf.detail_spread, 0.1f, 8.0f, 2.0f);
     GlProgram& fi = fog_inject;
     fi.use();
     set_frame_uniforms(fi, u);
@@ -1862,14 +1858,14 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     fi.set("u_inv_view", glm::inverse(view));
     fi.set("u_vol_length", u.vfog_length);
     fi.set("u_vol_spread", u.vfog_spread);
-    fi.set("u_density", sane(vf.density, 0.0f, 100.0f, 0.0f));
+    fi.set("u_density", clamp_finite(vf.density, 0.0f, 100.0f, 0.0f));
     fi.set("u_albedo", glm::clamp(vf.albedo, Vec3(0.0f), Vec3(1.0f)));
-    Vec3 emission = vf.emission * sane(vf.emission_energy, 0.0f, 1e4f, 0.0f);
-    fi.set("u_emission", finite(emission) ? glm::max(emission, Vec3(0.0f)) : Vec3(0.0f));
-    fi.set("u_anisotropy", sane(vf.anisotropy, -0.95f, 0.95f, 0.2f));
-    fi.set("u_ambient_inject", sane(vf.ambient_inject, 0.0f, 16.0f, 0.0f));
-    fi.set("u_gi_inject", sane(vf.gi_inject, 0.0f, 16.0f, 1.0f));
-    fi.set("u_sun_fog_energy", sun ? sane(sun->data.volumetric_fog_energy, 0.0f, 100.0f, 1.0f) : 0.0f);
+    Vec3 emission = vf.emission * clamp_finite(vf.emission_energy, 0.0f, 1e4f, 0.0f);
+    fi.set("u_emission", is_finite(emission) ? glm::max(emission, Vec3(0.0f)) : Vec3(0.0f));
+    fi.set("u_anisotropy", clamp_finite(vf.anisotropy, -0.95f, 0.95f, 0.2f));
+    fi.set("u_ambient_inject", clamp_finite(vf.ambient_inject, 0.0f, 16.0f, 0.0f));
+    fi.set("u_gi_inject", clamp_finite(vf.gi_inject, 0.0f, 16.0f, 1.0f));
+    fi.set("u_sun_fog_energy", sun ? clamp_finite(sun->data.volumetric_fog_energy, 0.0f, 100.0f, 1.0f) : 0.0f);
     int fog_lights = std::min(int(fog_energy.size()), MAX_FOG_LIGHTS);
     if (fog_lights > 0)
       if (int l = fi.location("u_light_fog_energy"); l >= 0) glUniform1fv(l, fog_lights, fog_energy.data());
@@ -1904,7 +1900,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     for (const FogVolumeItem& fv : scene.fog_volumes) {
       const FogVolume3D& n = *fv.node;
       Vec3 half = fv.xform.basis.scale() * n.size * 0.5f;
-      if (!finite(half) || std::min({half.x, half.y, half.z}) <= 1e-4f) continue;
+      if (!is_finite(half) || std::min({half.x, half.y, half.z}) <= 1e-4f) continue;
       float r = glm::length(half);
       if (!sphere_in(planes, fv.xform.origin, r)) continue;
       float d = glm::length(fv.xform.origin - cam_pos);
@@ -1922,8 +1918,9 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
       Transform shape = vols[i].item->xform;
       shape.basis = shape.basis * Basis::from_scale(n.size * 0.5f);
       inv[i] = glm::inverse(shape.to_mat4());
-      params[i] = Vec4(n.shape == FogVolume3D::Shape::BOX ? 1.0f : 0.0f, sane(n.edge_fade, 0.0f, 1.0f, 0.1f),
-                       sane(n.height_falloff, 0.0f, 100.0f, 0.0f), sane(n.density, -100.0f, 100.0f, 0.0f));
+      params[i] = Vec4(n.shape == FogVolume3D::Shape::BOX ? 1.0f : 0.0f, clamp_finite(n.edge_fade, 0.0f, 1.0f, 0.1f),
+                       clamp_finite(n.height_falloff, 0.0f, 100.0f, 0.0f),
+                       clamp_finite(n.density, -100.0f, 100.0f, 0.0f));
       float slot = -1.0f;
       if (n.density_texture && slots < MAX_FOG_TEXTURES) {
         if (GLuint tex = volume_texture(n.density_texture, n.density_texture_depth)) {
@@ -1933,7 +1930,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
         }
       }
       albedo[i] = Vec4(glm::clamp(n.albedo, Vec3(0.0f), Vec3(1.0f)), slot);
-      Vec3 e = finite(n.emission) ? glm::clamp(n.emission, Vec3(0.0f), Vec3(1e4f)) : Vec3(0.0f);
+      Vec3 e = is_finite(n.emission) ? glm::clamp(n.emission, Vec3(0.0f), Vec3(1e4f)) : Vec3(0.0f);
       emit[i] = e;
     }
     for (int i = 0; i < MAX_FOG_TEXTURES; ++i) fi.set("u_volume_tex" + std::to_string(i), i);
@@ -1945,7 +1942,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
       if (int l = fi.location("u_volume_emission"); l >= 0) glUniform3fv(l, int(vols.size()), &emit[0].x);
     }
     bool temporal = vf.temporal_reprojection && settings.volumetric_fog_filter;
-    fi.set("u_temporal", temporal ? sane(vf.temporal_reprojection_amount, 0.0f, 0.99f, 0.9f) : 0.0f);
+    fi.set("u_temporal", temporal ? clamp_finite(vf.temporal_reprojection_amount, 0.0f, 0.99f, 0.9f) : 0.0f);
     fi.set("u_prev_grid", MAX_FOG_TEXTURES);
     // With the filter, one slice in FOG_UPDATE_SPREAD is lit anew each frame
     // (in turn) and the others are only reprojected. Whole slices, not cells
@@ -2198,13 +2195,13 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     int top = 0;
     for (int n = EffectBuffers::LUMINANCE_SIZE; n > 1; n /= 2) ++top;
     exposure_adapt.set("u_top_level", top);
-    exposure_adapt.set("u_scale", sane(ca.auto_exposure_scale, 1e-3f, 100.0f, 0.4f));
+    exposure_adapt.set("u_scale", clamp_finite(ca.auto_exposure_scale, 1e-3f, 100.0f, 0.4f));
     // ISO 100 is an exposure of 1
-    float lo = sane(ca.auto_exposure_min_sensitivity, 0.0f, 1e6f, 0.0f) / 100.0f;
-    float hi = std::max(sane(ca.auto_exposure_max_sensitivity, 0.0f, 1e6f, 800.0f) / 100.0f, lo);
+    float lo = clamp_finite(ca.auto_exposure_min_sensitivity, 0.0f, 1e6f, 0.0f) / 100.0f;
+    float hi = std::max(clamp_finite(ca.auto_exposure_max_sensitivity, 0.0f, 1e6f, 800.0f) / 100.0f, lo);
     exposure_adapt.set("u_min_exposure", lo);
     exposure_adapt.set("u_max_exposure", hi);
-    float speed = sane(ca.auto_exposure_speed, 0.0f, 1000.0f, 0.5f);
+    float speed = clamp_finite(ca.auto_exposure_speed, 0.0f, 1000.0f, 0.5f);
     exposure_adapt.set("u_blend", 1.0f - std::exp(-dt * speed));
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, fx.exp_tex[fx.exp_current]);
