@@ -104,7 +104,7 @@ void DecalSet::_ensure_gl() {
   glSamplerParameteri(_sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
-void DecalSet::upload_and_bind(int unit_table, int unit_array, TextureFilter filter) {
+void DecalSet::upload_and_bind(int unit_table, int unit_array, TextureFilter filter, float max_aniso) {
   _ensure_gl();
   glBindBuffer(GL_TEXTURE_BUFFER, _buf);
   glBufferData(GL_TEXTURE_BUFFER, GLsizeiptr(_table.size() * sizeof(float)), _table.data(), GL_STREAM_DRAW);
@@ -144,12 +144,9 @@ void DecalSet::upload_and_bind(int unit_table, int unit_array, TextureFilter fil
     glSamplerParameteri(_sampler, GL_TEXTURE_MIN_FILTER,
                         filter == TextureFilter::NEAREST ? GL_NEAREST : (mips ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR));
     glSamplerParameteri(_sampler, GL_TEXTURE_MAG_FILTER, filter == TextureFilter::NEAREST ? GL_NEAREST : GL_LINEAR);
-    float max_aniso = 1.0f;
-    if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic")) {
-      glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &max_aniso);
+    if (max_aniso > 1.0f)
       glSamplerParameterf(_sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT,
                           filter == TextureFilter::LINEAR_MIPMAPS_ANISOTROPIC ? std::min(8.0f, max_aniso) : 1.0f);
-    }
   }
   glBindSampler(GLuint(unit_array), _sampler);
   glActiveTexture(GL_TEXTURE0);

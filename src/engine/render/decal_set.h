@@ -45,8 +45,9 @@ class DecalSet {
                const std::function<bool(const Vec3&, float)>& in_view);
   const std::vector<Vec4>& spheres() const { return _spheres; }
   int count() const { return int(_spheres.size()); }
-  // Sends the packed table and binds it and the texture array.
-  void upload_and_bind(int unit_table, int unit_array, TextureFilter filter);
+  // Sends the packed table and binds it and the texture array; `max_aniso`
+  // is the most anisotropy the renderer allows (1: none).
+  void upload_and_bind(int unit_table, int unit_array, TextureFilter filter, float max_aniso);
 
   // The box-to-texture mapping of one decal as the shader reads it, for tests:
   // rows of the world -> box matrix, the box spanning -0.5 .. 0.5 on each axis.

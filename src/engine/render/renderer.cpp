@@ -373,7 +373,6 @@ struct Renderer::Impl {
   GLuint shadow_buf = 0, shadow_tex = 0;
   std::map<int, GLuint> samplers;
   float max_aniso = 1.0f;  // 1 on a software rasteriser
-  bool software = false;
   int max_samples = 0;
   int max_texture = 4096;
   uint64_t frame = 0;
@@ -474,7 +473,7 @@ bool Renderer::Impl::init() {
   // triangles seen edge-on): there textures filter trilinearly.
   const auto* gl_name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   const std::string_view name = gl_name ? gl_name : "";
-  software = name.find("llvmpipe") != std::string_view::npos || name.find("softpipe") != std::string_view::npos;
+  const bool software = name.find("llvmpipe") != std::string_view::npos || name.find("softpipe") != std::string_view::npos;
   if (!software && (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") || epoxy_gl_version() >= 46))
     glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &max_aniso);
   glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
@@ -1455,10 +1454,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   st.decals = decals.count();
   clusters.build(packed, spheres, proj, ortho, cam_near, std::min(cam_far, 1000.0f), decals.spheres());
   clusters.upload_and_bind(UNIT_LIGHTS, UNIT_GRID, UNIT_ITEMS);
-  decals.upload_and_bind(UNIT_DECALS, UNIT_DECAL_TEX,
-                         software && settings.decal_filter == TextureFilter::LINEAR_MIPMAPS_ANISOTROPIC
-                             ? TextureFilter::LINEAR_MIPMAPS
-                             : settings.decal_filter);
+  decals.upload_and_bind(UNIT_DECALS, UNIT_DECAL_TEX, settings.decal_filter, max_aniso);
   if (shadow_mats.empty()) shadow_mats.push_back(Vec4(0.0f));
   glBindBuffer(GL_TEXTURE_BUFFER, shadow_buf);
   glBufferData(GL_TEXTURE_BUFFER, GLsizeiptr(shadow_mats.size() * sizeof(Vec4)), shadow_mats.data(), GL_STREAM_DRAW);
