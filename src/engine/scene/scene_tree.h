@@ -53,7 +53,6 @@ class SceneTree {
   // A tree nothing is drawn from (a dedicated server) keeps no transforms
   // to blend between steps.
   void set_headless(bool on) { _headless = on; }
-  bool is_headless() const { return _headless; }
 
   // pause (see Node::can_process)
   void set_paused(bool paused) { _paused = paused; }
