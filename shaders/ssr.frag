@@ -7,11 +7,8 @@
 #version 330 core
 in vec2 v_uv;
 out vec4 frag_color;
-uniform sampler2D u_depth;
 uniform sampler2D u_normal;
 uniform sampler2D u_prev;
-uniform mat4 u_proj;
-uniform mat4 u_inv_proj;
 uniform mat3 u_view_rot;
 uniform mat4 u_reproject;  // view space of this frame to last frame's clip space
 uniform int u_steps;
@@ -20,19 +17,14 @@ uniform float u_fade_in;   // curve of the fade in from the surface (exponent)
 uniform float u_fade_out;  // curve of the fade out towards the ray's end (exponent)
 uniform float u_tolerance; // thickness a surface is taken to have, metres
 
-vec3 view_pos(vec2 uv) {
-  float d = texture(u_depth, uv).r;
-  vec4 p = u_inv_proj * vec4(uv * 2.0 - 1.0, d * 2.0 - 1.0, 1.0);
-  return p.xyz / p.w;
-}
+#include "screen_space.glsl"
 
 vec2 to_uv(vec3 p, out bool ok) {
-  vec4 c = u_proj * vec4(p, 1.0);
-  ok = c.w > 1e-4;
-  return c.xy / max(c.w, 1e-4) * 0.5 + 0.5;
+  float w;
+  vec2 uv = screen_of(p, w);
+  ok = w > 1e-4;
+  return uv;
 }
-
-float ign(vec2 p) { return fract(52.9829189 * fract(dot(p, vec2(0.06711056, 0.00583715)))); }
 
 void main() {
   frag_color = vec4(0.0);
@@ -42,7 +34,7 @@ void main() {
   float rough = nr.a;
   float gloss = 1.0 - smoothstep(0.25, 0.6, rough);
   if (gloss <= 0.0) return;
-  vec3 P = view_pos(v_uv);
+  vec3 P = view_at(v_uv, d);
   vec3 N = normalize(u_view_rot * (nr.xyz * 2.0 - 1.0));
   bool persp = u_proj[3][3] < 0.5;
   vec3 V = persp ? normalize(P) : vec3(0.0, 0.0, -1.0);
