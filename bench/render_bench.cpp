@@ -58,6 +58,7 @@ struct Scene {
   WorldEnvironment* env_node = nullptr;
   DirectionalLight3D* sun = nullptr;
   std::map<std::pair<int, int>, MeshSurface> chunks;
+  std::shared_ptr<SurfaceMaterial> material;  // every chunk's
 
   Scene() { world = tree.root()->make_child<World3D>("world"); }
 
@@ -88,7 +89,7 @@ struct Scene {
     append_box(chunks[key], xf, size, color);
   }
   int finish() {
-    auto m = std::make_shared<SurfaceMaterial>();
+    auto m = material = std::make_shared<SurfaceMaterial>();
     m->vertex_color_use = true;
     m->roughness = 0.8f;
     for (auto& [key, surf] : chunks) {
@@ -326,6 +327,7 @@ void low_base(BoxBench& b) {
   low.sdfgi = Gfx::global_row(Gfx::ULTRA, RendererKind::FORWARD_PLUS).sdfgi;
   low.volumetric_fog_filter = true;
   b.r().apply_rendering_settings(low);
+  b.s.material->roughness = 0.8f;
 }
 
 // One addition of a level on top of LOW, at the values of the level named.
@@ -399,6 +401,13 @@ const EffectCase EFFECTS[] = {
      [](BoxBench& b) {
        push(b, [](RenderingSettings& r) { r.ssr_half_size = false; });
        env_of(b).ssr.enabled = true;
+     }},
+    // the rough boxes send no rays; smooth ones march every one
+    {"ssr, smooth boxes (ULTRA)",
+     [](BoxBench& b) {
+       push(b, [](RenderingSettings& r) { r.ssr_half_size = false; });
+       env_of(b).ssr.enabled = true;
+       b.s.material->roughness = 0.1f;
      }},
     {"volumetric fog (ULTRA)",
      [](BoxBench& b) {

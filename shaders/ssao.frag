@@ -5,10 +5,7 @@
 #version 330 core
 in vec2 v_uv;
 out vec4 frag_color;
-uniform sampler2D u_depth;
 uniform sampler2D u_normal;
-uniform mat4 u_proj;
-uniform mat4 u_inv_proj;
 uniform mat3 u_view_rot;
 uniform float u_radius;
 uniform float u_intensity;
@@ -19,27 +16,22 @@ uniform float u_fade_from;
 uniform float u_fade_to;
 uniform int u_samples;
 
-vec3 view_pos(vec2 uv) {
-  float d = texture(u_depth, uv).r;
-  vec4 p = u_inv_proj * vec4(uv * 2.0 - 1.0, d * 2.0 - 1.0, 1.0);
-  return p.xyz / p.w;
-}
-
-float ign(vec2 p) { return fract(52.9829189 * fract(dot(p, vec2(0.06711056, 0.00583715)))); }
+#include "screen_space.glsl"
 
 float occlusion(vec3 P, vec3 N, mat3 tbn, float radius, int count, float spin) {
   float occ = 0.0;
+  vec2 dir = vec2(cos(spin), sin(spin));
   for (int i = 0; i < count; ++i) {
     // spiral over the disc, lifted onto the hemisphere
     float t = (float(i) + 0.5) / float(count);
-    float a = float(i) * 2.39996323 + spin;
     float r = sqrt(t);
-    vec3 h = vec3(cos(a) * r, sin(a) * r, sqrt(max(1.0 - t, 0.0)));
+    vec3 h = vec3(dir * r, sqrt(max(1.0 - t, 0.0)));
+    dir = golden_turn(dir);
     float scale = mix(0.15, 1.0, fract(t * 7.0 + spin * 0.159)) * radius;
     vec3 S = P + tbn * h * scale;
-    vec4 c = u_proj * vec4(S, 1.0);
-    if (c.w <= 1e-4) continue;
-    vec2 suv = c.xy / c.w * 0.5 + 0.5;
+    float cw;
+    vec2 suv = screen_of(S, cw);
+    if (cw <= 1e-4) continue;
     if (any(lessThan(suv, vec2(0.0))) || any(greaterThan(suv, vec2(1.0)))) continue;
     vec3 Q = view_pos(suv);
     vec3 v = Q - P;
@@ -53,12 +45,14 @@ float occlusion(vec3 P, vec3 N, mat3 tbn, float radius, int count, float spin) {
 }
 
 void main() {
+  // alpha: the view distance, which the blur weighs neighbours by
   float d = texture(u_depth, v_uv).r;
+  vec3 P = view_at(v_uv, d);
   if (d >= 1.0) {
-    frag_color = vec4(1.0);
+    frag_color = vec4(1.0, 1.0, 1.0, -P.z);
     return;
   }
-  vec3 P = view_pos(v_uv);
+  float z = -P.z;
   vec3 N = normalize(u_view_rot * (texture(u_normal, v_uv).xyz * 2.0 - 1.0));
   // lifted off its own surface: depth steps of a plane seen at a grazing
   // angle would otherwise occlude it in bands
@@ -72,5 +66,5 @@ void main() {
   float ao = pow(clamp(1.0 - occ * u_intensity, 0.0, 1.0), max(u_power, 0.01));
   float dist = length(P);
   ao = mix(ao, 1.0, smoothstep(u_fade_from, max(u_fade_to, u_fade_from + 1e-3), dist));
-  frag_color = vec4(ao, ao, ao, 1.0);
+  frag_color = vec4(ao, ao, ao, z);
 }

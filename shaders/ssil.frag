@@ -4,11 +4,8 @@
 #version 330 core
 in vec2 v_uv;
 out vec4 frag_color;
-uniform sampler2D u_depth;
 uniform sampler2D u_normal;
 uniform sampler2D u_prev;
-uniform mat4 u_proj;
-uniform mat4 u_inv_proj;
 uniform mat3 u_view_rot;
 uniform mat4 u_reproject;  // view space of this frame to last frame's clip space
 uniform float u_radius;
@@ -18,18 +15,14 @@ uniform float u_fade_from;
 uniform float u_fade_to;
 uniform int u_samples;
 
-vec3 view_pos(vec2 uv) {
-  float d = texture(u_depth, uv).r;
-  vec4 p = u_inv_proj * vec4(uv * 2.0 - 1.0, d * 2.0 - 1.0, 1.0);
-  return p.xyz / p.w;
-}
-
-float ign(vec2 p) { return fract(52.9829189 * fract(dot(p, vec2(0.06711056, 0.00583715)))); }
+#include "screen_space.glsl"
 
 void main() {
-  frag_color = vec4(0.0, 0.0, 0.0, 1.0);
-  if (texture(u_depth, v_uv).r >= 1.0) return;
-  vec3 P = view_pos(v_uv);
+  // alpha: the view distance, which the blur weighs neighbours by
+  float d = texture(u_depth, v_uv).r;
+  vec3 P = view_at(v_uv, d);
+  frag_color = vec4(0.0, 0.0, 0.0, -P.z);
+  if (d >= 1.0) return;
   vec3 N = normalize(u_view_rot * (texture(u_normal, v_uv).xyz * 2.0 - 1.0));
   float dist = length(P);
   if (dist >= u_fade_to) return;
@@ -37,16 +30,19 @@ void main() {
   vec4 c0 = u_proj * vec4(P, 1.0);
   vec4 c1 = u_proj * vec4(P + vec3(u_radius, 0.0, 0.0), 1.0);
   float screen_r = abs(c1.x / c1.w - c0.x / c0.w) * 0.5;
+  vec2 reach = vec2(1.0, u_proj[1][1] / u_proj[0][0]) * screen_r;
   float spin = ign(gl_FragCoord.xy) * 6.2831853;
+  vec2 turn = vec2(cos(spin), sin(spin));
   vec3 sum = vec3(0.0);
   int n = clamp(u_samples, 1, 64);
   for (int i = 0; i < n; ++i) {
     float t = (float(i) + 0.5) / float(n);
-    float a = float(i) * 2.39996323 + spin;
-    vec2 uv = v_uv + vec2(cos(a), sin(a) * u_proj[1][1] / u_proj[0][0]) * sqrt(t) * screen_r;
+    vec2 uv = v_uv + turn * reach * sqrt(t);
+    turn = golden_turn(turn);
     if (any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0)))) continue;
-    if (texture(u_depth, uv).r >= 1.0) continue;
-    vec3 Q = view_pos(uv);
+    float dq = texture(u_depth, uv).r;
+    if (dq >= 1.0) continue;
+    vec3 Q = view_at(uv, dq);
     vec3 v = Q - P;
     float vv = dot(v, v);
     if (vv < 1e-6 || vv > u_radius * u_radius) continue;
@@ -66,5 +62,5 @@ void main() {
   // cosine and of the falloff over the disc are each about a half
   vec3 il = sum * (4.0 / float(n)) * u_intensity;
   il *= 1.0 - smoothstep(u_fade_from, max(u_fade_to, u_fade_from + 1e-3), dist);
-  frag_color = vec4(min(il, vec3(64.0)), 1.0);
+  frag_color = vec4(min(il, vec3(64.0)), -P.z);
 }

@@ -7,11 +7,8 @@
 #version 330 core
 in vec2 v_uv;
 out vec4 frag_color;
-uniform sampler2D u_depth;
 uniform sampler2D u_normal;
 uniform sampler2D u_prev;
-uniform mat4 u_proj;
-uniform mat4 u_inv_proj;
 uniform mat3 u_view_rot;
 uniform mat4 u_reproject;  // view space of this frame to last frame's clip space
 uniform int u_steps;
@@ -20,19 +17,14 @@ uniform float u_fade_in;   // curve of the fade in from the surface (exponent)
 uniform float u_fade_out;  // curve of the fade out towards the ray's end (exponent)
 uniform float u_tolerance; // thickness a surface is taken to have, metres
 
-vec3 view_pos(vec2 uv) {
-  float d = texture(u_depth, uv).r;
-  vec4 p = u_inv_proj * vec4(uv * 2.0 - 1.0, d * 2.0 - 1.0, 1.0);
-  return p.xyz / p.w;
-}
+#include "screen_space.glsl"
 
 vec2 to_uv(vec3 p, out bool ok) {
-  vec4 c = u_proj * vec4(p, 1.0);
-  ok = c.w > 1e-4;
-  return c.xy / max(c.w, 1e-4) * 0.5 + 0.5;
+  float w;
+  vec2 uv = screen_of(p, w);
+  ok = w > 1e-4;
+  return uv;
 }
-
-float ign(vec2 p) { return fract(52.9829189 * fract(dot(p, vec2(0.06711056, 0.00583715)))); }
 
 void main() {
   frag_color = vec4(0.0);
@@ -42,7 +34,7 @@ void main() {
   float rough = nr.a;
   float gloss = 1.0 - smoothstep(0.25, 0.6, rough);
   if (gloss <= 0.0) return;
-  vec3 P = view_pos(v_uv);
+  vec3 P = view_at(v_uv, d);
   vec3 N = normalize(u_view_rot * (nr.xyz * 2.0 - 1.0));
   bool persp = u_proj[3][3] < 0.5;
   vec3 V = persp ? normalize(P) : vec3(0.0, 0.0, -1.0);
@@ -52,7 +44,10 @@ void main() {
   vec3 O = P + N * 0.01 * max(-P.z, 1.0);  // off the surface, more so far away
   int steps = clamp(u_steps, 1, 512);
   float jitter = ign(gl_FragCoord.xy);
-  float prev_t = 0.0;
+  // The march only finds the step that crosses a surface; the refinement and
+  // the shading run once after it, not (masked) on every step.
+  float prev_t = 0.0, a = 0.0, b = 0.0;
+  bool hit = false;
   for (int i = 1; i <= steps; ++i) {
     float f = (float(i) - 1.0 + jitter) / float(steps);
     float t = u_max_distance * f * f + 0.01;
@@ -65,27 +60,31 @@ void main() {
     float ray = -S.z;
     float thick = max(u_tolerance, t - prev_t);
     if (ray > scene && ray - scene < thick) {
-      // halve the last step around the crossing
-      float a = prev_t, b = t;
-      for (int k = 0; k < 5; ++k) {
-        float m = 0.5 * (a + b);
-        vec3 M = O + R * m;
-        vec2 muv = to_uv(M, ok);
-        if (-M.z > -view_pos(muv).z) b = m; else a = m;
-      }
-      vec2 huv = to_uv(O + R * b, ok);
-      vec3 H = view_pos(huv);
-      vec4 pc = u_reproject * vec4(H, 1.0);
-      if (pc.w <= 1e-4) return;
-      vec2 puv = pc.xy / pc.w * 0.5 + 0.5;
-      if (any(lessThan(puv, vec2(0.0))) || any(greaterThan(puv, vec2(1.0)))) return;
-      vec2 edge = min(huv, 1.0 - huv);
-      float border = clamp(min(edge.x, edge.y) * 10.0, 0.0, 1.0);
-      float along = clamp(b / u_max_distance, 0.0, 1.0);
-      float fade = pow(clamp(b / 0.25, 0.0, 1.0), max(u_fade_in, 0.0)) * (1.0 - pow(along, max(u_fade_out, 0.01)));
-      frag_color = vec4(texture(u_prev, puv).rgb, clamp(gloss * toward * border * fade, 0.0, 1.0));
-      return;
+      a = prev_t;
+      b = t;
+      hit = true;
+      break;
     }
     prev_t = t;
   }
+  if (!hit) return;
+  // halve the last step around the crossing
+  bool ok;
+  for (int k = 0; k < 5; ++k) {
+    float m = 0.5 * (a + b);
+    vec3 M = O + R * m;
+    vec2 muv = to_uv(M, ok);
+    if (-M.z > -view_pos(muv).z) b = m; else a = m;
+  }
+  vec2 huv = to_uv(O + R * b, ok);
+  vec3 H = view_pos(huv);
+  vec4 pc = u_reproject * vec4(H, 1.0);
+  if (pc.w <= 1e-4) return;
+  vec2 puv = pc.xy / pc.w * 0.5 + 0.5;
+  if (any(lessThan(puv, vec2(0.0))) || any(greaterThan(puv, vec2(1.0)))) return;
+  vec2 edge = min(huv, 1.0 - huv);
+  float border = clamp(min(edge.x, edge.y) * 10.0, 0.0, 1.0);
+  float along = clamp(b / u_max_distance, 0.0, 1.0);
+  float fade = pow(clamp(b / 0.25, 0.0, 1.0), max(u_fade_in, 0.0)) * (1.0 - pow(along, max(u_fade_out, 0.01)));
+  frag_color = vec4(texture(u_prev, puv).rgb, clamp(gloss * toward * border * fade, 0.0, 1.0));
 }

@@ -101,7 +101,7 @@ bool EffectBuffers::ensure_ao(int w, int h) {
   if (ao_fbo[0] && w == ao_w && h == ao_h) return true;
   drop_ao();
   for (int i = 0; i < 2; ++i) {
-    ao_tex[i] = texture(w, h, GL_R8, GL_RED, GL_UNSIGNED_BYTE, GL_LINEAR);
+    ao_tex[i] = texture(w, h, GL_RGBA32F, GL_RGBA, GL_FLOAT, GL_LINEAR);
     ao_fbo[i] = framebuffer(ao_tex[i]);
     if (!ao_fbo[i]) {
       drop_ao();
@@ -239,7 +239,7 @@ bool EffectBuffers::ensure_ssil(int w, int h) {
   if (il_fbo[0] && w == il_w && h == il_h) return true;
   drop_ssil();
   for (int i = 0; i < 2; ++i)
-    if (!color_pair(w, h, GL_RGBA16F, il_tex[i], il_fbo[i])) {
+    if (!color_pair(w, h, GL_RGBA32F, il_tex[i], il_fbo[i])) {
       drop_ssil();
       return false;
     }

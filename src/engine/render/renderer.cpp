@@ -1677,25 +1677,20 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     for (int i = 0; i < MAX_MATERIAL_TEXTURES; ++i) glBindSampler(GLuint(i), 0);
   }
   // Blurs tex[0] along x into tex[1] and back along y, `passes` times,
-  // weighing neighbours by the prepass depth.
-  auto depth_blur = [&](const uint32_t fbo[2], const uint32_t tex[2], int bw, int bh, float sharpness, int passes) {
+  // weighing neighbours by the view distance each texel carries in alpha.
+  auto depth_blur = [&](const uint32_t fbo[2], const uint32_t tex[2], float sharpness, int passes) {
     ssao_blur.use();
     ssao_blur.set("u_src", 0);
-    ssao_blur.set("u_depth", 1);
-    ssao_blur.set("u_inv_proj", glm::inverse(proj));
     ssao_blur.set("u_sharpness", clamp_finite(sharpness, 0.0f, 1.0f, 0.98f));
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, fx.pre_depth);
+    glActiveTexture(GL_TEXTURE0);
     for (int i = 0; i < std::clamp(passes, 0, 6); ++i) {
       for (int dir = 0; dir < 2; ++dir) {
         glBindFramebuffer(GL_FRAMEBUFFER, fbo[1 - dir]);
-        glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, tex[dir]);
-        ssao_blur.set("u_step", dir == 0 ? Vec2(1.0f / float(bw), 0.0f) : Vec2(0.0f, 1.0f / float(bh)));
+        ssao_blur.set("u_dir", dir == 0 ? Vec2(1.0f, 0.0f) : Vec2(0.0f, 1.0f));
         glDrawArrays(GL_TRIANGLES, 0, 3);
       }
     }
-    glActiveTexture(GL_TEXTURE0);
   };
   if (ssao_on) {
     const Environment::Ssao& so = env.ssao;
@@ -1709,7 +1704,6 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     ssao.set("u_depth", 0);
     ssao.set("u_normal", 1);
     ssao.set("u_proj", proj);
-    ssao.set("u_inv_proj", glm::inverse(proj));
     ssao.set("u_view_rot", Mat3(view));
     ssao.set("u_radius", clamp_finite(so.radius, 0.01f, 100.0f, 1.0f));
     ssao.set("u_intensity", clamp_finite(so.intensity, 0.0f, 100.0f, 2.0f));
@@ -1723,7 +1717,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, fx.pre_normal);
     glDrawArrays(GL_TRIANGLES, 0, 3);
-    depth_blur(fx.ao_fbo, fx.ao_tex, fx.ao_w, fx.ao_h, so.sharpness, sq.blur_passes);
+    depth_blur(fx.ao_fbo, fx.ao_tex, so.sharpness, sq.blur_passes);
     glActiveTexture(GL_TEXTURE0 + UNIT_SSAO);
     glBindTexture(GL_TEXTURE_2D, fx.ao_tex[0]);
     glActiveTexture(GL_TEXTURE0);
@@ -1747,7 +1741,6 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     p.set("u_normal", 1);
     p.set("u_prev", 2);
     p.set("u_proj", proj);
-    p.set("u_inv_proj", glm::inverse(proj));
     p.set("u_view_rot", Mat3(view));
     p.set("u_reproject", reproject);
     glActiveTexture(GL_TEXTURE0);
@@ -1781,7 +1774,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     set_fade(ssil, sq.fadeout_from, sq.fadeout_to);
     ssil.set("u_samples", il_samples_for(sq.quality));
     glDrawArrays(GL_TRIANGLES, 0, 3);
-    depth_blur(fx.il_fbo, fx.il_tex, fx.il_w, fx.il_h, si.sharpness, sq.blur_passes);
+    depth_blur(fx.il_fbo, fx.il_tex, si.sharpness, sq.blur_passes);
     glActiveTexture(GL_TEXTURE0 + UNIT_SSIL);
     glBindTexture(GL_TEXTURE_2D, fx.il_tex[0]);
     u.ssil = true;

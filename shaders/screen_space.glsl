@@ -1,0 +1,33 @@
+// View-space points from the prepass depth and back to the screen for the
+// screen-space passes. The projection (perspective or orthographic, no skew,
+// jitter allowed) is applied term by term: a few products a sample where a
+// matrix would take sixteen, which a software rasteriser pays per pixel.
+uniform sampler2D u_depth;
+uniform mat4 u_proj;
+
+vec3 view_at(vec2 uv, float d) {
+  vec2 n = uv * 2.0 - 1.0;
+  float zn = d * 2.0 - 1.0;
+  float z = (u_proj[3][2] - u_proj[3][3] * zn) / (u_proj[2][3] * zn - u_proj[2][2]);
+  float w = u_proj[2][3] * z + u_proj[3][3];
+  vec2 xy = (n * w - vec2(u_proj[2][0], u_proj[2][1]) * z - vec2(u_proj[3][0], u_proj[3][1])) /
+            vec2(u_proj[0][0], u_proj[1][1]);
+  return vec3(xy, z);
+}
+
+vec3 view_pos(vec2 uv) { return view_at(uv, texture(u_depth, uv).r); }
+
+// The screen position of a view-space point; `w` is its clip w (at or
+// below zero behind the camera, where the position means nothing).
+vec2 screen_of(vec3 p, out float w) {
+  w = u_proj[2][3] * p.z + u_proj[3][3];
+  vec2 c = vec2(u_proj[0][0], u_proj[1][1]) * p.xy + vec2(u_proj[2][0], u_proj[2][1]) * p.z +
+           vec2(u_proj[3][0], u_proj[3][1]);
+  return c / max(w, 1e-4) * 0.5 + 0.5;
+}
+
+float ign(vec2 p) { return fract(52.9829189 * fract(dot(p, vec2(0.06711056, 0.00583715)))); }
+
+// Rotates `v` by the golden angle: a spiral's next direction without a sine
+// and cosine each sample.
+vec2 golden_turn(vec2 v) { return vec2(v.x * -0.73736888 - v.y * 0.67549029, v.x * 0.67549029 + v.y * -0.73736888); }
