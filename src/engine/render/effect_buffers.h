@@ -15,8 +15,8 @@
 //   the latter with a second texture for blurring;
 // - the volumetric fog grids, each laid out flat (slice after slice in rows
 //   of `fog_cols` tiles): two cell grids drawn in turn (the older one feeds
-//   the temporal filter), the sums within groups of slices, and the
-//   integrated grid the lit shaders read.
+//   the temporal filter), the sums within groups of slices and of the groups
+//   before each, and the integrated grid the lit shaders read.
 #pragma once
 
 #include <vector>
@@ -102,6 +102,10 @@ class EffectBuffers {
   int fog_w = 0, fog_h = 0, fog_d = 0, fog_cols = 1;
   uint32_t fog_fbo = 0, fog_cells[2] = {}, fog_total = 0;
   uint32_t fog_sums = 0;  // each cell's sum from the first slice of its group
+  // for each group of slices, the fold of the groups before it, laid out alike
+  static constexpr int FOG_GROUP = 8;  // GROUP in shaders/fog_integrate.frag
+  int fog_groups_cols = 1;
+  uint32_t fog_groups = 0;
   int fog_current = 0;  // the cell grid written this frame
   bool fog_valid = false;
   // slices that hold a copy of a lit neighbour until they are lit themselves

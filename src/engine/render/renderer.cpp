@@ -2025,17 +2025,34 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     fg.set("u_inv_proj", glm::inverse(proj));
     fg.set("u_vol_length", u.vfog_length);
     fg.set("u_vol_spread", u.vfog_spread);
-    glViewport(0, 0, atlas_w, atlas_h);
+    // the sums within each group of slices, then for each group those of the
+    // groups before it, then the whole integral
+    const int groups = (fx.fog_d + EffectBuffers::FOG_GROUP - 1) / EffectBuffers::FOG_GROUP;
+    const int group_rows = (groups + fx.fog_groups_cols - 1) / fx.fog_groups_cols;
+    fg.set("u_group_size", Vec4(float(fx.fog_w), float(fx.fog_h), float(groups), float(fx.fog_groups_cols)));
+    fg.set("u_groups", 1);
     glActiveTexture(GL_TEXTURE0);
-    // the sums within each group of slices, then the whole integral
-    const GLuint stage_from[2] = {fx.fog_cells[write], fx.fog_sums};
-    const GLuint stage_to[2] = {fx.fog_sums, fx.fog_total};
-    for (int stage = 0; stage < 2; ++stage) {
+    const GLuint stage_from[3] = {fx.fog_cells[write], fx.fog_sums, fx.fog_sums};
+    const GLuint stage_to[3] = {fx.fog_sums, fx.fog_groups, fx.fog_total};
+    for (int stage = 0; stage < 3; ++stage) {
       glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, stage_to[stage], 0);
+      if (stage == 1)
+        glViewport(0, 0, fx.fog_groups_cols * fx.fog_w, group_rows * fx.fog_h);
+      else
+        glViewport(0, 0, atlas_w, atlas_h);
+      if (stage == 2) {
+        // only now: the stage before drew it
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, fx.fog_groups);
+        glActiveTexture(GL_TEXTURE0);
+      }
       glBindTexture(GL_TEXTURE_2D, stage_from[stage]);
       fg.set("u_stage", stage);
       glDrawArrays(GL_TRIANGLES, 0, 3);
     }
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, 0);
     for (int i = 0; i < MAX_FOG_TEXTURES; ++i) {
       glActiveTexture(GLenum(GL_TEXTURE0 + i));
