@@ -1,12 +1,14 @@
 // The froxel grid's cells: where a cell lies in the world, and what last
 // frame's grid held at a point. Slices are spaced as depth = length * slice ^ spread.
+#include "fog_atlas.glsl"
 uniform mat4 u_inv_proj;
 uniform mat4 u_inv_view;
 uniform float u_slice;  // slice centre, 0..1
 uniform float u_vol_length;
 uniform float u_vol_spread;
 uniform int u_has_prev;
-uniform sampler3D u_prev_grid;
+uniform sampler2D u_prev_grid;
+uniform vec4 u_grid;  // width, height, slices, columns of the flat layout
 uniform mat4 u_prev_view;
 uniform mat4 u_prev_view_proj;
 
@@ -30,7 +32,7 @@ bool previous(vec3 world, out vec4 cell) {
   if (pc.w <= 1e-4 || pd <= 0.0) return false;
   vec3 uvw = vec3(pc.xy / pc.w * 0.5 + 0.5, pow(clamp(pd / u_vol_length, 0.0, 1.0), 1.0 / u_vol_spread));
   bool inside = all(greaterThanEqual(uvw, vec3(0.0))) && all(lessThanEqual(uvw, vec3(1.0)));
-  cell = texture(u_prev_grid, clamp(uvw, 0.0, 1.0));
+  cell = fog_atlas_sample(u_prev_grid, u_grid, clamp(uvw, 0.0, 1.0));
   return inside;
 }
 

@@ -259,25 +259,33 @@ void EffectBuffers::drop_ssil() {
 bool EffectBuffers::ensure_fog(int w, int h, int d) {
   if (fog_fbo && w == fog_w && h == fog_h && d == fog_d) return true;
   drop_fog();
-  auto grid = [&]() { return make_texture_3d(w, h, d, GL_RGBA16F, GL_RGBA, GL_FLOAT, nullptr, GL_CLAMP_TO_EDGE); };
-  fog_cells[0] = grid();
-  fog_cells[1] = grid();
-  fog_total = grid();
-  for (int i = 0; i < 2; ++i) fog_carry[i] = texture(w, h, GL_RGBA16F, GL_RGBA, GL_FLOAT, GL_NEAREST);
-  glGenFramebuffers(1, &fog_fbo);
-  glBindFramebuffer(GL_FRAMEBUFFER, fog_fbo);
-  glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, fog_total, 0, 0);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, fog_carry[0], 0);
-  bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, 0, 0);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  if (!ok) {
+  // near square: n slices in rows of `cols`
+  auto columns = [](int n) {
+    int c = 1;
+    while (c * c < n) ++c;
+    return c;
+  };
+  const int cols = columns(d), rows = (d + cols - 1) / cols;
+  const int groups = (d + FOG_GROUP - 1) / FOG_GROUP, group_cols = columns(groups);
+  GLint max_size = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+  if (cols * w > max_size || rows * h > max_size) return false;
+  fog_cells[0] = texture(cols * w, rows * h, GL_RGBA16F, GL_RGBA, GL_FLOAT, GL_LINEAR);
+  fog_cells[1] = texture(cols * w, rows * h, GL_RGBA16F, GL_RGBA, GL_FLOAT, GL_LINEAR);
+  fog_sums = texture(cols * w, rows * h, GL_RGBA16F, GL_RGBA, GL_FLOAT, GL_NEAREST);
+  fog_total = texture(cols * w, rows * h, GL_RGBA16F, GL_RGBA, GL_FLOAT, GL_LINEAR);
+  fog_groups = texture(group_cols * w, (groups + group_cols - 1) / group_cols * h, GL_RGBA16F, GL_RGBA, GL_FLOAT,
+                       GL_NEAREST);
+  fog_fbo = framebuffer(fog_total);
+  if (!fog_fbo) {
     drop_fog();
     return false;
   }
   fog_w = w;
   fog_h = h;
   fog_d = d;
+  fog_cols = cols;
+  fog_groups_cols = group_cols;
   return true;
 }
 
@@ -286,19 +294,21 @@ void EffectBuffers::drop_fog() {
   free_tex(fog_cells[0]);
   free_tex(fog_cells[1]);
   free_tex(fog_total);
-  free_tex(fog_carry[0]);
-  free_tex(fog_carry[1]);
+  free_tex(fog_sums);
+  free_tex(fog_groups);
   fog_w = fog_h = fog_d = 0;
+  fog_cols = fog_groups_cols = 1;
   fog_valid = false;
   fog_stand_in.clear();
 }
 
 int EffectBuffers::objects() const {
   int n = live(pre_fbo) + live(pre_depth) + live(pre_normal) + live(ldr_fbo) + live(ldr_tex) + live(lum_fbo) +
-          live(lum_tex) + live(prev_fbo) + live(prev_tex) + live(ssr_fbo) + live(ssr_tex) + live(fog_fbo) + live(fog_total);
+          live(lum_tex) + live(prev_fbo) + live(prev_tex) + live(ssr_fbo) + live(ssr_tex) + live(fog_fbo) + live(fog_total) +
+          live(fog_sums) + live(fog_groups);
   for (int i = 0; i < 2; ++i)
     n += live(ao_fbo[i]) + live(ao_tex[i]) + live(hist_fbo[i]) + live(hist_tex[i]) + live(exp_fbo[i]) +
-         live(exp_tex[i]) + live(il_fbo[i]) + live(il_tex[i]) + live(fog_cells[i]) + live(fog_carry[i]);
+         live(exp_tex[i]) + live(il_fbo[i]) + live(il_tex[i]) + live(fog_cells[i]);
   return n;
 }
 

@@ -13,9 +13,10 @@
 //   the camera it was seen from;
 // - reflections (colour and trust) and indirect light at full or half size,
 //   the latter with a second texture for blurring;
-// - the volumetric fog grids: two cell grids drawn in turn (the older one
-//   feeds the temporal filter), the integrated grid the lit shaders read
-//   and two flat images that carry the sum from slice to slice.
+// - the volumetric fog grids, each laid out flat (slice after slice in rows
+//   of `fog_cols` tiles): two cell grids drawn in turn (the older one feeds
+//   the temporal filter), the sums within groups of slices and of the groups
+//   before each, and the integrated grid the lit shaders read.
 #pragma once
 
 #include <vector>
@@ -97,10 +98,14 @@ class EffectBuffers {
   // indirect light: il_tex[0] holds the result after the blur passes
   int il_w = 0, il_h = 0;
   uint32_t il_fbo[2] = {}, il_tex[2] = {};
-  // volumetric fog: one framebuffer, a slice of a grid attached at a time
-  int fog_w = 0, fog_h = 0, fog_d = 0;
+  // volumetric fog: one framebuffer, a whole grid attached at a time
+  int fog_w = 0, fog_h = 0, fog_d = 0, fog_cols = 1;
   uint32_t fog_fbo = 0, fog_cells[2] = {}, fog_total = 0;
-  uint32_t fog_carry[2] = {};  // flat sums of the slices so far, drawn in turn
+  uint32_t fog_sums = 0;  // each cell's sum from the first slice of its group
+  // for each group of slices, the fold of the groups before it, laid out alike
+  static constexpr int FOG_GROUP = 8;  // GROUP in shaders/fog_integrate.frag
+  int fog_groups_cols = 1;
+  uint32_t fog_groups = 0;
   int fog_current = 0;  // the cell grid written this frame
   bool fog_valid = false;
   // slices that hold a copy of a lit neighbour until they are lit themselves

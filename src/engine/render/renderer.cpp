@@ -288,6 +288,7 @@ struct ViewUniforms {
   bool ssr = false, ssil = false;
   bool vfog = false;
   float vfog_length = 64.0f, vfog_spread = 2.0f;
+  Vec4 vfog_grid{1.0f};  // width, height, slices and columns of the integrated grid's flat layout
   bool gi = false;
   int gi_cascades = 0;
   Vec3 gi_origin[GI_MAX_CASCADES], gi_extent[GI_MAX_CASCADES];
@@ -884,6 +885,7 @@ void Renderer::Impl::set_frame_uniforms(GlProgram& p, const ViewUniforms& u) {
   p.set("u_ssil_on", u.ssil ? 1 : 0);
   p.set("u_vfog_on", u.vfog ? 1 : 0);
   p.set("u_vfog_length", u.vfog_length);
+  p.set("u_vfog_grid", u.vfog_grid);
   p.set("u_vfog_spread", u.vfog_spread);
   p.set("u_positional_on", u.capture ? 0 : 1);
   p.set("u_projector_light", u.capture ? -1 : u.projector_light);
@@ -1834,7 +1836,9 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     glDisable(GL_BLEND);
     glBindVertexArray(empty_vao);
     glBindFramebuffer(GL_FRAMEBUFFER, fx.fog_fbo);
-    glViewport(0, 0, fx.fog_w, fx.fog_h);
+    const Vec4 grid(float(fx.fog_w), float(fx.fog_h), float(fx.fog_d), float(fx.fog_cols));
+    const int atlas_w = fx.fog_cols * fx.fog_w, atlas_h = (fx.fog_d + fx.fog_cols - 1) / fx.fog_cols * fx.fog_h;
+    u.vfog_grid = grid;
     u.vfog_length = clamp_finite(vf.length, 0.1f, 1e4f, 64.0f);
     u.vfog_spread = clamp_finite(vf.detail_spread, 0.1f, 8.0f, 2.0f);
     GlProgram& fi = fog_inject;
@@ -1933,6 +1937,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     bool temporal = vf.temporal_reprojection && settings.volumetric_fog_filter;
     fi.set("u_temporal", temporal ? clamp_finite(vf.temporal_reprojection_amount, 0.0f, 0.99f, 0.9f) : 0.0f);
     fi.set("u_prev_grid", MAX_FOG_TEXTURES);
+    fi.set("u_grid", grid);
     // With the filter, one slice in FOG_UPDATE_SPREAD is lit anew each frame
     // (in turn) and the others are only reprojected. Whole slices, not cells
     // within one: a software rasteriser runs both sides of a branch. A grid
@@ -1947,10 +1952,18 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     fi.set("u_prev_view", fx.fog_prev_view);
     fi.set("u_prev_view_proj", fx.fog_prev_view_proj);
     glActiveTexture(GLenum(GL_TEXTURE0 + MAX_FOG_TEXTURES));
-    glBindTexture(GL_TEXTURE_3D, fx.fog_cells[fx.fog_current]);
+    glBindTexture(GL_TEXTURE_2D, fx.fog_cells[fx.fog_current]);
     int write = 1 - fx.fog_current;
+    // Every slice is drawn into its tile of one target: the draws queue as
+    // one scene, with no flush between slices.
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, fx.fog_cells[write], 0);
+    auto tile_x = [&](int z) { return z % fx.fog_cols * fx.fog_w; };
+    auto tile_y = [&](int z) { return z / fx.fog_cols * fx.fog_h; };
+    // the scissor too: a rasteriser may let a triangle past its viewport's edge
     auto slice = [&](GlProgram& p, int z) {
-      glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, fx.fog_cells[write], 0, z);
+      glEnable(GL_SCISSOR_TEST);
+      glViewport(tile_x(z), tile_y(z), fx.fog_w, fx.fog_h);
+      glScissor(tile_x(z), tile_y(z), fx.fog_w, fx.fog_h);
       p.set("u_slice", (float(z) + 0.5f) / float(fx.fog_d));
       glDrawArrays(GL_TRIANGLES, 0, 3);
     };
@@ -1963,23 +1976,19 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
       slice_lights(z);
       slice(fi, z);
     }
+    glDisable(GL_SCISSOR_TEST);
     if (first && spread > 1) {
-      const GLenum to_second[2] = {GL_NONE, GL_COLOR_ATTACHMENT1};
+      // tile to tile within the one image: the rectangles never overlap
       glReadBuffer(GL_COLOR_ATTACHMENT0);
-      glDrawBuffers(2, to_second);
       for (int z = 0; z < fx.fog_d; ++z) {
         if (due(z)) continue;
         const int r = int((fx.fog_frame + uint64_t(z)) % uint64_t(spread));
         const int below = z - r, above = z + spread - r;
         const int from = (below >= 0 && (r <= spread - r || above >= fx.fog_d)) ? below : above;
-        glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, fx.fog_cells[write], 0, from);
-        glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, fx.fog_cells[write], 0, z);
-        glBlitFramebuffer(0, 0, fx.fog_w, fx.fog_h, 0, 0, fx.fog_w, fx.fog_h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBlitFramebuffer(tile_x(from), tile_y(from), tile_x(from) + fx.fog_w, tile_y(from) + fx.fog_h, tile_x(z),
+                          tile_y(z), tile_x(z) + fx.fog_w, tile_y(z) + fx.fog_h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         fx.fog_stand_in[size_t(z)] = 1;
       }
-      glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, 0, 0, 0);
-      const GLenum to_first = GL_COLOR_ATTACHMENT0;
-      glDrawBuffers(1, &to_first);
     }
     if (reproject) {
       GlProgram& fr = fog_reproject;
@@ -1990,11 +1999,13 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
       fr.set("u_vol_spread", u.vfog_spread);
       fr.set("u_has_prev", 1);
       fr.set("u_prev_grid", MAX_FOG_TEXTURES);
+      fr.set("u_grid", grid);
       fr.set("u_prev_view", fx.fog_prev_view);
       fr.set("u_prev_view_proj", fx.fog_prev_view_proj);
       for (int z = 0; z < fx.fog_d; ++z)
         if (!due(z)) slice(fr, z);
     }
+    glDisable(GL_SCISSOR_TEST);
     fx.fog_current = write;
     fx.fog_valid = true;
     ++fx.fog_frame;
@@ -2003,32 +2014,47 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     GlProgram& fg = fog_integrate;
     fg.use();
     fg.set("u_grid", 0);
-    fg.set("u_before", 1);
+    fg.set("u_grid_size", grid);
     fg.set("u_inv_proj", glm::inverse(proj));
     fg.set("u_vol_length", u.vfog_length);
     fg.set("u_vol_spread", u.vfog_spread);
+    // the sums within each group of slices, then for each group those of the
+    // groups before it, then the whole integral
+    const int groups = (fx.fog_d + EffectBuffers::FOG_GROUP - 1) / EffectBuffers::FOG_GROUP;
+    const int group_rows = (groups + fx.fog_groups_cols - 1) / fx.fog_groups_cols;
+    fg.set("u_group_size", Vec4(float(fx.fog_w), float(fx.fog_h), float(groups), float(fx.fog_groups_cols)));
+    fg.set("u_groups", 1);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_3D, fx.fog_cells[write]);
-    const GLenum both[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
-    glDrawBuffers(2, both);
-    for (int z = 0; z < fx.fog_d; ++z) {
-      glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, fx.fog_total, 0, z);
-      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, fx.fog_carry[z % 2], 0);
-      glActiveTexture(GL_TEXTURE1);
-      glBindTexture(GL_TEXTURE_2D, fx.fog_carry[1 - z % 2]);
-      fg.set("u_slice", z);
+    const GLuint stage_from[3] = {fx.fog_cells[write], fx.fog_sums, fx.fog_sums};
+    const GLuint stage_to[3] = {fx.fog_sums, fx.fog_groups, fx.fog_total};
+    for (int stage = 0; stage < 3; ++stage) {
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, stage_to[stage], 0);
+      if (stage == 1)
+        glViewport(0, 0, fx.fog_groups_cols * fx.fog_w, group_rows * fx.fog_h);
+      else
+        glViewport(0, 0, atlas_w, atlas_h);
+      if (stage == 2) {
+        // only now: the stage before drew it
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, fx.fog_groups);
+        glActiveTexture(GL_TEXTURE0);
+      }
+      glBindTexture(GL_TEXTURE_2D, stage_from[stage]);
+      fg.set("u_stage", stage);
       glDrawArrays(GL_TRIANGLES, 0, 3);
     }
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, 0, 0);
-    glDrawBuffers(1, both);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, 0);
-    for (int i = 0; i <= MAX_FOG_TEXTURES; ++i) {
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    for (int i = 0; i < MAX_FOG_TEXTURES; ++i) {
       glActiveTexture(GLenum(GL_TEXTURE0 + i));
       glBindTexture(GL_TEXTURE_3D, 0);
     }
+    glActiveTexture(GLenum(GL_TEXTURE0 + MAX_FOG_TEXTURES));
+    glBindTexture(GL_TEXTURE_2D, 0);
     glActiveTexture(GL_TEXTURE0 + UNIT_FOG);
-    glBindTexture(GL_TEXTURE_3D, fx.fog_total);
+    glBindTexture(GL_TEXTURE_2D, fx.fog_total);
     glActiveTexture(GL_TEXTURE0);
     u.vfog = true;
     fog_drawn = true;
