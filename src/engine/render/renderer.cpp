@@ -1824,7 +1824,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
       u.gi_extent[c] = g.cascades[c].extent;
     }
     glActiveTexture(GL_TEXTURE0 + UNIT_GI);
-    glBindTexture(GL_TEXTURE_3D, g.probes[g.current]);
+    glBindTexture(GL_TEXTURE_3D, g.probes);
     glActiveTexture(GL_TEXTURE0);
     u.gi = true;
     u.gi_cascades = gi_count;
