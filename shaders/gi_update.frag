@@ -18,6 +18,7 @@ uniform vec3 u_gi_box_extent;
 uniform int u_gi_cascade;
 uniform int u_gi_dir;       // 0..5: +x -x +y -y +z -z
 uniform int u_gi_pz;
+uniform vec2 u_gi_block;  // where the slice's block starts in the target
 uniform int u_gi_rays;
 uniform float u_gi_blend;   // weight of the new value
 uniform float u_gi_bounce;
@@ -65,7 +66,7 @@ float open_along(vec3 probe, vec3 d, float step_min, float reach) {
 }
 
 void main() {
-  ivec2 xy = ivec2(gl_FragCoord.xy);
+  ivec2 xy = ivec2(gl_FragCoord.xy - u_gi_block);
   int layer = (u_gi_cascade * 6 + u_gi_dir) * u_gi_probes + u_gi_pz;
   vec4 before = texelFetch(u_gi_prev, ivec3(xy, layer), 0);
   vec3 cell = u_gi_box_extent / float(textureSize(u_gi_sdf, 0).x);

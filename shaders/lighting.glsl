@@ -443,10 +443,10 @@ vec3 shade(vec3 albedo, float rough, float metal, float ao, vec3 N, vec3 world, 
 
 #if V_DIR
   if (u_dir_on != 0 && (u_dir_mask & u_layers) != 0u) {
-#if V_DIR_SHADOW
-    float sh = directional_shadow(world, N, depth);
-#else
     float sh = 1.0;
+#if V_DIR_SHADOW
+    // a face turned from the light takes none of it, shadowed or not
+    if (dot(N, u_dir_to_light) > 0.0) sh = directional_shadow(world, N, depth);
 #endif
     col += brdf(N, V, u_dir_to_light, albedo, rough, metal, u_dir_color * sh * direct_ao);
   }
@@ -479,7 +479,7 @@ vec3 shade(vec3 albedo, float rough, float metal, float ao, vec3 N, vec3 world, 
       att *= 1.0 - pow(rim, max(t3.x, 1e-3));
       if (c <= t2.w) continue;
     }
-    if (att <= 0.0) continue;
+    if (att <= 0.0 || dot(N, L) <= 0.0) continue;
     vec3 tint = vec3(1.0);
 #if V_PROJECTOR
     if (li == u_projector_light * 4) {

@@ -13,6 +13,10 @@
 namespace quorl {
 namespace {
 
+// the block texture: columns of tiles, and rows enough for every layer of n cascades
+constexpr int BLOCK_TILE = 64, BLOCK_COLUMNS = 16;
+int block_rows(int n) { return (n * 6 * GI_PROBES + BLOCK_COLUMNS - 1) / BLOCK_COLUMNS; }
+
 GLuint grid(int w, int h, int d, GLenum internal, GLenum format, GLenum type, const void* data) {
   return make_texture_3d(w, h, d, internal, format, type, data, GL_CLAMP_TO_EDGE);
 }
@@ -74,7 +78,7 @@ std::vector<GiTriangle> triangles_in(const std::vector<DrawItem>& items, const V
 }  // namespace
 
 int GiState::objects() const {
-  int n = (fbo ? 1 : 0) + (probes[0] ? 1 : 0) + (probes[1] ? 1 : 0);
+  int n = (fbo ? 1 : 0) + (probes ? 1 : 0) + (blocks ? 1 : 0);
   for (const Cascade& c : cascades) n += (c.sdf ? 1 : 0) + (c.albedo ? 1 : 0);
   return n;
 }
@@ -85,9 +89,10 @@ void GiState::drop() {
     if (c.albedo) glDeleteTextures(1, &c.albedo);
     c = Cascade();
   }
-  if (probes[0]) glDeleteTextures(2, probes);
+  if (probes) glDeleteTextures(1, &probes);
+  if (blocks) glDeleteTextures(1, &blocks);
   if (fbo) glDeleteFramebuffers(1, &fbo);
-  probes[0] = probes[1] = fbo = 0;
+  probes = blocks = fbo = 0;
   count = 0;
 }
 
@@ -95,10 +100,17 @@ bool GiState::ensure(int n) {
   if (fbo && n == count) return true;
   drop();
   std::vector<float> zero(size_t(GI_PROBES) * GI_PROBES * GI_PROBES * 6 * size_t(n) * 4, 0.0f);
-  for (GLuint& p : probes) p = grid(GI_PROBES, GI_PROBES, GI_PROBES * 6 * n, GL_RGBA16F, GL_RGBA, GL_FLOAT, zero.data());
+  probes = grid(GI_PROBES, GI_PROBES, GI_PROBES * 6 * n, GL_RGBA16F, GL_RGBA, GL_FLOAT, zero.data());
+  glGenTextures(1, &blocks);
+  glBindTexture(GL_TEXTURE_2D, blocks);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, BLOCK_COLUMNS * BLOCK_TILE, block_rows(n) * BLOCK_TILE, 0, GL_RGBA,
+               GL_FLOAT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glBindTexture(GL_TEXTURE_2D, 0);
   glGenFramebuffers(1, &fbo);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-  glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, probes[0], 0, 0);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, blocks, 0);
   bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   if (!ok) {
@@ -137,7 +149,6 @@ void GiState::update(GlProgram& gp, uint32_t empty_vao, const Environment::Sdfgi
   glDisable(GL_BLEND);
   glBindVertexArray(empty_vao);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-  glViewport(0, 0, GI_PROBES, GI_PROBES);
   gp.set("u_gi_sdf", 0);
   gp.set("u_gi_albedo", 1);
   gp.set("u_gi_prev", 2);
@@ -150,18 +161,20 @@ void GiState::update(GlProgram& gp, uint32_t empty_vao, const Environment::Sdfgi
   gp.set("u_gi_spin", float(frame % 64) * 0.61803398f * 6.2831853f);
   float blend = 1.0f / float(std::clamp(sq.frames_to_converge, 1, 1000));
   int spread = std::clamp(sq.frames_to_update_lights, 1, 64);
-  // the slices due are drawn into the other texture, then copied into the
-  // one the lit shaders read; the rest stay as they are
-  const int scratch_tex = 1 - current;
+  // Every slice due is drawn into a block of its own first and only then
+  // copied into the probes: a draw reads the probes as they were, and the
+  // rasteriser renders all blocks at once instead of flushing per slice.
   glActiveTexture(GL_TEXTURE2);
-  glBindTexture(GL_TEXTURE_3D, probes[current]);
-  glActiveTexture(GL_TEXTURE3);
-  glBindTexture(GL_TEXTURE_3D, probes[current]);
-  auto copy = [&](int from, int to) {
-    glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, probes[scratch_tex], 0, from);
-    glCopyTexSubImage3D(GL_TEXTURE_3D, 0, 0, 0, to, 0, 0, GI_PROBES, GI_PROBES);
+  glBindTexture(GL_TEXTURE_3D, probes);
+  glEnable(GL_SCISSOR_TEST);
+  int block_of[GI_MAX_CASCADES * 6 * GI_PROBES];
+  std::fill(std::begin(block_of), std::end(block_of), -1);
+  struct Fresh {
+    int cascade, share, turn;
   };
-  std::vector<int> drawn;
+  std::vector<Fresh> fresh_list;
+  int blocks_drawn = 0;
+  auto block_xy = [](int b) { return std::pair<int, int>((b % BLOCK_COLUMNS) * BLOCK_TILE, (b / BLOCK_COLUMNS) * BLOCK_TILE); };
   for (int c = 0; c < count; ++c) {
     Cascade& cs = cascades[c];
     glActiveTexture(GL_TEXTURE0);
@@ -177,33 +190,44 @@ void GiState::update(GlProgram& gp, uint32_t empty_vao, const Environment::Sdfgi
     if (fresh) cs.young = share;
     const int turn = (share - cs.young) % share;  // which slices are due while young
     gp.set("u_gi_blend", cs.young > 0 ? 1.0f : blend);
-    drawn.clear();
     for (int dir = 0; dir < 6; ++dir)
       for (int z = 0; z < GI_PROBES; ++z) {
         int layer = (c * 6 + dir) * GI_PROBES + z;
         bool due = cs.young > 0 ? z % share == turn : uint64_t(layer % spread) == frame % uint64_t(spread);
         if (!due) continue;
-        glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, probes[scratch_tex], 0, layer);
+        auto [bx, by] = block_xy(blocks_drawn);
+        glViewport(bx, by, GI_PROBES, GI_PROBES);
+        glScissor(bx, by, GI_PROBES, GI_PROBES);
+        gp.set("u_gi_block", Vec2(float(bx), float(by)));
         gp.set("u_gi_dir", dir);
         gp.set("u_gi_pz", z);
         glDrawArrays(GL_TRIANGLES, 0, 3);
-        drawn.push_back(layer);
+        block_of[layer] = blocks_drawn++;
       }
-    glActiveTexture(GL_TEXTURE3);
-    for (int layer : drawn) copy(layer, layer);
-    if (fresh) {
-      // the slices not lit yet start as the nearest lit one
-      for (int dir = 0; dir < 6; ++dir)
-        for (int z = 0; z < GI_PROBES; ++z) {
-          if (z % share == turn) continue;
-          int below = z - (z - turn + share) % share;
-          int from = below >= 0 && (z - below <= below + share - z || below + share >= GI_PROBES) ? below : below + share;
-          int base = (c * 6 + dir) * GI_PROBES;
-          copy(base + from, base + z);
-        }
-    }
+    if (fresh) fresh_list.push_back({c, share, turn});
     --cs.young;
     if (cs.young < 0) cs.young = 0;
+  }
+  glDisable(GL_SCISSOR_TEST);
+  glActiveTexture(GL_TEXTURE3);
+  glBindTexture(GL_TEXTURE_3D, probes);
+  auto copy = [&](int block, int to) {
+    auto [bx, by] = block_xy(block);
+    glCopyTexSubImage3D(GL_TEXTURE_3D, 0, 0, 0, to, bx, by, GI_PROBES, GI_PROBES);
+  };
+  for (int layer = 0; layer < count * 6 * GI_PROBES; ++layer)
+    if (block_of[layer] >= 0) copy(block_of[layer], layer);
+  for (const Fresh& f : fresh_list) {
+    // the slices not lit yet start as the nearest lit one
+    const int share = f.share, turn = f.turn;
+    for (int dir = 0; dir < 6; ++dir)
+      for (int z = 0; z < GI_PROBES; ++z) {
+        if (z % share == turn) continue;
+        int below = z - (z - turn + share) % share;
+        int from = below >= 0 && (z - below <= below + share - z || below + share >= GI_PROBES) ? below : below + share;
+        int base = (f.cascade * 6 + dir) * GI_PROBES;
+        if (block_of[base + from] >= 0) copy(block_of[base + from], base + z);
+      }
   }
   for (int i = 0; i < 4; ++i) {
     glActiveTexture(GLenum(GL_TEXTURE0 + i));

@@ -32,8 +32,10 @@ struct GiState {
   };
   Cascade cascades[GI_MAX_CASCADES];
   int count = 0;
-  uint32_t probes[2] = {}, fbo = 0;
-  int current = 0;
+  uint32_t probes = 0;
+  // the slices being lit, each an 8 x 8 block in a 64 x 64 tile of its own
+  // so that a software rasteriser spreads them over its threads
+  uint32_t blocks = 0, fbo = 0;
   uint64_t frame = 0;
   GiVolume scratch;
   ~GiState() { drop(); }
@@ -44,7 +46,7 @@ struct GiState {
   // whose static geometry changed.
   void place(const std::vector<DrawItem>& items, const Vec3& cam_pos, float cell, float y_scale);
   // Runs `gp` (in use, its frame uniforms set) over the probe layers due
-  // this frame; `probes[current]` holds the result, the other is scratch. A cascade just built
+  // this frame into `blocks`, then copies them into `probes`. A cascade just built
   // lights one slice in `frames_to_update_lights` (at most its probe count)
   // and starts the others as a copy of the nearest lit one, so that its
   // first frame costs what the frames after it do.

@@ -315,8 +315,9 @@ struct PositionalTiles {
   const World3D* world = nullptr;
   int size = 0, used = 0;
   bool bits16 = false;
-  bool ready = false;  // the atlas is made and cleared
+  bool ready = false;  // the atlas is made
   int tiles = 0;       // taken
+  int cleared_rows = 0;  // rows of tiles cleared from the bottom
   std::unordered_map<NodeId, int> first;  // a light's first tile
   void reset(uint64_t f, const World3D* w, int s, int u, bool b) {
     *this = PositionalTiles();
@@ -1383,22 +1384,25 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     int need = omni ? 6 : 1;
     int tile = ld.shadow_enabled ? tiles_of(*l) : -1;
     const bool draw = ld.shadow_enabled && tile < 0 && pt.tiles + need <= ShadowMaps::POSITIONAL_TILES;
-    if (draw && !pt.ready) {
-      pt.ready = shadows.ensure_positional(pos_size, bits16);
-      if (pt.ready) {
-        glBindFramebuffer(GL_FRAMEBUFFER, shadows.positional_fbo());
-        glViewport(0, 0, pos_size, pos_size);
-        glDepthMask(GL_TRUE);
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(0, 0, pos_used, pos_used);
-        glClear(GL_DEPTH_BUFFER_BIT);
-        glDisable(GL_SCISSOR_TEST);
-      }
-    }
+    if (draw && !pt.ready) pt.ready = shadows.ensure_positional(pos_size, bits16);
     if (draw && pt.ready) {
       tile = pt.tiles;
       pt.tiles += need;
       if (l->id != NO_NODE) pt.first[l->id] = tile;
+      // Only the rows of tiles taken so far are cleared, and one texel
+      // beyond: a filter tap at a tile's edge reads its neighbour's border.
+      const int rows = (pt.tiles + ShadowMaps::POSITIONAL_GRID - 1) / ShadowMaps::POSITIONAL_GRID;
+      if (rows > pt.cleared_rows) {
+        const int tp = pos_used / ShadowMaps::POSITIONAL_GRID;
+        const int y0 = pt.cleared_rows * tp;
+        glBindFramebuffer(GL_FRAMEBUFFER, shadows.positional_fbo());
+        glDepthMask(GL_TRUE);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, y0, pos_used, std::min(rows * tp + 1, pos_used) - y0);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        pt.cleared_rows = rows;
+      }
     }
     if (tile >= 0) {
       pos_atlas_ready = true;
@@ -1819,7 +1823,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
       u.gi_extent[c] = g.cascades[c].extent;
     }
     glActiveTexture(GL_TEXTURE0 + UNIT_GI);
-    glBindTexture(GL_TEXTURE_3D, g.probes[g.current]);
+    glBindTexture(GL_TEXTURE_3D, g.probes);
     glActiveTexture(GL_TEXTURE0);
     u.gi = true;
     u.gi_cascades = gi_count;
