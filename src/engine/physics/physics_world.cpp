@@ -750,12 +750,13 @@ struct SweepCollect : btCollisionWorld::ConvexResultCallback {
   BodyId body = NO_BODY;
   NodeId owner = NO_NODE;
   Best* best = nullptr;
+  int box = -1;  // the compound's child under test, when the sweep goes box by box
 
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool in_world) override {
     btVector3 n = in_world ? r.m_hitNormalLocal : object->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     float f = r.m_hitFraction;
     if (!(f >= 0.0f && f <= 1.0f) || !std::isfinite(n.length2())) return m_closestHitFraction;
-    int child = compound && r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    int child = box >= 0 ? box : compound && r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
     best->offer(f, body, child, unit_or(n, btVector3(0, 1, 0)), r.m_hitPointLocal, owner);
     return m_closestHitFraction;  // never narrowed, see RayCollect
   }
@@ -789,6 +790,29 @@ SweepResult PhysicsWorld::sweep_shape(const ConvexShape& shape, const Transform&
     cb.body = body.id;
     cb.owner = body.owner;
     cb.best = &best;
+    if (const FlatTree* tree = body.kind == Body::Kind::BOXES ? body.tree() : nullptr) {
+      // What Bullet's sweep against a compound does, to the bit: the
+      // sweep's bounds in the compound's frame pick the boxes from its
+      // tree, and each box gets the convex sweep at its place in the world.
+      // Only the walk differs, over the flat copy of the tree.
+      const btCompoundShape& compound = *body.compound;
+      const btTransform& xf = body.object.getWorldTransform();
+      btVector3 lo, hi, lo1, hi1;
+      shape.bt()->getAabb(xf.inverse() * a, lo, hi);
+      shape.bt()->getAabb(xf.inverse() * b, lo1, hi1);
+      lo.setMin(lo1);
+      hi.setMax(hi1);
+      const btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
+      const btCollisionObjectWrapper body_wrap(nullptr, &compound, &body.object, xf, -1, -1);
+      tree->overlap(bounds, [&](int i) {
+        const btTransform child_xf = xf * compound.getChildTransform(i);
+        const btCollisionShape* child = compound.getChildShape(i);
+        const btCollisionObjectWrapper box(&body_wrap, child, &body.object, child_xf, -1, i);
+        cb.box = i;
+        btCollisionWorld::objectQuerySingleInternal(shape.bt(), a, b, &box, cb, 0.0f);
+      });
+      return;
+    }
     btCollisionWorld::objectQuerySingle(shape.bt(), a, b, const_cast<btCollisionObject*>(&body.object),
                                         body.object.getCollisionShape(), body.object.getWorldTransform(), cb, 0.0f);
   });
