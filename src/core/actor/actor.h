@@ -16,6 +16,7 @@
 #include "core/actor/actor_commands.h"
 #include "core/actor/actor_host.h"
 #include "core/actor/actor_state.h"
+#include "engine/core/ring_buffer.h"
 #include "core/config/g.h"
 #include "core/api/player_view_api.h"
 #include "core/api/soldier_api.h"
@@ -30,9 +31,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorl {
+
+// The match's names are compared each step: a view compares the lengths
+// first and the bytes inline, where a string against a literal calls memcmp.
+using namespace std::string_view_literals;
 
 // One pose of the lag-compensation history.
 struct ActorPoseSample {
@@ -178,7 +184,8 @@ class Actor : public CharacterBody, public ActorCommands, public ActorState {
   float respawn_t = 0.0f;
 
   // --- network state (hit and network steps)
-  std::vector<ActorPoseSample> hist;
+  static constexpr size_t POSE_HISTORY = 20;
+  RingBuffer<ActorPoseSample, POSE_HISTORY> hist;
   std::vector<ActorNetSample> net_buf;
   bool net_sprint = false;
   bool net_slide = false;
@@ -248,7 +255,7 @@ class Actor : public CharacterBody, public ActorCommands, public ActorState {
   // Streak i is unused in this life and its cost is reached.
   bool streak_ready(int i) const;
   // weapon verbs, called by _weapon_tick; qh is QUICKHANDS with that perk, else 1
-  float _qh() const { return perk == "quickhands" ? QUICKHANDS : 1.0f; }
+  float _qh() const { return perk == "quickhands"sv ? QUICKHANDS : 1.0f; }
   void _start_reload(const WeaponData& d, float qh);
   void _finish_reload(CarriedWeapon& w, const WeaponData& d, float qh);
   void _fire(CarriedWeapon& w, const WeaponData& d);
@@ -292,7 +299,7 @@ class Actor : public CharacterBody, public ActorCommands, public ActorState {
   void _land(float pre_vy);
   void _footsteps(float dt, const Vec3& hv);
   void _out_of_world();
-  float _stamina_max() const { return perk == "fleet" ? 12.0f : 7.0f; }
+  float _stamina_max() const { return perk == "fleet"sv ? 12.0f : 7.0f; }
   // sounds and rumbles (silent in the server role and while replaying)
   bool _audible() const;
   void _sound_at(const char* sname, float vol_db, float pitch = 1.0f, float max_dist = 80.0f) const;

@@ -223,7 +223,7 @@ Vec3 Actor::_wish_dir() const {
 float Actor::_wish_speed() const {
   float speed = sprinting ? SPRINT_SPEED : SPEEDS[static_cast<size_t>(std::clamp(static_cast<int>(stance), 0, 2))];
   speed *= wd().move;
-  if (perk == "fleet") speed *= FLEET_SPEED;
+  if (perk == "fleet"sv) speed *= FLEET_SPEED;
   speed *= lerp(1.0f, ADS_SPEED, clampf(ads_amt, 0.0f, 1.0f));
   if (c_move.y < BACK_Y) speed *= BACK_FACTOR;
   if (in_backrooms) speed = std::min(speed, br_cap);

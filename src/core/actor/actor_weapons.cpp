@@ -111,7 +111,7 @@ void Actor::_weapon_tick(float dt, bool blk) {
 
   if (cycle_snd_t > 0.0f) {
     cycle_snd_t -= dt;
-    if (cycle_snd_t <= 0.0f) _snd("pump", -6.0f, d.mode == "pump" ? 1.0f : 0.8f);
+    if (cycle_snd_t <= 0.0f) _snd("pump", -6.0f, d.mode == "pump"sv ? 1.0f : 0.8f);
   }
 
   if (switch_t > 0.0f) {
@@ -158,9 +158,9 @@ void Actor::_fire_modes(CarriedWeapon& w, const WeaponData& d, bool edge, bool c
     burst_left = 0;
     return;
   }
-  if (d.mode == "auto") {
+  if (d.mode == "auto"sv) {
     if (c_fire && cooled(fire_cd) && w.mag > 0) _fire(w, d);
-  } else if (d.mode == "burst") {
+  } else if (d.mode == "burst"sv) {
     if (c_fire && burst_left == 0 && cooled(fire_cd)) burst_left = std::max(d.burst, 1);
     if (burst_left > 0 && cooled(fire_cd)) {
       if (w.mag > 0) {
@@ -173,7 +173,7 @@ void Actor::_fire_modes(CarriedWeapon& w, const WeaponData& d, bool edge, bool c
     }
   } else {  // "semi", "pump", "bolt": one shot per press; a press in the cooldown is lost
     if (edge && cooled(fire_cd) && w.mag > 0) {
-      if (d.mode == "pump" || d.mode == "bolt") cycle_snd_t = CYCLE_SND_DELAY;
+      if (d.mode == "pump"sv || d.mode == "bolt"sv) cycle_snd_t = CYCLE_SND_DELAY;
       _fire(w, d);
     }
   }

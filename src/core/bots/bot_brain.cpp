@@ -60,7 +60,7 @@ void BotBrain::tick(float delta) {
   Match* m = game();
   if (!me || !m) return;
   if (!std::isfinite(delta) || delta < 0.0f) delta = 0.0f;
-  if (!me->alive || m->state != "play") {
+  if (!me->alive || m->state != "play"sv) {
     me->c_move = Vec2(0.0f);
     me->c_fire = me->c_ads = me->c_sprint = false;
     return;
@@ -378,7 +378,7 @@ void BotBrain::_aim(Actor& me, float delta) {
     // 3. bursts for automatic weapons, taps for the rest
     if (react_t <= 0.0f && on_target) {
       const WeaponData& d = me.wd();
-      if (d.mode == "auto") {
+      if (d.mode == "auto"sv) {
         burst_t -= delta;
         if (burst_t <= 0.0f) {
           burst_on = !burst_on;
@@ -395,7 +395,7 @@ void BotBrain::_aim(Actor& me, float delta) {
         if (tap_t <= 0.0f) {
           fire = true;
           tap_t = d.shot_interval() + rng.randf_range(0.08f, 0.22f);
-          if (d.mode == "burst") tap_t += 0.25f;
+          if (d.mode == "burst"sv) tap_t += 0.25f;
         }
       }
     }

@@ -126,7 +126,7 @@ class Match : public Node, public ActorHost {
 
   // hits
   static constexpr double MAX_REWIND = 12.0;  // ticks
-  static constexpr size_t HISTORY = 20;       // pose samples per actor
+  static constexpr size_t HISTORY = Actor::POSE_HISTORY;  // pose samples per actor
   // A client's view tick travels as ticks * 256 in 32 bits: it wraps here.
   static constexpr double VIEW_TICK_WRAP = 16777216.0;
   static constexpr float MELEE_REACH = 2.5f;
@@ -232,7 +232,7 @@ class Match : public Node, public ActorHost {
   std::array<int64_t, 2> m_streaks{0, 0};             // calls, calls by below-average killers
 
   bool is_set_up() const { return _set_up; }
-  bool is_server() const { return net_mode == "server"; }
+  bool is_server() const { return net_mode == "server"sv; }
 
   // --- roster
   Actor* _make_actor(int64_t aid, const std::string& name, int team, Actor::Ctl ctl, bool bot, const Value& loadout,
@@ -330,7 +330,7 @@ class Match : public Node, public ActorHost {
   // --- ActorHost
   bool host_authority() const override { return authority; }
   bool host_server_role() const override { return is_server(); }
-  bool host_gun_game() const override { return mode == "gun"; }
+  bool host_gun_game() const override { return mode == "gun"sv; }
   bool host_teams() const override { return teams; }
   double host_now() const override { return now; }
   std::string host_step_snd() const override;

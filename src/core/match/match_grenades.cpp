@@ -148,7 +148,7 @@ void Match::_explode_fx(const Vec3& pos) {
 // --- ammunition boxes ----------------------------------------------------------------
 
 void Match::_drop_ammo(Actor& victim) {
-  if (!authority || state != "play" || victim.in_backrooms || victim.weapons.empty()) return;
+  if (!authority || state != "play"sv || victim.in_backrooms || victim.weapons.empty()) return;
   DropEntry::Ammo ammo;
   for (const CarriedWeapon& w : victim.weapons) {
     const int64_t sum = int64_t{w.mag} + int64_t{w.reserve} + ammo[w.id];
@@ -221,7 +221,7 @@ void Match::_tick_drops(float delta) {
       v->set_visible(d.t > DROP_BLINK || std::fmod(d.t, DROP_BLINK_PERIOD) > DROP_BLINK_HIDDEN);
     }
 
-    if (authority && state == "play") {
+    if (authority && state == "play"sv) {
       const Vec3 at = d.pos;
       const int64_t id = d.id;
       bool taken = false;

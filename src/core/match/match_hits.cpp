@@ -91,7 +91,6 @@ std::optional<ZoneHit> Match::ray_hit(const Vec3& origin, const Vec3& dir, const
 
 void Match::record_history(Actor& a, int64_t at_tick) {
   a.hist.push_back(ActorPoseSample{at_tick, a.feet(), a.yaw, a.stance});
-  if (a.hist.size() > HISTORY) a.hist.erase(a.hist.begin(), a.hist.end() - static_cast<std::ptrdiff_t>(HISTORY));
 }
 
 HitPose Match::rewound(const Actor& a, double t) {

@@ -21,7 +21,7 @@ void Match::_physics_process(double dt) {
   // The network step of the online roles comes first.
   if (is_server()) {
     _server_net(dt);
-  } else if (net_mode == "client") {
+  } else if (net_mode == "client"sv) {
     _client_net(dt);
     if (is_queued_for_deletion()) return;
   }
@@ -35,18 +35,18 @@ void Match::_physics_process(double dt) {
 }
 
 void Match::_step_state(double dt) {
-  if (state == "lobby") {
+  if (state == "lobby"sv) {
     if (authority && humans() >= min_players) {
       if (fill_bots) _fill_bots(MAX_HUMANS);
       _start_match(WARMUP_SERVER);
     }
-  } else if (state == "warmup") {
+  } else if (state == "warmup"sv) {
     state_t -= dt;
     const int b = static_cast<int>(std::ceil(state_t));
     if (b != _last_beep && b >= 1 && b <= 3 && !is_server()) SoundService::play_flat("beep", -6.0f);
     _last_beep = b;
     if (authority && state_t <= 0.0) _set_state("play");
-  } else if (state == "play") {
+  } else if (state == "play"sv) {
     if (!authority) {
       time_left = std::max(0.0, time_left - dt);
       return;
@@ -62,12 +62,12 @@ void Match::_step_state(double dt) {
       }
     }
     if (time_left <= 0.0) _finish();
-  } else if (state == "end") {
+  } else if (state == "end"sv) {
     end_t += dt;
     if (end_t > END_SHOW) {
       if (is_server()) {
         _back_to_lobby();
-      } else if (net_mode == "off") {
+      } else if (net_mode == "off"sv) {
         // The shell discards this match: nothing more may run in this step.
         if (auto* shell = dynamic_cast<Main*>(main.get())) shell->end_match("");
       }
@@ -101,7 +101,7 @@ void Match::_start_match(double countdown) {
 
 void Match::_set_state(const std::string& s) {
   state = s;
-  if (s == "play") {
+  if (s == "play"sv) {
     for (Actor* a : actor_list) a->spawn_time = now;
     if (!is_server()) SoundService::play_flat("go", -4.0f);
   }
@@ -109,7 +109,7 @@ void Match::_set_state(const std::string& s) {
 }
 
 void Match::_finish() {
-  if (state == "end") return;
+  if (state == "end"sv) return;
   winner_team = -1;
   winner_id = -1;
   if (teams) {
@@ -117,7 +117,7 @@ void Match::_finish() {
   } else {
     // Strictly higher keys only: ties go to the earliest-made actor.
     int64_t best = -1;
-    const bool gun = mode == "gun";
+    const bool gun = mode == "gun"sv;
     for (const Actor* a : actor_list) {
       const int64_t key = gun ? int64_t(a->gun_rank) * 1000 + a->kills : a->kills;
       if (key > best) {

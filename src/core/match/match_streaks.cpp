@@ -77,14 +77,14 @@ void Match::use_streak(Actor& a, int idx, std::optional<Vec3> target) {
     activate_streak(a, idx, *target);
     return;
   }
-  if (net_mode != "client" || !is_finite(*target)) return;
+  if (net_mode != "client"sv || !is_finite(*target)) return;
   // Marked at once; a refusal leaves the mark until the next spawn.
   a.streak_used[static_cast<size_t>(idx)] = true;
   if (Net* net = Net::get()) net->send_client_event(static_cast<int>(Ev::STREAK_REQ), Value::array({idx, *target}));
 }
 
 bool Match::activate_streak(Actor& a, int idx, const Vec3& target_in) {
-  if (!authority || state != "play" || !a.alive || a.in_backrooms) return false;
+  if (!authority || state != "play"sv || !a.alive || a.in_backrooms) return false;
   if (!is_finite(target_in) || !a.streak_ready(idx)) return false;
   a.streak_used[static_cast<size_t>(idx)] = true;
 
@@ -260,7 +260,7 @@ void Match::_tick_turrets(float delta) {
       aimed = std::fabs(wrap_angle(want - t->yaw)) <= TURRET_AIM;
     }
 
-    if (authority && state == "play" && t->cd <= 0.0f && aimed) {
+    if (authority && state == "play"sv && t->cd <= 0.0f && aimed) {
       t->cd = TURRET_CD;
       const int64_t tid = t->id;
       const Vec3 aim = safe_normalized(to);
@@ -346,7 +346,7 @@ void Match::_tick_recon(float delta) {
     ReconSweep sweep;
     if (recon_active(*a)) {
       for (const Actor* e : actor_list) {
-        if (e == a || !e->alive || e->in_backrooms || e->perk == "offgrid" || !are_enemies(*a, *e)) continue;
+        if (e == a || !e->alive || e->in_backrooms || e->perk == "offgrid"sv || !are_enemies(*a, *e)) continue;
         sweep[e->actor_id] = ReconPing{e->feet(), now};
       }
     }

@@ -123,6 +123,81 @@ struct PhysicsWorld::Bullet {
   }
 };
 
+namespace {
+
+// A copy of a compound's box tree in one array, each node followed by its
+// subtree. The tree's own nodes lie wherever the heap put them, and a query
+// at real time finds them out of the cache; this copy is read forward. It
+// holds the same volumes and is walked with the same tests, so a query
+// reaches the same boxes as one that walks the tree.
+struct FlatTree {
+  struct Node {
+    btDbvtVolume volume;
+    int leaf;  // the compound's child, or -1 for an inner node
+    int next;  // the first node past this one's subtree
+  };
+  std::vector<Node> nodes;
+
+  void build(const btDbvtNode* root) {
+    nodes.clear();
+    if (root) add(root);
+  }
+
+  void add(const btDbvtNode* n) {
+    const size_t at = nodes.size();
+    nodes.push_back({n->volume, n->isleaf() ? n->dataAsInt : -1, 0});
+    if (n->isinternal()) {
+      add(n->childs[0]);
+      add(n->childs[1]);
+    }
+    nodes[at].next = static_cast<int>(nodes.size());
+  }
+
+  // The boxes whose bounds, and every enclosing volume's, the ray from..to
+  // meets, in the arithmetic of btDbvt::rayTest.
+  template <class F>
+  void ray(const btVector3& from, const btVector3& to, F&& leaf) const {
+    btVector3 dir = to - from;
+    dir.normalize();
+    btVector3 inv;
+    inv[0] = dir[0] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / dir[0];
+    inv[1] = dir[1] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / dir[1];
+    inv[2] = dir[2] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / dir[2];
+    const unsigned int signs[3] = {inv[0] < 0.0, inv[1] < 0.0, inv[2] < 0.0};
+    const btScalar lambda_max = dir.dot(to - from);
+    btVector3 bounds[2];
+    for (size_t i = 0; i < nodes.size();) {
+      const Node& n = nodes[i];
+      bounds[0] = n.volume.Mins();
+      bounds[1] = n.volume.Maxs();
+      btScalar tmin = 1.f, lambda_min = 0.f;
+      if (btRayAabb2(from, inv, signs, bounds, tmin, lambda_min, lambda_max)) {
+        if (n.leaf >= 0) leaf(n.leaf);
+        ++i;
+      } else {
+        i = static_cast<size_t>(n.next);
+      }
+    }
+  }
+
+  // The boxes whose bounds, and every enclosing volume's, overlap `volume`,
+  // as btDbvt::collideTV finds them.
+  template <class F>
+  void overlap(const btDbvtVolume& volume, F&& leaf) const {
+    for (size_t i = 0; i < nodes.size();) {
+      const Node& n = nodes[i];
+      if (Intersect(n.volume, volume)) {
+        if (n.leaf >= 0) leaf(n.leaf);
+        ++i;
+      } else {
+        i = static_cast<size_t>(n.next);
+      }
+    }
+  }
+};
+
+}  // namespace
+
 struct PhysicsWorld::Body {
   enum class Kind { BOXES, HEIGHT_FIELD, CONVEX };
 
@@ -138,8 +213,22 @@ struct PhysicsWorld::Body {
   std::vector<float> heights;
   ConvexShape convex;
   btVector3 lo, hi;  // world bounds
+  // Made at the first query after the boxes changed.
+  mutable FlatTree flat;
+  mutable bool flat_stale = true;
 
   void update_bounds() { object.getCollisionShape()->getAabb(object.getWorldTransform(), lo, hi); }
+
+  // Null when the compound keeps no tree (every box is then tested).
+  const FlatTree* tree() const {
+    const btDbvt* t = compound ? compound->getDynamicAabbTree() : nullptr;
+    if (!t || !t->m_root) return nullptr;
+    if (flat_stale) {
+      flat.build(t->m_root);
+      flat_stale = false;
+    }
+    return &flat;
+  }
 };
 
 PhysicsWorld::PhysicsWorld() : _bt(std::make_unique<Bullet>()) {}
@@ -285,6 +374,7 @@ bool PhysicsWorld::add_box(BodyId id, const BoxPart& b) {
   }
   body.compound->addChildShape(to_bt(b.placement), const_cast<btBoxShape*>(shape));
   body.child_boxes.push_back(shape);
+  body.flat_stale = true;
   body.update_bounds();
   _sync_slot(body);
   _touch(body.layer);
@@ -370,7 +460,7 @@ namespace {
 
 // Exact ray against the boxes of a compound, in the compound's frame. The
 // compound's own tree picks the boxes; a box holding the origin is skipped.
-struct BoxRay : btDbvt::ICollide {
+struct BoxRay {
   const btCompoundShape* compound = nullptr;
   const std::vector<const btBoxShape*>* boxes = nullptr;
   btVector3 from, to;
@@ -378,8 +468,6 @@ struct BoxRay : btDbvt::ICollide {
   int best_child = -1;
   btVector3 best_normal{0, 1, 0};
   bool any = false;  // the first hit will do
-
-  void Process(const btDbvtNode* leaf) override { test(leaf->dataAsInt); }
 
   void test(int i) {
     if (any && best_child >= 0) return;
@@ -461,8 +549,8 @@ std::optional<RayHit> PhysicsWorld::_ray(const Vec3& from, const Vec3& to, uint3
       ray.boxes = &b.child_boxes;
       ray.from = xf.invXform(bfrom);
       ray.to = xf.invXform(bto);
-      if (const btDbvt* tree = b.compound->getDynamicAabbTree(); tree && tree->m_root) {
-        btDbvt::rayTest(tree->m_root, ray.from, ray.to, ray);
+      if (const FlatTree* tree = b.tree()) {
+        tree->ray(ray.from, ray.to, [&ray](int i) { ray.test(i); });
       } else {
         for (int i = 0; i < b.compound->getNumChildShapes(); ++i) ray.test(i);
       }
@@ -564,11 +652,6 @@ struct BoxContact : btManifoldResult {
   }
 };
 
-struct LeafList : btDbvt::ICollide {
-  std::vector<int>* out = nullptr;
-  void Process(const btDbvtNode* leaf) override { out->push_back(leaf->dataAsInt); }
-};
-
 bool contact_before(const ShapeContact& a, const ShapeContact& b) {
   if (a.depth != b.depth) return a.depth > b.depth;
   if (a.body != b.body) return a.body < b.body;
@@ -622,14 +705,12 @@ void PhysicsWorld::_contact_boxes(const Body& b, const btCollisionObjectWrapper&
   const btTransform& xf = b.object.getWorldTransform();
   std::vector<int>& children = _bt->children;
   children.clear();
-  if (const btDbvt* tree = compound.getDynamicAabbTree(); tree && tree->m_root) {
+  if (const FlatTree* tree = b.tree()) {
     const btTransform in_compound = xf.inverse() * query.getWorldTransform();
     btVector3 lo, hi;
     query.getCollisionShape()->getAabb(in_compound, lo, hi);
     const btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
-    LeafList leaves;
-    leaves.out = &children;
-    tree->collideTV(tree->m_root, bounds, leaves);
+    tree->overlap(bounds, [&children](int i) { children.push_back(i); });
   } else {
     for (int i = 0; i < compound.getNumChildShapes(); ++i) children.push_back(i);
   }
@@ -669,12 +750,13 @@ struct SweepCollect : btCollisionWorld::ConvexResultCallback {
   BodyId body = NO_BODY;
   NodeId owner = NO_NODE;
   Best* best = nullptr;
+  int box = -1;  // the compound's child under test, when the sweep goes box by box
 
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool in_world) override {
     btVector3 n = in_world ? r.m_hitNormalLocal : object->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     float f = r.m_hitFraction;
     if (!(f >= 0.0f && f <= 1.0f) || !std::isfinite(n.length2())) return m_closestHitFraction;
-    int child = compound && r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    int child = box >= 0 ? box : compound && r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
     best->offer(f, body, child, unit_or(n, btVector3(0, 1, 0)), r.m_hitPointLocal, owner);
     return m_closestHitFraction;  // never narrowed, see RayCollect
   }
@@ -708,6 +790,29 @@ SweepResult PhysicsWorld::sweep_shape(const ConvexShape& shape, const Transform&
     cb.body = body.id;
     cb.owner = body.owner;
     cb.best = &best;
+    if (const FlatTree* tree = body.kind == Body::Kind::BOXES ? body.tree() : nullptr) {
+      // What Bullet's sweep against a compound does, to the bit: the
+      // sweep's bounds in the compound's frame pick the boxes from its
+      // tree, and each box gets the convex sweep at its place in the world.
+      // Only the walk differs, over the flat copy of the tree.
+      const btCompoundShape& compound = *body.compound;
+      const btTransform& xf = body.object.getWorldTransform();
+      btVector3 lo, hi, lo1, hi1;
+      shape.bt()->getAabb(xf.inverse() * a, lo, hi);
+      shape.bt()->getAabb(xf.inverse() * b, lo1, hi1);
+      lo.setMin(lo1);
+      hi.setMax(hi1);
+      const btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
+      const btCollisionObjectWrapper body_wrap(nullptr, &compound, &body.object, xf, -1, -1);
+      tree->overlap(bounds, [&](int i) {
+        const btTransform child_xf = xf * compound.getChildTransform(i);
+        const btCollisionShape* child = compound.getChildShape(i);
+        const btCollisionObjectWrapper box(&body_wrap, child, &body.object, child_xf, -1, i);
+        cb.box = i;
+        btCollisionWorld::objectQuerySingleInternal(shape.bt(), a, b, &box, cb, 0.0f);
+      });
+      return;
+    }
     btCollisionWorld::objectQuerySingle(shape.bt(), a, b, const_cast<btCollisionObject*>(&body.object),
                                         body.object.getCollisionShape(), body.object.getWorldTransform(), cb, 0.0f);
   });
