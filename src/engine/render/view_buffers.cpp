@@ -47,9 +47,12 @@ void ViewBuffers::_free() {
   if (out_texture) glDeleteTextures(1, &out_texture);
   if (depth_copy_fbo) glDeleteFramebuffers(1, &depth_copy_fbo);
   if (depth_copy) glDeleteTextures(1, &depth_copy);
+  if (ms_depth_fbo) glDeleteFramebuffers(1, &ms_depth_fbo);
+  if (ms_depth) glDeleteTextures(1, &ms_depth);
+  ms_depth_fbo = ms_depth = 0;
   scene_fbo = resolve_fbo = out_fbo = scene_color = scene_depth = hdr_texture = out_texture = 0;
   depth_copy_fbo = depth_copy = 0;
-  width = height = 0;
+  width = height = stored_samples = 0;
 }
 
 bool ViewBuffers::ensure(int w, int h, int s) {
@@ -69,6 +72,7 @@ bool ViewBuffers::ensure(int w, int h, int s) {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, scene_color);
     glBindRenderbuffer(GL_RENDERBUFFER, scene_depth);
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_DEPTH_COMPONENT24, w, h);
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &stored_samples);
   } else {
     scene_color = color_texture(w, h, GL_RGBA16F, GL_FLOAT);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scene_color, 0);
@@ -126,6 +130,33 @@ bool ViewBuffers::copy_depth() {
   }
   glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_fbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, depth_copy_fbo);
+  glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, scene_fbo);
+  return true;
+}
+
+bool ViewBuffers::copy_ms_depth() {
+  if (!scene_fbo || stored_samples == 0) return false;
+  if (!ms_depth_fbo) {
+    glGenTextures(1, &ms_depth);
+    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, ms_depth);
+    glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, stored_samples, GL_DEPTH_COMPONENT24, width, height, GL_TRUE);
+    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
+    glGenFramebuffers(1, &ms_depth_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, ms_depth_fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D_MULTISAMPLE, ms_depth, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      glBindFramebuffer(GL_FRAMEBUFFER, scene_fbo);
+      glDeleteFramebuffers(1, &ms_depth_fbo);
+      glDeleteTextures(1, &ms_depth);
+      ms_depth_fbo = ms_depth = 0;
+      return false;
+    }
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, ms_depth_fbo);
   glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
   glBindFramebuffer(GL_FRAMEBUFFER, scene_fbo);
   return true;
