@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace quorl {
 
@@ -48,6 +49,7 @@ class ViewBuffers {
 
  private:
   void _free();
+  bool _copy_depth_into(uint32_t& fbo, uint32_t& tex, uint32_t target, const std::function<void()>& make);
 };
 
 }  // namespace quorl
