@@ -49,6 +49,14 @@ struct MaterialOut {
 #ifndef V_NO_TEX
 #define V_NO_TEX 0
 #endif
+#ifndef V_MS_CULL
+#define V_MS_CULL 0
+#endif
+#if V_MS_CULL && !defined(PREPASS)
+// the opaque depth of a multisampled pass, copied before the lit draws
+uniform sampler2DMS u_ms_depth;
+uniform int u_ms_samples;
+#endif
 
 #include "sky.glsl"
 #include "lighting.glsl"
@@ -65,6 +73,18 @@ float limit_roughness(vec3 n, float r) {
 }
 
 void main() {
+#if V_MS_CULL && !defined(PREPASS)
+  {
+    // The nearest this primitive's plane comes anywhere in the pixel; where
+    // even that lies behind every sample's depth, no sample would pass the
+    // depth test. The margin covers the depth buffer's rounding.
+    float z = gl_FragCoord.z - 0.5 * fwidth(gl_FragCoord.z) - 1.0 / 1048576.0;
+    ivec2 px = ivec2(gl_FragCoord.xy);
+    float back = texelFetch(u_ms_depth, px, 0).r;
+    for (int i = 1; i < u_ms_samples; ++i) back = max(back, texelFetch(u_ms_depth, px, i).r);
+    if (z > back) discard;
+  }
+#endif
   vec3 n;
   if (u_has_normals != 0) {
     n = normalize(v_normal);

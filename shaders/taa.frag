@@ -29,6 +29,7 @@ void main() {
   vec3 lo = c, hi = c;
   for (int y = -1; y <= 1; ++y)
     for (int x = -1; x <= 1; ++x) {
+      if (x == 0 && y == 0) continue;  // the centre is c
       vec3 n = texture(u_current, v_uv + vec2(x, y) * u_texel).rgb;
       lo = min(lo, n);
       hi = max(hi, n);

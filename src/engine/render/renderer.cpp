@@ -60,8 +60,9 @@ constexpr int UNIT_DECALS = 20;
 constexpr int UNIT_DECAL_TEX = 21;
 constexpr int UNIT_SCENE_DEPTH = 22;
 constexpr int UNIT_PROJECTOR = 23;
+constexpr int UNIT_MS_DEPTH = 24;
 // what the lit shaders need bound at once
-constexpr int UNITS_NEEDED = 24;
+constexpr int UNITS_NEEDED = 25;
 // fog volumes in one frame's grid, and those of them with a density texture
 constexpr int MAX_FOG_VOLUMES = 16;
 constexpr int MAX_FOG_TEXTURES = 4;
@@ -201,6 +202,7 @@ enum ShadingBit : uint32_t {
   SB_PROJECTOR = 1u << 14, SB_POS_SHADOW = 1u << 15, SB_SKY_PHYSICAL = 1u << 28,
   SB_UNSHADED = 1u << 29,  // per draw: a standard material drawn unlit
   SB_NO_TEX = 1u << 30,    // per draw: a standard material without textures
+  SB_MS_CULL = 1u << 31,   // per draw: hidden fragments of a multisampled pass are thrown away first
 };
 constexpr int SB_TAPS_SHIFT = 16, SB_CSM_SHIFT = 24;  // the sun's filter taps and split count
 
@@ -216,7 +218,7 @@ std::string shading_defines(uint32_t key) {
       {SB_ROUGH_LIMIT, "V_ROUGH_LIMIT"}, {SB_SKY_REFLECT, "V_SKY_REFLECT"},
       {SB_PROJECTOR, "V_PROJECTOR"},     {SB_POS_SHADOW, "V_POS_SHADOW"},
       {SB_SKY_PHYSICAL, "V_SKY_PHYSICAL"}, {SB_UNSHADED, "V_UNSHADED"},
-      {SB_NO_TEX, "V_NO_TEX"}};
+      {SB_NO_TEX, "V_NO_TEX"},           {SB_MS_CULL, "V_MS_CULL"}};
   std::string d = "#define V_SET\n";
   for (const auto& [bit, name] : names) d += std::string("#define ") + name + ((key & bit) ? " 1\n" : " 0\n");
   d += "#define V_DIR_TAPS " + std::to_string((key >> SB_TAPS_SHIFT) & 0xFF) + "\n";
@@ -296,6 +298,7 @@ struct ViewUniforms {
   bool gi_sky = false;  // the probes gather the sky
   bool gi_occlusion = false;  // probes behind a surface from the point are left out
   bool capture = false;  // a probe's capture: no positional lights, no probes
+  int ms_cull_samples = 0;  // > 0: the opaque depth's samples are readable in the scene pass
   int probe_count = 0;
   Mat4 probe_inv[MAX_PROBES];
   Vec4 probe_origin[MAX_PROBES], probe_params[MAX_PROBES], probe_half[MAX_PROBES];
@@ -375,6 +378,7 @@ struct Renderer::Impl {
   GLuint shadow_buf = 0, shadow_tex = 0;
   std::map<int, GLuint> samplers;
   float max_aniso = 1.0f;  // 1 on a software rasteriser
+  bool software = false;
   int max_samples = 0;
   int max_texture = 4096;
   uint64_t frame = 0;
@@ -475,7 +479,7 @@ bool Renderer::Impl::init() {
   // triangles seen edge-on): there textures filter trilinearly.
   const auto* gl_name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   const std::string_view name = gl_name ? gl_name : "";
-  const bool software = name.find("llvmpipe") != std::string_view::npos || name.find("softpipe") != std::string_view::npos;
+  software = name.find("llvmpipe") != std::string_view::npos || name.find("softpipe") != std::string_view::npos;
   if (!software && (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") || epoxy_gl_version() >= 46))
     glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &max_aniso);
   glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
@@ -661,6 +665,7 @@ void Renderer::Impl::set_frame_units(GlProgram& p) {
   p.set("u_decal_tex", UNIT_DECAL_TEX);
   p.set("u_scene_depth", UNIT_SCENE_DEPTH);
   p.set("u_projector_tex", UNIT_PROJECTOR);
+  p.set("u_ms_depth", UNIT_MS_DEPTH);
 }
 
 // The density texture of a fog volume: its image's rows hold `depth` slices
@@ -725,7 +730,7 @@ GlProgram* Renderer::Impl::variant(ProgramEntry& e, const ViewUniforms& u, bool 
   // variant serves every view and capture
   uint32_t key = shading_key(u);
   if (bits & SB_UNSHADED) key = SB_UNSHADED | (key & (SB_FOG | SB_VFOG | SB_SKY_PHYSICAL));
-  key |= bits & SB_NO_TEX;
+  key |= bits & (SB_NO_TEX | SB_MS_CULL);
   auto it = e.variants.find(key);
   if (it == e.variants.end()) {
     ShadingVariant v;
@@ -789,6 +794,7 @@ void Renderer::Impl::set_frame_uniforms(GlProgram& p, const ViewUniforms& u) {
   p.set("u_time", u.time);
   p.set("u_target_size", u.size);
   p.set("u_decals_on", u.decals_on && !u.capture ? 1 : 0);
+  p.set("u_ms_samples", u.ms_cull_samples);
   // sky
   const auto& ps = env.sky.procedural;
   const auto& ph = env.sky.physical;
@@ -1503,13 +1509,18 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   // `pre`: the prepass, opaque surfaces that write depth only; `counted`
   // false leaves the draws out of the frame's statistics
   // `with`: other frame values than the view's (a probe's capture)
+  // A draw that meets the depth test may throw its hidden fragments away
+  // before shading them.
+  auto lit_bits = [](const Pending& p, const ViewUniforms& vu) {
+    return draw_bits(p.material) | (vu.ms_cull_samples > 0 && p.state.depth_test ? SB_MS_CULL : 0u);
+  };
   auto draw_list = [&](std::vector<Pending>& list, bool pre, bool counted = true, const ViewUniforms* with = nullptr) {
     const ViewUniforms& vu = with ? *with : u;
     const Material* bound = reinterpret_cast<const Material*>(1);
     GlProgram* cur = nullptr;
     for (Pending& p : list) {
       if (pre && (!p.entry->prepass || !p.state.depth_write)) continue;
-      GlProgram& prog = *variant(*p.entry, vu, pre, draw_bits(p.material));
+      GlProgram& prog = *variant(*p.entry, vu, pre, lit_bits(p, vu));
       if (&prog != cur) {
         prog.use();
         cur = &prog;
@@ -1569,6 +1580,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     sky.set("u_fog_sky_affect", env.fog.sky_affect);
     sky.set("u_vfog_tex", UNIT_FOG);
     sky.set("u_vfog_sky_affect", clamp_finite(env.volumetric_fog.sky_affect, 0.0f, 1.0f, 1.0f));
+    sky.set("u_ms_depth", UNIT_MS_DEPTH);
     glBindVertexArray(empty_vao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glDepthRange(0.0, 1.0);
@@ -2106,6 +2118,15 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     draw_item(*p.item, dp, true, false);
   }
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  // A software rasteriser shades every fragment of a multisampled pass
+  // before its depth test, hidden or not: the lit shaders compare with a copy
+  // of this depth and throw away what lies behind it at every sample.
+  if (software && vb->samples > 0 && vb->copy_ms_depth()) {
+    u.ms_cull_samples = vb->stored_samples;
+    glActiveTexture(GL_TEXTURE0 + UNIT_MS_DEPTH);
+    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, vb->ms_depth);
+    glActiveTexture(GL_TEXTURE0);
+  }
   glDepthFunc(GL_LEQUAL);
   draw_list(opaque, false);
   glDepthFunc(GL_LESS);
@@ -2122,7 +2143,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   glActiveTexture(GL_TEXTURE0);
   std::set<GlProgram*> soft_programs;
   for (Pending& q : transparent) {
-    GlProgram& prog = *variant(*q.entry, u, false, draw_bits(q.material));
+    GlProgram& prog = *variant(*q.entry, u, false, lit_bits(q, u));
     if (!soft_programs.insert(&prog).second) continue;
     prog.use();
     prog.set("u_has_scene_depth", u.scene_depth ? 1 : 0);

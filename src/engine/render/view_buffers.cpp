@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace quorl {
 namespace {
@@ -47,9 +48,12 @@ void ViewBuffers::_free() {
   if (out_texture) glDeleteTextures(1, &out_texture);
   if (depth_copy_fbo) glDeleteFramebuffers(1, &depth_copy_fbo);
   if (depth_copy) glDeleteTextures(1, &depth_copy);
+  if (ms_depth_fbo) glDeleteFramebuffers(1, &ms_depth_fbo);
+  if (ms_depth) glDeleteTextures(1, &ms_depth);
+  ms_depth_fbo = ms_depth = 0;
   scene_fbo = resolve_fbo = out_fbo = scene_color = scene_depth = hdr_texture = out_texture = 0;
   depth_copy_fbo = depth_copy = 0;
-  width = height = 0;
+  width = height = stored_samples = 0;
 }
 
 bool ViewBuffers::ensure(int w, int h, int s) {
@@ -69,6 +73,7 @@ bool ViewBuffers::ensure(int w, int h, int s) {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, scene_color);
     glBindRenderbuffer(GL_RENDERBUFFER, scene_depth);
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_DEPTH_COMPONENT24, w, h);
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &stored_samples);
   } else {
     scene_color = color_texture(w, h, GL_RGBA16F, GL_FLOAT);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scene_color, 0);
@@ -100,35 +105,51 @@ bool ViewBuffers::ensure(int w, int h, int s) {
   return ok;
 }
 
+// Blits the scene depth into `fbo`'s depth texture `tex`, made first if
+// need be (texture `target`, made by `make`); false when the driver refuses
+// that framebuffer.
+bool ViewBuffers::_copy_depth_into(uint32_t& fbo, uint32_t& tex, uint32_t target, const std::function<void()>& make) {
+  if (!fbo) {
+    glGenTextures(1, &tex);
+    glBindTexture(target, tex);
+    make();
+    glBindTexture(target, 0);
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, target, tex, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      glBindFramebuffer(GL_FRAMEBUFFER, scene_fbo);
+      glDeleteFramebuffers(1, &fbo);
+      glDeleteTextures(1, &tex);
+      fbo = tex = 0;
+      return false;
+    }
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+  glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, scene_fbo);
+  return true;
+}
+
 bool ViewBuffers::copy_depth() {
   if (!scene_fbo) return false;
-  if (!depth_copy_fbo) {
-    glGenTextures(1, &depth_copy);
-    glBindTexture(GL_TEXTURE_2D, depth_copy);
+  return _copy_depth_into(depth_copy_fbo, depth_copy, GL_TEXTURE_2D, [&] {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, width, height, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glGenFramebuffers(1, &depth_copy_fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, depth_copy_fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depth_copy, 0);
-    glDrawBuffer(GL_NONE);
-    glReadBuffer(GL_NONE);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-      glBindFramebuffer(GL_FRAMEBUFFER, scene_fbo);
-      glDeleteFramebuffers(1, &depth_copy_fbo);
-      glDeleteTextures(1, &depth_copy);
-      depth_copy_fbo = depth_copy = 0;
-      return false;
-    }
-  }
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_fbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, depth_copy_fbo);
-  glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
-  glBindFramebuffer(GL_FRAMEBUFFER, scene_fbo);
-  return true;
+  });
+}
+
+bool ViewBuffers::copy_ms_depth() {
+  if (!scene_fbo || stored_samples == 0) return false;
+  return _copy_depth_into(ms_depth_fbo, ms_depth, GL_TEXTURE_2D_MULTISAMPLE, [&] {
+    glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, stored_samples, GL_DEPTH_COMPONENT24, width, height, GL_TRUE);
+  });
 }
 
 }  // namespace quorl

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace quorl {
 
@@ -21,6 +22,7 @@ class ViewBuffers {
   bool ensure(int width, int height, int samples);
 
   int width = 0, height = 0, samples = 0;
+  int stored_samples = 0;  // what the driver made of `samples` (it may round up)
   uint32_t scene_fbo = 0;     // drawn into (MSAA or not)
   uint32_t scene_color = 0;   // renderbuffer (MSAA) or texture
   uint32_t scene_depth = 0;   // renderbuffer
@@ -39,8 +41,15 @@ class ViewBuffers {
   // when the driver refuses the copy's framebuffer.
   bool copy_depth();
 
+  // Multisampled only: the scene depth copied sample for sample into a
+  // texture the lit shaders can read while the scene buffer is drawn.
+  uint32_t ms_depth_fbo = 0;
+  uint32_t ms_depth = 0;
+  bool copy_ms_depth();
+
  private:
   void _free();
+  bool _copy_depth_into(uint32_t& fbo, uint32_t& tex, uint32_t target, const std::function<void()>& make);
 };
 
 }  // namespace quorl

@@ -754,6 +754,38 @@ TEST_F(EdgeSmoothing, EachAntiAliasingGivesInBetweenValuesOnASlantedEdge) {
   EXPECT_EQ(in_between(frame("none_again"), 10.0f, 245.0f), 0);
 }
 
+// Multisampled edges mix what lies on both sides of them: the square's
+// white with a red wall behind it, or with a red background where nothing is
+// behind. A sample left out of a pixel would show the black it was cleared to.
+TEST_F(EdgeSmoothing, MultisampledEdgesMixBothSidesAndLoseNoSample) {
+  struct Case {
+    const char* name;
+    ViewportSettings::Msaa msaa;
+    bool wall;
+  } cases[] = {{"msaa2_wall", ViewportSettings::Msaa::X2, true},
+               {"msaa4_wall", ViewportSettings::Msaa::X4, true},
+               {"msaa4_background", ViewportSettings::Msaa::X4, false}};
+  // the wall slants away so that its depth changes across each pixel
+  auto* wall = add(PrimitiveMesh::box({40.0f, 40.0f, 0.1f}), {0.0f, 0.0f, -3.0f}, mat({1.0f, 0.0f, 0.0f}, true));
+  wall->set_rotation(Vec3(deg_to_rad(20.0f), deg_to_rad(-15.0f), 0.0f));
+  for (const Case& c : cases) {
+    wall->set_visible(c.wall);
+    env().background_color = c.wall ? Vec3(0.0f) : Vec3(1.0f, 0.0f, 0.0f);
+    target->settings().msaa_3d = c.msaa;
+    Image img = frame(c.name);
+    // around the square, which spans about 45 px each way from the centre
+    int mixed = 0, lost = 0;
+    for (int y = H / 2 - 55; y < H / 2 + 55; ++y)
+      for (int x = W / 2 - 55; x < W / 2 + 55; ++x) {
+        Vec4 v = img.get_pixel(x, y) * 255.0f;
+        if (v.g > 10.0f && v.g < 245.0f) ++mixed;
+        if (v.r < 250.0f) ++lost;
+      }
+    EXPECT_GT(mixed, 120) << c.name;
+    EXPECT_EQ(lost, 0) << c.name;
+  }
+}
+
 // A still camera's history converges to a sharp picture: only the pixels
 // the edge crosses stay in between, not a band that widens frame by frame.
 TEST_F(EdgeSmoothing, TemporalHistoryOfAStillCameraStaysSharp) {
