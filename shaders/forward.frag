@@ -53,9 +53,7 @@ struct MaterialOut {
 #define V_MS_CULL 0
 #endif
 #if V_MS_CULL && !defined(PREPASS)
-// the opaque depth of a multisampled pass, copied before the lit draws
-uniform sampler2DMS u_ms_depth;
-uniform int u_ms_samples;
+#include "ms_depth.glsl"
 #endif
 
 #include "sky.glsl"
@@ -79,10 +77,7 @@ void main() {
     // even that lies behind every sample's depth, no sample would pass the
     // depth test. The margin covers the depth buffer's rounding.
     float z = gl_FragCoord.z - 0.5 * fwidth(gl_FragCoord.z) - 1.0 / 1048576.0;
-    ivec2 px = ivec2(gl_FragCoord.xy);
-    float back = texelFetch(u_ms_depth, px, 0).r;
-    for (int i = 1; i < u_ms_samples; ++i) back = max(back, texelFetch(u_ms_depth, px, i).r);
-    if (z > back) discard;
+    if (z > ms_farthest(ivec2(gl_FragCoord.xy))) discard;
   }
 #endif
   vec3 n;

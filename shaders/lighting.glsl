@@ -148,7 +148,7 @@ const vec2 POISSON[32] = vec2[](
   vec2(0.507797, -0.916562), vec2(0.545763, 0.730216), vec2(0.56859, 0.11655), vec2(0.743156, -0.505173),
   vec2(0.736442, -0.189734), vec2(0.843562, 0.357036), vec2(0.865413, -0.763726), vec2(0.872423, 0.0228052));
 
-float ign(vec2 p) { return fract(52.9829189 * fract(dot(p, vec2(0.06711056, 0.00583715)))); }
+#include "noise.glsl"
 
 float pcf(sampler2DShadow atlas, vec3 p, vec4 tile, float radius_uv, int taps) {
   if (taps <= 1) return texture(atlas, vec3(clamp(p.xy, tile.xy, tile.zw), p.z));

@@ -26,7 +26,7 @@ vec2 screen_of(vec3 p, out float w) {
   return c / max(w, 1e-4) * 0.5 + 0.5;
 }
 
-float ign(vec2 p) { return fract(52.9829189 * fract(dot(p, vec2(0.06711056, 0.00583715)))); }
+#include "noise.glsl"
 
 // Rotates `v` by the golden angle: a spiral's next direction without a sine
 // and cosine each sample.

@@ -11,18 +11,14 @@ uniform int u_fog_on;
 uniform vec3 u_fog_color;
 uniform vec2 u_target_size;
 uniform float u_vfog_sky_affect;
-// > 0: the opaque depth's samples, copied before the lit draws
-uniform int u_ms_samples;
-uniform sampler2DMS u_ms_depth;
+// u_ms_samples > 0: the opaque depth's samples are readable
+#include "ms_depth.glsl"
 #include "sky.glsl"
 #include "volumetric.glsl"
 void main() {
   if (u_ms_samples > 0) {
     // covered at every sample: the background shows nowhere in this pixel
-    ivec2 px = ivec2(gl_FragCoord.xy);
-    float back = texelFetch(u_ms_depth, px, 0).r;
-    for (int i = 1; i < u_ms_samples; ++i) back = max(back, texelFetch(u_ms_depth, px, i).r);
-    if (back < 1.0) discard;
+    if (ms_farthest(ivec2(gl_FragCoord.xy)) < 1.0) discard;
   }
   vec4 far = u_inv_view_proj * vec4(v_uv * 2.0 - 1.0, 1.0, 1.0);
   vec4 near = u_inv_view_proj * vec4(v_uv * 2.0 - 1.0, -1.0, 1.0);
