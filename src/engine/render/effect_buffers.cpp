@@ -265,27 +265,28 @@ bool EffectBuffers::ensure_fog(int w, int h, int d) {
     while (c * c < n) ++c;
     return c;
   };
-  const int cols = columns(d), rows = (d + cols - 1) / cols;
-  const int groups = (d + FOG_GROUP - 1) / FOG_GROUP, group_cols = columns(groups);
+  fog_w = w;
+  fog_h = h;
+  fog_d = d;
+  fog_cols = columns(d);
+  fog_groups_cols = columns(fog_group_count());
+  const int aw = fog_atlas_w(), ah = fog_atlas_h();
   GLint max_size = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
-  if (cols * w > max_size || rows * h > max_size) return false;
-  fog_cells[0] = texture(cols * w, rows * h, GL_RGBA16F, GL_RGBA, GL_FLOAT, GL_LINEAR);
-  fog_cells[1] = texture(cols * w, rows * h, GL_RGBA16F, GL_RGBA, GL_FLOAT, GL_LINEAR);
-  fog_sums = texture(cols * w, rows * h, GL_RGBA16F, GL_RGBA, GL_FLOAT, GL_NEAREST);
-  fog_total = texture(cols * w, rows * h, GL_RGBA16F, GL_RGBA, GL_FLOAT, GL_LINEAR);
-  fog_groups = texture(group_cols * w, (groups + group_cols - 1) / group_cols * h, GL_RGBA16F, GL_RGBA, GL_FLOAT,
-                       GL_NEAREST);
+  if (aw > max_size || ah > max_size) {
+    drop_fog();
+    return false;
+  }
+  fog_cells[0] = texture(aw, ah, GL_RGBA16F, GL_RGBA, GL_FLOAT, GL_LINEAR);
+  fog_cells[1] = texture(aw, ah, GL_RGBA16F, GL_RGBA, GL_FLOAT, GL_LINEAR);
+  fog_sums = texture(aw, ah, GL_RGBA16F, GL_RGBA, GL_FLOAT, GL_NEAREST);
+  fog_total = texture(aw, ah, GL_RGBA16F, GL_RGBA, GL_FLOAT, GL_LINEAR);
+  fog_groups = texture(fog_groups_w(), fog_groups_h(), GL_RGBA16F, GL_RGBA, GL_FLOAT, GL_NEAREST);
   fog_fbo = framebuffer(fog_total);
   if (!fog_fbo) {
     drop_fog();
     return false;
   }
-  fog_w = w;
-  fog_h = h;
-  fog_d = d;
-  fog_cols = cols;
-  fog_groups_cols = group_cols;
   return true;
 }
 

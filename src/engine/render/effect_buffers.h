@@ -106,6 +106,12 @@ class EffectBuffers {
   static constexpr int FOG_GROUP = 8;  // GROUP in shaders/fog_integrate.frag
   int fog_groups_cols = 1;
   uint32_t fog_groups = 0;
+  // the flat layouts' sizes in texels: the grids, and the groups' image
+  int fog_atlas_w() const { return fog_cols * fog_w; }
+  int fog_atlas_h() const { return (fog_d + fog_cols - 1) / fog_cols * fog_h; }
+  int fog_group_count() const { return (fog_d + FOG_GROUP - 1) / FOG_GROUP; }
+  int fog_groups_w() const { return fog_groups_cols * fog_w; }
+  int fog_groups_h() const { return (fog_group_count() + fog_groups_cols - 1) / fog_groups_cols * fog_h; }
   int fog_current = 0;  // the cell grid written this frame
   bool fog_valid = false;
   // slices that hold a copy of a lit neighbour until they are lit themselves
@@ -113,5 +119,13 @@ class EffectBuffers {
   uint64_t fog_frame = 0;
   Mat4 fog_prev_view{1.0f}, fog_prev_view_proj{1.0f};
 };
+
+// Of `count` slices lit in turn, one in `period`, slice z lying `since`
+// slices past the last lit one below it (which may lie below 0): the lit
+// slice nearest to z, whose copy stands in for z until z is lit itself.
+inline int nearest_lit_slice(int z, int since, int period, int count) {
+  const int below = z - since, above = below + period;
+  return below >= 0 && (since <= period - since || above >= count) ? below : above;
+}
 
 }  // namespace quorl

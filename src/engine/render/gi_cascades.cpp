@@ -223,8 +223,7 @@ void GiState::update(GlProgram& gp, uint32_t empty_vao, const Environment::Sdfgi
     for (int dir = 0; dir < 6; ++dir)
       for (int z = 0; z < GI_PROBES; ++z) {
         if (z % share == turn) continue;
-        int below = z - (z - turn + share) % share;
-        int from = below >= 0 && (z - below <= below + share - z || below + share >= GI_PROBES) ? below : below + share;
+        const int from = nearest_lit_slice(z, (z - turn + share) % share, share, GI_PROBES);
         int base = (f.cascade * 6 + dir) * GI_PROBES;
         if (block_of[base + from] >= 0) copy(block_of[base + from], base + z);
       }

@@ -1853,7 +1853,6 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     glBindVertexArray(empty_vao);
     glBindFramebuffer(GL_FRAMEBUFFER, fx.fog_fbo);
     const Vec4 grid(float(fx.fog_w), float(fx.fog_h), float(fx.fog_d), float(fx.fog_cols));
-    const int atlas_w = fx.fog_cols * fx.fog_w, atlas_h = (fx.fog_d + fx.fog_cols - 1) / fx.fog_cols * fx.fog_h;
     u.vfog_grid = grid;
     u.vfog_length = clamp_finite(vf.length, 0.1f, 1e4f, 64.0f);
     u.vfog_spread = clamp_finite(vf.detail_spread, 0.1f, 8.0f, 2.0f);
@@ -1999,8 +1998,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
       for (int z = 0; z < fx.fog_d; ++z) {
         if (due(z)) continue;
         const int r = int((fx.fog_frame + uint64_t(z)) % uint64_t(spread));
-        const int below = z - r, above = z + spread - r;
-        const int from = (below >= 0 && (r <= spread - r || above >= fx.fog_d)) ? below : above;
+        const int from = nearest_lit_slice(z, r, spread, fx.fog_d);
         glBlitFramebuffer(tile_x(from), tile_y(from), tile_x(from) + fx.fog_w, tile_y(from) + fx.fog_h, tile_x(z),
                           tile_y(z), tile_x(z) + fx.fog_w, tile_y(z) + fx.fog_h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         fx.fog_stand_in[size_t(z)] = 1;
@@ -2036,9 +2034,8 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     fg.set("u_vol_spread", u.vfog_spread);
     // the sums within each group of slices, then for each group those of the
     // groups before it, then the whole integral
-    const int groups = (fx.fog_d + EffectBuffers::FOG_GROUP - 1) / EffectBuffers::FOG_GROUP;
-    const int group_rows = (groups + fx.fog_groups_cols - 1) / fx.fog_groups_cols;
-    fg.set("u_group_size", Vec4(float(fx.fog_w), float(fx.fog_h), float(groups), float(fx.fog_groups_cols)));
+    fg.set("u_group_size",
+           Vec4(float(fx.fog_w), float(fx.fog_h), float(fx.fog_group_count()), float(fx.fog_groups_cols)));
     fg.set("u_groups", 1);
     glActiveTexture(GL_TEXTURE0);
     const GLuint stage_from[3] = {fx.fog_cells[write], fx.fog_sums, fx.fog_sums};
@@ -2046,9 +2043,9 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     for (int stage = 0; stage < 3; ++stage) {
       glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, stage_to[stage], 0);
       if (stage == 1)
-        glViewport(0, 0, fx.fog_groups_cols * fx.fog_w, group_rows * fx.fog_h);
+        glViewport(0, 0, fx.fog_groups_w(), fx.fog_groups_h());
       else
-        glViewport(0, 0, atlas_w, atlas_h);
+        glViewport(0, 0, fx.fog_atlas_w(), fx.fog_atlas_h());
       if (stage == 2) {
         // only now: the stage before drew it
         glActiveTexture(GL_TEXTURE1);
