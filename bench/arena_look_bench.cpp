@@ -8,6 +8,7 @@
 #include "arena/geo_batch.h"
 #include "arena/gfx.h"
 #include "core/config/g.h"
+#include "engine/render/reflection_probes.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
 #include "bench_window.h"
@@ -68,7 +69,10 @@ double run_freight(benchmark::State& state, int q, const Tweak& tweak) {
     cam->set_transform(Transform(Basis::looking_at(safe_normalized(at - from)), from));
     cam->edit().fov = 55.0f;
     cam->make_current();
-    r.render_frame(0.0f);  // uploads, effect buffers, probe captures
+    // uploads, effect buffers and shader builds; the probes are captured
+    // one a frame from the second frame on, so the timed frames are the
+    // steady ones a match draws
+    for (int i = 0; i < MAX_PROBES + 2; ++i) r.render_frame(0.0f);
     r.wait_idle();
     const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
