@@ -164,7 +164,7 @@ struct FlatTree {
   }
 
   // The boxes whose bounds, and every enclosing volume's, the ray from..to
-  // meets, in the arithmetic of btDbvt::rayTest.
+  // meets, in the arithmetic of btDbvt::rayTest, until `leaf` returns false.
   template <class F>
   void ray(const btVector3& from, const btVector3& to, F&& leaf) const {
     btVector3 dir = to - from;
@@ -182,7 +182,7 @@ struct FlatTree {
       bounds[1] = n.volume.Maxs();
       btScalar tmin = 1.f, lambda_min = 0.f;
       if (btRayAabb2(from, inv, signs, bounds, tmin, lambda_min, lambda_max)) {
-        if (n.leaf >= 0) leaf(n.leaf);
+        if (n.leaf >= 0 && !leaf(n.leaf)) return;
         ++i;
       } else {
         i = static_cast<size_t>(n.next);
@@ -479,8 +479,9 @@ struct BoxRay {
   btVector3 best_normal{0, 1, 0};
   bool any = false;  // the first hit will do
 
-  void test(int i) {
-    if (any && best_child >= 0) return;
+  // False once any box will do and one was hit: the rest need no visit.
+  bool test(int i) {
+    if (any && best_child >= 0) return false;
     const btTransform& ct = compound->getChildTransform(i);
     btVector3 h = (*boxes)[static_cast<size_t>(i)]->getHalfExtentsWithMargin();
     btVector3 o = ct.invXform(from);
@@ -492,7 +493,7 @@ struct BoxRay {
     for (int k = 0; k < 3; ++k) {
       float ok = o[k], dk = d[k], hk = h[k];
       if (std::fabs(dk) < 1e-12f) {
-        if (ok < -hk || ok > hk) return;
+        if (ok < -hk || ok > hk) return true;
         continue;
       }
       float t1 = (-hk - ok) / dk, t2 = (hk - ok) / dk;
@@ -503,10 +504,10 @@ struct BoxRay {
         sign = dk > 0.0f ? -1.0f : 1.0f;
       }
       tmax = std::min(tmax, far);
-      if (tmin > tmax) return;
+      if (tmin > tmax) return true;
     }
     // inside (or on the surface): the ray leaves this box unreported
-    if (axis < 0 || !(tmin > 0.0f) || tmin > 1.0f) return;
+    if (axis < 0 || !(tmin > 0.0f) || tmin > 1.0f) return true;
     if (tmin < best || (tmin == best && i < best_child)) {
       best = tmin;
       best_child = i;
@@ -514,6 +515,7 @@ struct BoxRay {
       n[axis] = sign;
       best_normal = ct.getBasis() * n;
     }
+    return !(any && best_child >= 0);
   }
 };
 
@@ -560,9 +562,10 @@ std::optional<RayHit> PhysicsWorld::_ray(const Vec3& from, const Vec3& to, uint3
       ray.from = xf.invXform(bfrom);
       ray.to = xf.invXform(bto);
       if (const FlatTree* tree = b.tree()) {
-        tree->ray(ray.from, ray.to, [&ray](int i) { ray.test(i); });
+        tree->ray(ray.from, ray.to, [&ray](int i) { return ray.test(i); });
       } else {
-        for (int i = 0; i < b.compound->getNumChildShapes(); ++i) ray.test(i);
+        for (int i = 0; i < b.compound->getNumChildShapes(); ++i)
+          if (!ray.test(i)) break;
       }
       if (ray.best_child >= 0) {
         btVector3 n = unit_or(xf.getBasis() * ray.best_normal, -dir.normalized());
