@@ -114,16 +114,6 @@ struct PhysicsWorld::Bullet {
     return algo;
   }
 
-  // The kept algorithm for a pair test of two whole convex shapes, or null
-  // when the world's pair test would use another kind of algorithm (it asks
-  // for closest points, which for some pairs is a different one).
-  btCollisionAlgorithm* pair_algorithm(const btCollisionObjectWrapper& a, const btCollisionObjectWrapper& b) {
-    const int ta = a.getCollisionShape()->getShapeType(), tb = b.getCollisionShape()->getShapeType();
-    if (config.getCollisionAlgorithmCreateFunc(ta, tb) != config.getClosestPointsAlgorithmCreateFunc(ta, tb))
-      return nullptr;
-    return algorithm(a, b);
-  }
-
   ~Bullet() {
     for (auto& [key, algo] : algorithms) {
       if (!algo) continue;
@@ -665,31 +655,6 @@ struct BoxContact : btManifoldResult {
   }
 };
 
-// A contact of the query (body A) with a whole convex body (B), reported as
-// the world's pair test reports it to ContactCollect: the point on B, the
-// normal from B toward the query.
-struct PairContact : btManifoldResult {
-  BodyId body = NO_BODY;
-  NodeId owner = NO_NODE;
-  std::vector<ShapeContact>* out = nullptr;
-
-  PairContact(const btCollisionObjectWrapper* query, const btCollisionObjectWrapper* other)
-      : btManifoldResult(query, other) {}
-
-  void addContactPoint(const btVector3& normal_on_b, const btVector3& point_on_b, btScalar depth) override {
-    if (!(depth < 0.0f)) return;
-    if (!std::isfinite(normal_on_b.length2()) || !std::isfinite(point_on_b.length2())) return;
-    ShapeContact c;
-    c.point = from_bt(point_on_b);
-    c.normal = from_bt(unit_or(normal_on_b, btVector3(0, 1, 0)));
-    c.depth = -depth;
-    c.body = body;
-    c.child = -1;
-    c.owner = owner;
-    out->push_back(c);
-  }
-};
-
 bool contact_before(const ShapeContact& a, const ShapeContact& b) {
   if (a.depth != b.depth) return a.depth > b.depth;
   if (a.body != b.body) return a.body < b.body;
@@ -716,20 +681,6 @@ std::vector<ShapeContact> PhysicsWorld::intersect_shape(const ConvexShape& shape
     if (b.kind == Body::Kind::BOXES) {
       _contact_boxes(b, query_wrap, lo, hi, out);
       return;
-    }
-    if (b.kind == Body::Kind::CONVEX) {
-      // The world's pair test would build and free an algorithm and a
-      // manifold for every call; the kept one gives the same contacts.
-      const btCollisionObjectWrapper body_wrap(nullptr, b.object.getCollisionShape(), &b.object,
-                                               b.object.getWorldTransform(), -1, -1);
-      if (btCollisionAlgorithm* algo = _bt->pair_algorithm(query_wrap, body_wrap)) {
-        PairContact result(&query_wrap, &body_wrap);
-        result.body = b.id;
-        result.owner = b.owner;
-        result.out = &out;
-        algo->processCollision(&query_wrap, &body_wrap, _bt->world.getDispatchInfo(), &result);
-        return;
-      }
     }
     ContactCollect cb;
     cb.query = &query;
