@@ -209,6 +209,13 @@ std::vector<int> Match::_drop_gain(const Actor& a, const DropEntry::Ammo& ammo) 
 }
 
 void Match::_tick_drops(float delta) {
+  // Nobody moves while the boxes are handed out: each actor's feet are
+  // looked up once, not once per box.
+  std::vector<Vec3> feet;
+  if (!drops.empty() && authority && state == "play"sv) {
+    feet.reserve(actor_list.size());
+    for (const Actor* a : actor_list) feet.push_back(a->feet());
+  }
   // Newest first; a box leaves the list only at its own index.
   for (size_t k = drops.size(); k-- > 0;) {
     if (k >= drops.size()) continue;
@@ -228,7 +235,7 @@ void Match::_tick_drops(float delta) {
       for (size_t i = 0; i < actor_list.size() && !taken; ++i) {
         Actor& a = *actor_list[i];
         if (!a.alive || a.in_backrooms) continue;
-        const Vec3 f = a.feet();
+        const Vec3 f = i < feet.size() ? feet[i] : a.feet();
         if (!(glm::length(Vec2(f.x - at.x, f.z - at.z)) < DROP_RADIUS)) continue;
         if (!(std::fabs(f.y - at.y) < DROP_HEIGHT)) continue;
         const std::vector<int> gains = _drop_gain(a, drops[k].ammo);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -138,9 +139,70 @@ struct FlatTree {
   };
   std::vector<Node> nodes;
 
+  // The leaves binned over x and z, for overlap queries. A leaf the query's
+  // bounds overlap has every enclosing volume overlap them too, so the
+  // leaves so found are the ones the walk finds; they are handed out in the
+  // walk's order.
+  struct Grid {
+    float x0 = 0.0f, z0 = 0.0f, inv_cell = 0.0f;
+    int nx = 0, nz = 0;
+    std::vector<int> start;  // per cell, into `items`; one more at the end
+    std::vector<int> items;  // node indices, ascending within a cell
+  } grid;
+  mutable std::vector<uint32_t> seen;  // per node: the query that last took it
+  mutable uint32_t query = 0;
+  mutable std::vector<int> found;
+
   void build(const btDbvtNode* root) {
     nodes.clear();
     if (root) add(root);
+    build_grid();
+  }
+
+  int cell_x(float x) const { return cell(x, grid.x0, grid.nx); }
+  int cell_z(float z) const { return cell(z, grid.z0, grid.nz); }
+  int cell(float v, float v0, int n) const {
+    const float c = std::floor((v - v0) * grid.inv_cell);
+    if (!(c > 0.0f)) return 0;  // below the grid, or not a number
+    return c >= static_cast<float>(n - 1) ? n - 1 : static_cast<int>(c);
+  }
+
+  void build_grid() {
+    grid = Grid{};
+    seen.assign(nodes.size(), 0);
+    query = 0;
+    float lo_x = std::numeric_limits<float>::infinity(), lo_z = lo_x;
+    float hi_x = -lo_x, hi_z = -lo_x;
+    for (const Node& n : nodes) {
+      if (n.leaf < 0) continue;
+      lo_x = std::min(lo_x, n.volume.Mins().x());
+      lo_z = std::min(lo_z, n.volume.Mins().z());
+      hi_x = std::max(hi_x, n.volume.Maxs().x());
+      hi_z = std::max(hi_z, n.volume.Maxs().z());
+    }
+    if (!(lo_x <= hi_x && lo_z <= hi_z) || !std::isfinite(hi_x - lo_x) || !std::isfinite(hi_z - lo_z)) return;
+    constexpr float CELL = 4.0f;  // metres: a few boxes a cell in an arena
+    constexpr int MAX_CELLS = 64;  // per side
+    const float size = std::max({CELL, (hi_x - lo_x) / MAX_CELLS, (hi_z - lo_z) / MAX_CELLS});
+    grid.x0 = lo_x;
+    grid.z0 = lo_z;
+    grid.inv_cell = 1.0f / size;
+    grid.nx = std::clamp(static_cast<int>((hi_x - lo_x) / size) + 1, 1, MAX_CELLS + 1);
+    grid.nz = std::clamp(static_cast<int>((hi_z - lo_z) / size) + 1, 1, MAX_CELLS + 1);
+    std::vector<int> count(static_cast<size_t>(grid.nx * grid.nz) + 1, 0);
+    const auto each_cell = [&](const Node& n, auto&& f) {
+      const int x1 = cell_x(n.volume.Maxs().x()), z1 = cell_z(n.volume.Maxs().z());
+      for (int x = cell_x(n.volume.Mins().x()); x <= x1; ++x)
+        for (int z = cell_z(n.volume.Mins().z()); z <= z1; ++z) f(x * grid.nz + z);
+    };
+    for (const Node& n : nodes)
+      if (n.leaf >= 0) each_cell(n, [&](int c) { ++count[static_cast<size_t>(c) + 1]; });
+    for (size_t c = 1; c < count.size(); ++c) count[c] += count[c - 1];
+    grid.start = count;
+    grid.items.resize(static_cast<size_t>(count.back()));
+    for (size_t i = 0; i < nodes.size(); ++i)
+      if (nodes[i].leaf >= 0)
+        each_cell(nodes[i], [&](int c) { grid.items[static_cast<size_t>(count[static_cast<size_t>(c)]++)] = static_cast<int>(i); });
   }
 
   void add(const btDbvtNode* n) {
@@ -154,7 +216,7 @@ struct FlatTree {
   }
 
   // The boxes whose bounds, and every enclosing volume's, the ray from..to
-  // meets, in the arithmetic of btDbvt::rayTest.
+  // meets, in the arithmetic of btDbvt::rayTest, until `leaf` returns false.
   template <class F>
   void ray(const btVector3& from, const btVector3& to, F&& leaf) const {
     btVector3 dir = to - from;
@@ -172,7 +234,7 @@ struct FlatTree {
       bounds[1] = n.volume.Maxs();
       btScalar tmin = 1.f, lambda_min = 0.f;
       if (btRayAabb2(from, inv, signs, bounds, tmin, lambda_min, lambda_max)) {
-        if (n.leaf >= 0) leaf(n.leaf);
+        if (n.leaf >= 0 && !leaf(n.leaf)) return;
         ++i;
       } else {
         i = static_cast<size_t>(n.next);
@@ -184,6 +246,30 @@ struct FlatTree {
   // as btDbvt::collideTV finds them.
   template <class F>
   void overlap(const btDbvtVolume& volume, F&& leaf) const {
+    if (grid.nx > 0) {
+      if (++query == 0) {  // wrapped: forget every earlier query
+        std::fill(seen.begin(), seen.end(), 0);
+        query = 1;
+      }
+      found.clear();
+      // Both ends' cells, in either order: a turned-over volume still
+      // meets what spans it.
+      const int xa = cell_x(volume.Mins().x()), xb = cell_x(volume.Maxs().x());
+      const int za = cell_z(volume.Mins().z()), zb = cell_z(volume.Maxs().z());
+      for (int x = std::min(xa, xb); x <= std::max(xa, xb); ++x)
+        for (int z = std::min(za, zb); z <= std::max(za, zb); ++z) {
+          const size_t c = static_cast<size_t>(x * grid.nz + z);
+          for (int k = grid.start[c]; k < grid.start[c + 1]; ++k) {
+            const int i = grid.items[static_cast<size_t>(k)];
+            if (seen[static_cast<size_t>(i)] == query) continue;
+            seen[static_cast<size_t>(i)] = query;
+            if (Intersect(nodes[static_cast<size_t>(i)].volume, volume)) found.push_back(i);
+          }
+        }
+      std::sort(found.begin(), found.end());
+      for (int i : found) leaf(nodes[static_cast<size_t>(i)].leaf);
+      return;
+    }
     for (size_t i = 0; i < nodes.size();) {
       const Node& n = nodes[i];
       if (Intersect(n.volume, volume)) {
@@ -469,8 +555,9 @@ struct BoxRay {
   btVector3 best_normal{0, 1, 0};
   bool any = false;  // the first hit will do
 
-  void test(int i) {
-    if (any && best_child >= 0) return;
+  // False once any box will do and one was hit: the rest need no visit.
+  bool test(int i) {
+    if (any && best_child >= 0) return false;
     const btTransform& ct = compound->getChildTransform(i);
     btVector3 h = (*boxes)[static_cast<size_t>(i)]->getHalfExtentsWithMargin();
     btVector3 o = ct.invXform(from);
@@ -482,7 +569,7 @@ struct BoxRay {
     for (int k = 0; k < 3; ++k) {
       float ok = o[k], dk = d[k], hk = h[k];
       if (std::fabs(dk) < 1e-12f) {
-        if (ok < -hk || ok > hk) return;
+        if (ok < -hk || ok > hk) return true;
         continue;
       }
       float t1 = (-hk - ok) / dk, t2 = (hk - ok) / dk;
@@ -493,10 +580,10 @@ struct BoxRay {
         sign = dk > 0.0f ? -1.0f : 1.0f;
       }
       tmax = std::min(tmax, far);
-      if (tmin > tmax) return;
+      if (tmin > tmax) return true;
     }
     // inside (or on the surface): the ray leaves this box unreported
-    if (axis < 0 || !(tmin > 0.0f) || tmin > 1.0f) return;
+    if (axis < 0 || !(tmin > 0.0f) || tmin > 1.0f) return true;
     if (tmin < best || (tmin == best && i < best_child)) {
       best = tmin;
       best_child = i;
@@ -504,6 +591,7 @@ struct BoxRay {
       n[axis] = sign;
       best_normal = ct.getBasis() * n;
     }
+    return !(any && best_child >= 0);
   }
 };
 
@@ -550,9 +638,10 @@ std::optional<RayHit> PhysicsWorld::_ray(const Vec3& from, const Vec3& to, uint3
       ray.from = xf.invXform(bfrom);
       ray.to = xf.invXform(bto);
       if (const FlatTree* tree = b.tree()) {
-        tree->ray(ray.from, ray.to, [&ray](int i) { ray.test(i); });
+        tree->ray(ray.from, ray.to, [&ray](int i) { return ray.test(i); });
       } else {
-        for (int i = 0; i < b.compound->getNumChildShapes(); ++i) ray.test(i);
+        for (int i = 0; i < b.compound->getNumChildShapes(); ++i)
+          if (!ray.test(i)) break;
       }
       if (ray.best_child >= 0) {
         btVector3 n = unit_or(xf.getBasis() * ray.best_normal, -dir.normalized());

@@ -32,6 +32,13 @@ Transform Node3D::global_transform() const {
   return t;
 }
 
+Vec3 Node3D::global_position() const {
+  Vec3 o = _transform.origin;
+  for (const Node* p = parent(); p; p = p->parent())
+    if (const Node3D* p3 = p->_as_node3d) o = p3->_transform.xform(o);
+  return o;
+}
+
 void Node3D::set_global_transform(const Transform& t) { _transform = parent_global_transform().inverse() * t; }
 
 void Node3D::set_global_position(const Vec3& p) {

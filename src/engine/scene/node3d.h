@@ -34,7 +34,8 @@ class Node3D : public Node {
   // global transform
   Transform global_transform() const;
   void set_global_transform(const Transform& t);
-  Vec3 global_position() const { return global_transform().origin; }
+  // The origin of global_transform(), without its bases multiplied up the tree.
+  Vec3 global_position() const;
   void set_global_position(const Vec3& p);
   // Global transform of the nearest Node3D ancestor (identity without one).
   Transform parent_global_transform() const;

@@ -36,10 +36,33 @@ struct Closest : btCollisionWorld::ConvexResultCallback {
   }
 };
 
-TEST(PhysicsSweep, ABodyOfManyBoxesAnswersAsBulletsCompoundSweep) {
-  // Floor tiles at stepped heights, walls and pillars: enough boxes for a
-  // tree several levels deep, with sweeps that graze, stop and slide.
-  Rng rng(7);
+// The same boxes as a body of the world and as a compound of Bullet's own,
+// built as the world builds it.
+struct TwoWorlds {
+  PhysicsWorld pw;
+  BodyId body = NO_BODY;
+  btCompoundShape compound{true, 0};
+  std::vector<std::unique_ptr<btBoxShape>> boxes;
+  btCollisionObject object;
+
+  explicit TwoWorlds(const std::vector<BoxPart>& parts) {
+    body = pw.add_boxes(parts);
+    for (const BoxPart& p : parts) {
+      const Vec3 half = p.size * 0.5f;
+      boxes.push_back(std::make_unique<btBoxShape>(btVector3(half.x, half.y, half.z)));
+      boxes.back()->setMargin(std::min({0.005f, 0.5f * half.x, 0.5f * half.y, 0.5f * half.z}));
+      compound.addChildShape(btTransform(btMatrix3x3::getIdentity(),
+                                         btVector3(p.placement.origin.x, p.placement.origin.y, p.placement.origin.z)),
+                             boxes.back().get());
+    }
+    object.setCollisionShape(&compound);
+    object.setWorldTransform(btTransform::getIdentity());
+  }
+};
+
+// Floor tiles at stepped heights, walls and pillars: enough boxes for a
+// tree several levels deep, with sweeps that graze, stop and slide.
+std::vector<BoxPart> stepped_floor(Rng& rng) {
   std::vector<BoxPart> parts;
   for (int x = -4; x < 4; ++x)
     for (int z = -4; z < 4; ++z) {
@@ -52,24 +75,16 @@ TEST(PhysicsSweep, ABodyOfManyBoxesAnswersAsBulletsCompoundSweep) {
     const Vec3 size(rng.randf_range(0.1f, 3.0f), rng.randf_range(0.2f, 3.0f), rng.randf_range(0.1f, 3.0f));
     parts.push_back({Transform(centre), size});
   }
-  PhysicsWorld pw;
-  const BodyId body = pw.add_boxes(parts);
-  ASSERT_NE(body, NO_BODY);
+  return parts;
+}
 
-  // The same compound, as a body of the world builds it.
-  btCompoundShape compound(true, static_cast<int>(parts.size()));
-  std::vector<std::unique_ptr<btBoxShape>> boxes;
-  for (const BoxPart& p : parts) {
-    const Vec3 half = p.size * 0.5f;
-    boxes.push_back(std::make_unique<btBoxShape>(btVector3(half.x, half.y, half.z)));
-    boxes.back()->setMargin(std::min({0.005f, 0.5f * half.x, 0.5f * half.y, 0.5f * half.z}));
-    compound.addChildShape(btTransform(btMatrix3x3::getIdentity(),
-                                       btVector3(p.placement.origin.x, p.placement.origin.y, p.placement.origin.z)),
-                           boxes.back().get());
-  }
-  btCollisionObject object;
-  object.setCollisionShape(&compound);
-  object.setWorldTransform(btTransform::getIdentity());
+TEST(PhysicsSweep, ABodyOfManyBoxesAnswersAsBulletsCompoundSweep) {
+  Rng rng(7);
+  TwoWorlds two(stepped_floor(rng));
+  ASSERT_NE(two.body, NO_BODY);
+  PhysicsWorld& pw = two.pw;
+  btCompoundShape& compound = two.compound;
+  btCollisionObject& object = two.object;
 
   const ConvexShape capsule = ConvexShape::capsule(0.4f, 1.8f);
   int hits = 0;
@@ -98,6 +113,101 @@ TEST(PhysicsSweep, ABodyOfManyBoxesAnswersAsBulletsCompoundSweep) {
     EXPECT_EQ(got.point, Vec3(want.point.x(), want.point.y(), want.point.z()));
   }
   // Most sweeps meet something, so the comparison is not of misses alone.
+  EXPECT_GT(hits, 1000);
+}
+
+// Bullet's pair test of a query against the compound, reported as the
+// world reports a contact: the point on the box, the normal toward the query.
+struct Contacts : btCollisionWorld::ContactResultCallback {
+  const btCollisionObject* query = nullptr;
+  std::vector<ShapeContact> out;
+
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
+                           const btCollisionObjectWrapper*, int, int i1) override {
+    if (!(cp.getDistance() < 0.0f)) return 0;
+    const bool query_is_a = w0->getCollisionObject() == query;
+    const btVector3 n = (query_is_a ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB).normalized();
+    const btVector3 p = query_is_a ? cp.m_positionWorldOnB : cp.m_positionWorldOnA;
+    ShapeContact c;
+    c.point = Vec3(p.x(), p.y(), p.z());
+    c.normal = Vec3(n.x(), n.y(), n.z());
+    c.depth = -cp.getDistance();
+    c.child = query_is_a ? i1 : i0;
+    out.push_back(c);
+    return 0;
+  }
+};
+
+TEST(PhysicsOverlap, AWideArenaOfBoxesAnswersAsBulletsCompound) {
+  // Boxes far apart over 300 m, long walls across it and a few crates
+  // stacked: queries meet one box, several, or none far from the rest.
+  Rng rng(23);
+  std::vector<BoxPart> parts;
+  parts.push_back({Transform(Vec3(0.0f, -0.5f, 0.0f)), Vec3(300.0f, 1.0f, 300.0f)});
+  parts.push_back({Transform(Vec3(0.0f, 1.0f, 20.0f)), Vec3(280.0f, 2.0f, 0.4f)});
+  parts.push_back({Transform(Vec3(-30.0f, 1.0f, 0.0f)), Vec3(0.4f, 2.0f, 250.0f)});
+  for (int i = 0; i < 200; ++i) {
+    const Vec3 centre(rng.randf_range(-140.0f, 140.0f), rng.randf_range(0.2f, 3.0f), rng.randf_range(-140.0f, 140.0f));
+    const Vec3 size(rng.randf_range(0.3f, 6.0f), rng.randf_range(0.3f, 3.0f), rng.randf_range(0.3f, 6.0f));
+    parts.push_back({Transform(centre), size});
+  }
+  TwoWorlds two(parts);
+  ASSERT_NE(two.body, NO_BODY);
+
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher(&config);
+  btDbvtBroadphase broadphase;
+  btCollisionWorld world(&dispatcher, &broadphase, &config);
+
+  const ConvexShape capsule = ConvexShape::capsule(0.36f, 1.8f);
+  int touching = 0, hits = 0;
+  for (int i = 0; i < 3000; ++i) {
+    SCOPED_TRACE(i);
+    // Near a box most of the time, anywhere (and off the arena) otherwise.
+    const BoxPart& near = parts[static_cast<size_t>(rng.randi_range(0, static_cast<int>(parts.size()) - 1))];
+    const Vec3 from = i % 4 ? near.placement.origin + Vec3(rng.randf_range(-3.0f, 3.0f), rng.randf_range(-0.5f, 1.5f),
+                                                           rng.randf_range(-3.0f, 3.0f))
+                            : Vec3(rng.randf_range(-170.0f, 170.0f), rng.randf_range(0.5f, 2.0f),
+                                   rng.randf_range(-170.0f, 170.0f));
+
+    const std::vector<ShapeContact> got = two.pw.intersect_shape(capsule, Transform(from));
+    btCollisionObject q;
+    q.setCollisionShape(const_cast<btConvexShape*>(capsule.bt()));
+    q.setWorldTransform(btTransform(btMatrix3x3::getIdentity(), btVector3(from.x, from.y, from.z)));
+    Contacts want;
+    want.query = &q;
+    world.contactPairTest(&q, &two.object, want);
+    // The world's order: deepest first, then box, then point.
+    std::sort(want.out.begin(), want.out.end(), [](const ShapeContact& a, const ShapeContact& b) {
+      if (a.depth != b.depth) return a.depth > b.depth;
+      if (a.child != b.child) return a.child < b.child;
+      if (a.point.x != b.point.x) return a.point.x < b.point.x;
+      if (a.point.y != b.point.y) return a.point.y < b.point.y;
+      return a.point.z < b.point.z;
+    });
+    ASSERT_EQ(got.size(), want.out.size());
+    touching += got.empty() ? 0 : 1;
+    for (size_t k = 0; k < got.size(); ++k) {
+      EXPECT_EQ(got[k].child, want.out[k].child);
+      EXPECT_EQ(got[k].depth, want.out[k].depth);
+      EXPECT_EQ(got[k].point, want.out[k].point);
+      EXPECT_EQ(got[k].normal, want.out[k].normal);
+    }
+
+    const Vec3 to = from + Vec3(rng.randf_range(-2.0f, 2.0f), rng.randf_range(-1.0f, 0.2f), rng.randf_range(-2.0f, 2.0f));
+    const SweepResult swept = two.pw.sweep_shape(capsule, Transform(from), to);
+    Closest closest;
+    btCollisionWorld::objectQuerySingle(capsule.bt(), q.getWorldTransform(),
+                                        btTransform(btMatrix3x3::getIdentity(), btVector3(to.x, to.y, to.z)),
+                                        &two.object, &two.compound, two.object.getWorldTransform(), closest, 0.0f);
+    ASSERT_EQ(swept.hit, closest.found);
+    if (!closest.found) continue;
+    ++hits;
+    EXPECT_EQ(swept.child, closest.child);
+    EXPECT_EQ(swept.point, Vec3(closest.point.x(), closest.point.y(), closest.point.z()));
+  }
+  // Neither comparison is of misses alone.
+  EXPECT_GT(touching, 500);
   EXPECT_GT(hits, 1000);
 }
 

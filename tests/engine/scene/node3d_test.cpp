@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace quorl {
 namespace {
 
@@ -24,6 +26,27 @@ TEST(Node3DTransform, GlobalPassesThroughPlainNodes) {
   leaf->set_global_position({0, 5, 0});
   expect_near(leaf->global_position(), {0, 5, 0});
   expect_near(leaf->position(), top.global_transform().inverse().xform({0, 5, 0}));
+}
+
+// Positions feed the physics and the bots, whose replays compare bits: the
+// position must be the global transform's origin exactly, not nearly.
+TEST(Node3DTransform, GlobalPositionIsTheGlobalOriginToTheBit) {
+  Node3D top("top");
+  top.set_position({10.3f, -0.7f, 2.9f});
+  top.rotate({0, 1, 0}, 0.77f);
+  top.set_scale({1.5f, 0.5f, 2.0f});
+  Node* plain = top.make_child<Node>("plain");
+  auto* mid = plain->make_child<Node3D>("mid");
+  mid->set_position({-3.1f, 0.2f, 0.45f});
+  mid->rotate({1, 0, 0}, -0.31f);
+  auto* leaf = mid->make_child<Node3D>("leaf");
+  const Vec3 cases[] = {{0, 0, 0}, {0.1f, 1.7f, -0.3f}, {-1e4f, 3e-5f, 7.77f}, {-0.0f, 0.0f, -0.0f}};
+  for (const Vec3& at : cases) {
+    leaf->set_position(at);
+    const Vec3 want = leaf->global_transform().origin;
+    const Vec3 got = leaf->global_position();
+    EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0) << at.x << " " << at.y << " " << at.z;
+  }
 }
 
 TEST(Node3DTransform, ScaleAndRotationAreIndependent) {
