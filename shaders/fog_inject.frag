@@ -36,7 +36,7 @@ uniform vec4 u_fog_sun_tile;
 uniform float u_fog_sun_fade;
 
 // a cell is bigger than any penumbra: one shadow tap per light
-#define V_POS_TAPS_FIXED 1
+#define V_POS_ONE_TAP 1
 #include "sky.glsl"
 #include "lighting.glsl"
 #include "fog_cells.glsl"

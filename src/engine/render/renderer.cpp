@@ -1863,8 +1863,6 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     // the probes' plain blend: a cell stands on no surface for the occlusion
     // test to be taken from, and the grid is coarser than the probes' spacing
     fi.set("u_gi_occlusion", 0);
-    fi.set("u_dir_taps", 1);  // a cell is bigger than the filter
-    fi.set("u_pos_taps", 1);
     fi.set("u_inv_proj", glm::inverse(proj));
     fi.set("u_inv_view", glm::inverse(view));
     fi.set("u_vol_length", u.vfog_length);
