@@ -29,9 +29,14 @@ uniform sampler3D u_volume_tex1;
 uniform sampler3D u_volume_tex2;
 uniform sampler3D u_volume_tex3;
 uniform float u_temporal;
+// the sun's shadow split that holds this slice, and how far the slice has
+// faded out of the shadow's reach (1: not shadowed)
+uniform mat4 u_fog_sun;
+uniform vec4 u_fog_sun_tile;
+uniform float u_fog_sun_fade;
 
 // a cell is bigger than any penumbra: one shadow tap per light
-#define V_POS_TAPS_FIXED 1
+#define V_POS_ONE_TAP 1
 #include "sky.glsl"
 #include "lighting.glsl"
 #include "fog_cells.glsl"
@@ -43,6 +48,17 @@ uniform float u_temporal;
 float phase(float cos_t, float g) {
   float g2 = g * g;
   return 0.25 * (1.0 - g2) / pow(max(1.0 + g2 - 2.0 * g * cos_t, 1e-4), 1.5);
+}
+
+// One compared fetch from one split: a cell is wider than any filter, and
+// the grid blurs what the split blend would have smoothed.
+float sun_shadow(vec3 world) {
+  if (u_fog_sun_fade >= 1.0) return 1.0;
+  vec4 p = u_fog_sun * vec4(world, 1.0);
+  p.xyz /= p.w;
+  float s = p.z >= 1.0 ? 1.0
+                       : texture(u_dir_atlas, vec3(clamp(p.xy, u_fog_sun_tile.xy, u_fog_sun_tile.zw), p.z - u_dir_bias * 0.002));
+  return mix(s, 1.0, u_fog_sun_fade);
 }
 
 float volume_texture(int slot, vec3 uvw) {
@@ -85,7 +101,7 @@ void main() {
   vec3 gi;
   if (u_gi_on != 0 && u_gi_inject > 0.0 && gi_irradiance(world, -view_dir, gi)) light += gi * u_gi_inject;
   if (u_dir_on != 0 && u_sun_fog_energy > 0.0) {
-    float sh = directional_shadow(world, vec3(0.0), depth);
+    float sh = sun_shadow(world);
     light += u_dir_color * sh * u_sun_fog_energy * phase(dot(view_dir, u_dir_to_light), u_anisotropy);
   }
   for (int j = 0; j < min(u_slice_light_count, 32); ++j) {

@@ -245,18 +245,19 @@ float positional_shadow(int base, vec3 light_pos, vec3 world, vec3 n, bool omni,
   p.xyz /= p.w;
   if (p.z >= 1.0) return 1.0;
   p.z -= 0.0005;
+#if defined(V_POS_ONE_TAP)
+  // the caller's cells are wider than any penumbra: the filter's set-up would be wasted
+  return texture(u_pos_atlas, vec3(clamp(p.xy, tile.xy, tile.zw), p.z));
+#else
   // blur, light size in metres, tangent of the tile's half angle
   vec4 pen = texelFetch(u_shadow_mats, t + 5);
   // A light of some size: without a blocker search, the blocker is taken
   // half way, which gives a penumbra as wide as the light on the receiver.
   float metre_uv = (tile.z - tile.x) / max(2.0 * dist * pen.z, 1e-4);
   float radius = u_pos_texel * u_pos_radius * pen.x + 0.5 * pen.y * metre_uv;
-#if defined(V_POS_TAPS_FIXED)
-  int taps = u_pos_taps;  // the caller's own count, whatever the light's size
-#else
   int taps = pen.y > 0.0 ? 32 : u_pos_taps;  // a wide filter needs every tap to stay smooth
-#endif
   return pcf(u_pos_atlas, p.xyz, tile, radius, taps);
+#endif
 }
 
 int cluster_index(float depth) {

@@ -1860,8 +1860,9 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     fi.use();
     set_frame_uniforms(fi, u);
     fi.set("u_receive_shadows", 1);
-    fi.set("u_dir_taps", 1);  // a cell is bigger than the filter
-    fi.set("u_pos_taps", 1);
+    // the probes' plain blend: a cell stands on no surface for the occlusion
+    // test to be taken from, and the grid is coarser than the probes' spacing
+    fi.set("u_gi_occlusion", 0);
     fi.set("u_inv_proj", glm::inverse(proj));
     fi.set("u_inv_view", glm::inverse(view));
     fi.set("u_vol_length", u.vfog_length);
@@ -1898,6 +1899,16 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
         if (depth > fl.near && depth < fl.far) list[n++] = fl.index;
       fi.set("u_slice_light_count", n);
       if (n > 0 && slice_lights_at >= 0) glUniform1iv(slice_lights_at, n, list);
+      // a slice lies at one view depth, so one split holds all its cells
+      float fade = 1.0f;
+      if (u.dir_on && u.csm_count > 0 && depth <= u.csm_max) {
+        int i = 0;
+        while (i < u.csm_count - 1 && depth > u.csm[i].split_far) ++i;
+        fi.set("u_fog_sun", u.csm[i].atlas);
+        fi.set("u_fog_sun_tile", u.csm[i].tile);
+        fade = std::clamp((depth - u.csm_max * 0.9f) / std::max(u.csm_max * 0.1f, 1e-3f), 0.0f, 1.0f);
+      }
+      fi.set("u_fog_sun_fade", fade);
     };
     // the volumes whose box meets the grid's reach, nearest first
     struct Vol {
