@@ -29,17 +29,20 @@ float occlusion(vec3 P, vec3 N, mat3 tbn, float radius, int count, float spin) {
     dir = golden_turn(dir);
     float scale = mix(0.15, 1.0, fract(t * 7.0 + spin * 0.159)) * radius;
     vec3 S = P + tbn * h * scale;
+    // Samples behind the camera, off screen or on the point itself count
+    // nothing. A select, not `continue`: a software rasteriser runs a
+    // skipped sample masked anyway, and pays for the masks of each exit
+    // from the loop on top.
     float cw;
     vec2 suv = screen_of(S, cw);
-    if (cw <= 1e-4) continue;
-    if (any(lessThan(suv, vec2(0.0))) || any(greaterThan(suv, vec2(1.0)))) continue;
+    bool ok = !(cw <= 1e-4) && !(any(lessThan(suv, vec2(0.0))) || any(greaterThan(suv, vec2(1.0))));
     vec3 Q = view_pos(suv);
     vec3 v = Q - P;
     float vv = dot(v, v);
-    if (vv < 1e-6) continue;
+    ok = ok && !(vv < 1e-6);
     float rise = dot(N, v) * inversesqrt(vv);
     float fall = clamp(1.0 - vv / (radius * radius), 0.0, 1.0);
-    occ += max(rise - u_horizon, 0.0) * fall;
+    occ += ok ? max(rise - u_horizon, 0.0) * fall : 0.0;
   }
   return occ / float(max(count, 1));
 }

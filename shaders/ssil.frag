@@ -39,24 +39,29 @@ void main() {
     float t = (float(i) + 0.5) / float(n);
     vec2 uv = v_uv + turn * reach * sqrt(t);
     turn = golden_turn(turn);
-    if (any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0)))) continue;
+    // Samples off screen, on the sky, out of reach, behind the pixel's
+    // surface or new this frame send nothing. A select, not `continue`: a
+    // software rasteriser runs a skipped sample masked anyway, and pays for
+    // the masks of each exit from the loop on top.
+    bool ok = !(any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0))));
     float dq = texture(u_depth, uv).r;
-    if (dq >= 1.0) continue;
+    ok = ok && !(dq >= 1.0);
     vec3 Q = view_at(uv, dq);
     vec3 v = Q - P;
     float vv = dot(v, v);
-    if (vv < 1e-6 || vv > u_radius * u_radius) continue;
+    ok = ok && !(vv < 1e-6 || vv > u_radius * u_radius);
     vec3 dir = v * inversesqrt(vv);
     float cos_p = max(dot(N, dir), 0.0);
-    if (cos_p <= 0.0) continue;
+    ok = ok && !(cos_p <= 0.0);
     vec3 NQ = normalize(u_view_rot * (texture(u_normal, uv).xyz * 2.0 - 1.0));
     float facing = mix(1.0, max(dot(NQ, -dir), 0.0), clamp(u_normal_rejection, 0.0, 1.0));
     vec4 pc = u_reproject * vec4(Q, 1.0);
-    if (pc.w <= 1e-4) continue;
+    ok = ok && !(pc.w <= 1e-4);
     vec2 puv = pc.xy / pc.w * 0.5 + 0.5;
-    if (any(lessThan(puv, vec2(0.0))) || any(greaterThan(puv, vec2(1.0)))) continue;
+    ok = ok && !(any(lessThan(puv, vec2(0.0))) || any(greaterThan(puv, vec2(1.0))));
     float fall = 1.0 - vv / (u_radius * u_radius);
-    sum += texture(u_prev, puv).rgb * cos_p * facing * fall;
+    vec3 light = texture(u_prev, puv).rgb * cos_p * facing * fall;
+    sum += ok ? light : vec3(0.0);
   }
   // a surround of even light gives back about that light: the mean of the
   // cosine and of the falloff over the disc are each about a half

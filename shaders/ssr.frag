@@ -29,18 +29,24 @@ vec2 to_uv(vec3 p, out bool ok) {
 void main() {
   frag_color = vec4(0.0);
   float d = texture(u_depth, v_uv).r;
-  if (d >= 1.0) return;
   vec4 nr = texture(u_normal, v_uv);
   float rough = nr.a;
   float gloss = 1.0 - smoothstep(0.25, 0.6, rough);
-  if (gloss <= 0.0) return;
   vec3 P = view_at(v_uv, d);
   vec3 N = normalize(u_view_rot * (nr.xyz * 2.0 - 1.0));
   bool persp = u_proj[3][3] < 0.5;
   vec3 V = persp ? normalize(P) : vec3(0.0, 0.0, -1.0);
   vec3 R = reflect(V, N);
   float toward = persp ? smoothstep(0.3, -0.1, R.z) : 1.0;  // rays back at the camera see what the screen lacks
-  if (toward <= 0.0) return;
+  bool sends = d < 1.0 && gloss > 0.0 && toward > 0.0;
+#ifdef MARK
+  // The stencil pass: the march runs only where this leaves a mark. A
+  // software rasteriser runs code after a return masked, but skips the
+  // whole shader for blocks of pixels that fail the stencil test.
+  if (!sends) discard;
+  return;
+#endif
+  if (!sends) return;
   vec3 O = P + N * 0.01 * max(-P.z, 1.0);  // off the surface, more so far away
   int steps = clamp(u_steps, 1, 512);
   float jitter = ign(gl_FragCoord.xy);

@@ -224,6 +224,18 @@ bool EffectBuffers::ensure_ssr(int w, int h) {
   if (ssr_fbo && w == ssr_w && h == ssr_h) return true;
   drop_ssr();
   if (!color_pair(w, h, GL_RGBA16F, ssr_tex, ssr_fbo)) return false;
+  glGenRenderbuffers(1, &ssr_stencil);
+  glBindRenderbuffer(GL_RENDERBUFFER, ssr_stencil);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, ssr_fbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, ssr_stencil);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+    glDeleteRenderbuffers(1, &ssr_stencil);
+    ssr_stencil = 0;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
   ssr_w = w;
   ssr_h = h;
   return true;
@@ -232,6 +244,8 @@ bool EffectBuffers::ensure_ssr(int w, int h) {
 void EffectBuffers::drop_ssr() {
   free_fbo(ssr_fbo);
   free_tex(ssr_tex);
+  if (ssr_stencil) glDeleteRenderbuffers(1, &ssr_stencil);
+  ssr_stencil = 0;
   ssr_w = ssr_h = 0;
 }
 
@@ -305,8 +319,8 @@ void EffectBuffers::drop_fog() {
 
 int EffectBuffers::objects() const {
   int n = live(pre_fbo) + live(pre_depth) + live(pre_normal) + live(ldr_fbo) + live(ldr_tex) + live(lum_fbo) +
-          live(lum_tex) + live(prev_fbo) + live(prev_tex) + live(ssr_fbo) + live(ssr_tex) + live(fog_fbo) + live(fog_total) +
-          live(fog_sums) + live(fog_groups);
+          live(lum_tex) + live(prev_fbo) + live(prev_tex) + live(ssr_fbo) + live(ssr_tex) + live(ssr_stencil) +
+          live(fog_fbo) + live(fog_total) + live(fog_sums) + live(fog_groups);
   for (int i = 0; i < 2; ++i)
     n += live(ao_fbo[i]) + live(ao_tex[i]) + live(hist_fbo[i]) + live(hist_tex[i]) + live(exp_fbo[i]) +
          live(exp_tex[i]) + live(il_fbo[i]) + live(il_tex[i]) + live(fog_cells[i]);

@@ -92,9 +92,10 @@ class EffectBuffers {
   uint32_t prev_fbo = 0, prev_tex = 0;
   bool prev_valid = false;
   Mat4 prev_lit_view_proj{1.0f};
-  // reflections
+  // reflections; the stencil marks the pixels that send a ray (0 when the
+  // context could not attach one: every pixel then runs the march)
   int ssr_w = 0, ssr_h = 0;
-  uint32_t ssr_fbo = 0, ssr_tex = 0;
+  uint32_t ssr_fbo = 0, ssr_tex = 0, ssr_stencil = 0;
   // indirect light: il_tex[0] holds the result after the blur passes
   int il_w = 0, il_h = 0;
   uint32_t il_fbo[2] = {}, il_tex[2] = {};

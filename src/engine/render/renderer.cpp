@@ -359,7 +359,8 @@ struct Renderer::Impl {
   std::string fullscreen_vs, tonemap_fs;
   std::unordered_map<uint32_t, std::unique_ptr<GlProgram>> tonemap_variants;
   GlProgram& tonemap_variant(uint32_t key);
-  GlProgram ssao, ssao_blur, taa, smaa, exposure_lum, exposure_adapt, ssr, ssil, fog_inject, fog_integrate, fog_reproject;
+  GlProgram ssao, ssao_blur, taa, smaa, exposure_lum, exposure_adapt, ssr, ssr_mark, ssil, fog_inject, fog_integrate,
+      fog_reproject;
   std::map<const Image*, VolumeTexture> volume_textures;
   // Game post passes by program name; a failed one stays null and is reported once.
   std::map<std::string, std::unique_ptr<GlProgram>, std::less<>> post_programs;
@@ -491,14 +492,14 @@ bool Renderer::Impl::init() {
 
 // A pass that cannot be made is listed once and stays off; the frame draws without it.
 bool Renderer::Impl::build_effects() {
-  auto make = [&](GlProgram& p, const char* fs) {
+  auto make = [&](GlProgram& p, const char* fs, const char* defines = "") {
     auto v = lib.load("fullscreen.vert");
     auto f = lib.load(fs);
     if (!v || !f) {
       report(fs, std::string("missing shader ") + (!v ? "fullscreen.vert" : fs) + ": its effect is off");
       return false;
     }
-    if (!p.build(*v, *f, fs)) {
+    if (!p.build(*v, with_defines(*f, defines), fs)) {
       report(fs, p.log());
       return false;
     }
@@ -509,7 +510,8 @@ bool Renderer::Impl::build_effects() {
   effect_ok[FX_TAA] = effect_ok[FX_PREPASS] && make(taa, "taa.frag");
   effect_ok[FX_SMAA] = make(smaa, "smaa.frag");
   effect_ok[FX_EXPOSURE] = make(exposure_lum, "exposure_luminance.frag") && make(exposure_adapt, "exposure_adapt.frag");
-  effect_ok[FX_SSR] = effect_ok[FX_PREPASS] && make(ssr, "ssr.frag");
+  effect_ok[FX_SSR] =
+      effect_ok[FX_PREPASS] && make(ssr, "ssr.frag") && make(ssr_mark, "ssr.frag", "#define MARK\n");
   effect_ok[FX_SSIL] = effect_ok[FX_PREPASS] && make(ssil, "ssil.frag") && effect_ok[FX_SSAO];
   effect_ok[FX_FOG] = make(fog_inject, "fog_inject.frag") && make(fog_integrate, "fog_integrate.frag");
   // without it the filter lights every cell each frame
@@ -1771,6 +1773,22 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   };
   if (ssr_on && fx.prev_valid) {
     const Environment::Ssr& sr = env.ssr;
+    if (fx.ssr_stencil) {
+      // rough pixels, the sky and rays back at the camera send no ray: the
+      // march skips them by the stencil, and they keep the clear
+      screen_pass(ssr_mark, fx.ssr_fbo, fx.ssr_w, fx.ssr_h);
+      glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+      glClearStencil(0);
+      glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+      glEnable(GL_STENCIL_TEST);
+      glStencilFunc(GL_ALWAYS, 1, 0xFF);
+      glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+      glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      glStencilFunc(GL_EQUAL, 1, 0xFF);
+      glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    }
     screen_pass(ssr, fx.ssr_fbo, fx.ssr_w, fx.ssr_h);
     ssr.set("u_steps", std::clamp(sr.max_steps, 1, 512));
     ssr.set("u_max_distance", std::min(cam_far, 60.0f));
@@ -1778,6 +1796,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     ssr.set("u_fade_out", clamp_finite(sr.fade_out, 0.01f, 100.0f, 2.0f));
     ssr.set("u_tolerance", clamp_finite(sr.depth_tolerance, 0.01f, 100.0f, 0.2f));
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDisable(GL_STENCIL_TEST);
     glActiveTexture(GL_TEXTURE0 + UNIT_SSR);
     glBindTexture(GL_TEXTURE_2D, fx.ssr_tex);
     u.ssr = true;
