@@ -1188,6 +1188,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   if (exposure_on && !fx.ensure_exposure()) exposure_on = false;
   if (!exposure_on) fx.drop_exposure();
   Mat4 unjittered_vp = vp;
+  const Mat4 unjittered_proj = proj;  // the sun's splits: a jitter would redraw them every frame
   if (taa_on) {
     // a new sub-pixel offset each frame; the history gathers them
     uint64_t i = fx.jitter_index++ % 16 + 1;
@@ -1382,7 +1383,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     if (shadows.ensure_directional(size, settings.directional_shadow_16_bits)) {
       int used = shadow_share(size);
       atlases_kept();
-      ShadowMaps::cascades(view, proj, sun->direction, count, max_dist, cam_near, size, u.csm, used);
+      ShadowMaps::cascades(view, unjittered_proj, sun->direction, count, max_dist, cam_near, size, u.csm, used);
       glBindFramebuffer(GL_FRAMEBUFFER, shadows.directional_fbo());
       glDepthMask(GL_TRUE);
       glEnable(GL_POLYGON_OFFSET_FILL);
