@@ -300,6 +300,10 @@ struct ViewUniforms {
   bool capture = false;  // a probe's capture: no positional lights, no probes
   int ms_cull_samples = 0;  // > 0: the opaque depth's samples are readable in the scene pass
   int probe_count = 0;
+  // On for the view though not ready yet (no previous frame, probes not
+  // captured): the variant has the code and its uniform leaves it unused, so
+  // that it is not built again when they come in, in the middle of a match.
+  bool ssr_keyed = false, ssil_keyed = false, probes_keyed = false;
   Mat4 probe_inv[MAX_PROBES];
   Vec4 probe_origin[MAX_PROBES], probe_params[MAX_PROBES], probe_half[MAX_PROBES];
   Vec3 probe_ambient[MAX_PROBES];
@@ -709,10 +713,10 @@ uint32_t Renderer::Impl::shading_key(const ViewUniforms& u) const {
   const Environment& env = u.env;
   uint32_t k = 0;
   if (u.ssao) k |= SB_SSAO;
-  if (u.ssr) k |= SB_SSR;
-  if (u.ssil) k |= SB_SSIL;
+  if (u.ssr || u.ssr_keyed) k |= SB_SSR;
+  if (u.ssil || u.ssil_keyed) k |= SB_SSIL;
   if (u.gi && !u.capture) k |= SB_GI;
-  if (u.probe_count > 0) k |= SB_PROBES;
+  if (u.probe_count > 0 || u.probes_keyed) k |= SB_PROBES;
   if (u.vfog) k |= SB_VFOG;
   if (env.fog.enabled) k |= SB_FOG;
   if (u.decals_on && !u.capture) k |= SB_DECALS;
@@ -1175,6 +1179,8 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   if (!ssr_on) fx.drop_ssr();
   if (ssil_on && !fx.ensure_ssil(part(settings.ssil.half_size, w), part(settings.ssil.half_size, h))) ssil_on = false;
   if (!ssil_on) fx.drop_ssil();
+  u.ssr_keyed = ssr_on;
+  u.ssil_keyed = ssil_on;
   int fog_size = std::clamp(int(std::lround(float(std::clamp(settings.volumetric_fog.size, 8, 256)) * share)), 8, 256);
   int fog_depth = std::clamp(settings.volumetric_fog.depth, 8, 256);
   if (fog_on && !fx.ensure_fog(fog_size, fog_size, fog_depth)) fog_on = false;
@@ -1676,6 +1682,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     }
     std::sort(near.begin(), near.end(), [](const Near& a, const Near& b) { return a.dist < b.dist; });
     if (near.size() > size_t(MAX_PROBES)) near.resize(MAX_PROBES);
+    u.probes_keyed = !near.empty();
     std::vector<ProbeStore::Due> due;
     for (const Near& n : near)
       due.push_back({probes.slot_for(n.item->node->id(), frame), probe_capture_key(*n.item),
@@ -1700,6 +1707,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
         ViewUniforms cu = u;
         cu.capture = true;
         cu.ssao = cu.ssr = cu.ssil = cu.vfog = false;
+        cu.ssr_keyed = cu.ssil_keyed = cu.probes_keyed = false;
         cu.probe_count = 0;
         cu.size = Vec2(float(PROBE_SIZE));
         if (!pd.enable_shadows) cu.csm_count = 0;
