@@ -300,6 +300,10 @@ struct ViewUniforms {
   bool capture = false;  // a probe's capture: no positional lights, no probes
   int ms_cull_samples = 0;  // > 0: the opaque depth's samples are readable in the scene pass
   int probe_count = 0;
+  // On for the view though not ready yet (no previous frame, probes not
+  // captured): the variant has the code and its uniform leaves it unused, so
+  // that it is not built again when they come in, in the middle of a match.
+  bool ssr_keyed = false, ssil_keyed = false, probes_keyed = false;
   Mat4 probe_inv[MAX_PROBES];
   Vec4 probe_origin[MAX_PROBES], probe_params[MAX_PROBES], probe_half[MAX_PROBES];
   Vec3 probe_ambient[MAX_PROBES];
@@ -312,9 +316,9 @@ struct VolumeTexture {
   GLuint id = 0;
 };
 
-// The positional atlas's tiles drawn this frame for the views of one world.
+// The positional atlas's tiles of one world's lights, kept from frame to
+// frame: a tile is drawn again only when its signature changed.
 struct PositionalTiles {
-  uint64_t frame = 0;
   const World3D* world = nullptr;
   int size = 0, used = 0;
   bool bits16 = false;
@@ -322,9 +326,9 @@ struct PositionalTiles {
   int tiles = 0;       // taken
   int cleared_rows = 0;  // rows of tiles cleared from the bottom
   std::unordered_map<NodeId, int> first;  // a light's first tile
-  void reset(uint64_t f, const World3D* w, int s, int u, bool b) {
+  std::array<uint64_t, ShadowMaps::POSITIONAL_TILES> drawn{};  // each tile's signature; 0 not drawn
+  void reset(const World3D* w, int s, int u, bool b) {
     *this = PositionalTiles();
-    frame = f;
     world = w;
     size = s;
     used = u;
@@ -345,6 +349,13 @@ struct Renderer::Impl {
   DecalSet decals;
   ShadowMaps shadows;
   PositionalTiles pos_tiles;
+  // signature and rectangle of each split's tile in the sun's atlas; 0 not drawn
+  struct SplitDrawn {
+    uint64_t sig = 0;
+    int px = 0, py = 0, size = 0;
+  };
+  std::array<SplitDrawn, 4> dir_drawn{};
+  uint64_t dir_generation = 0, pos_generation = 0;  // of the atlases the signatures were taken in
   TextRaster text;
   std::vector<std::shared_ptr<RenderTarget>> targets;
   std::map<const RenderTarget*, std::unique_ptr<ViewBuffers>> buffers;
@@ -704,10 +715,10 @@ uint32_t Renderer::Impl::shading_key(const ViewUniforms& u) const {
   const Environment& env = u.env;
   uint32_t k = 0;
   if (u.ssao) k |= SB_SSAO;
-  if (u.ssr) k |= SB_SSR;
-  if (u.ssil) k |= SB_SSIL;
+  if (u.ssr || u.ssr_keyed) k |= SB_SSR;
+  if (u.ssil || u.ssil_keyed) k |= SB_SSIL;
   if (u.gi && !u.capture) k |= SB_GI;
-  if (u.probe_count > 0) k |= SB_PROBES;
+  if (u.probe_count > 0 || u.probes_keyed) k |= SB_PROBES;
   if (u.vfog) k |= SB_VFOG;
   if (env.fog.enabled) k |= SB_FOG;
   if (u.decals_on && !u.capture) k |= SB_DECALS;
@@ -1170,6 +1181,8 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   if (!ssr_on) fx.drop_ssr();
   if (ssil_on && !fx.ensure_ssil(part(settings.ssil.half_size, w), part(settings.ssil.half_size, h))) ssil_on = false;
   if (!ssil_on) fx.drop_ssil();
+  u.ssr_keyed = ssr_on;
+  u.ssil_keyed = ssil_on;
   int fog_size = std::clamp(int(std::lround(float(std::clamp(settings.volumetric_fog.size, 8, 256)) * share)), 8, 256);
   int fog_depth = std::clamp(settings.volumetric_fog.depth, 8, 256);
   if (fog_on && !fx.ensure_fog(fog_size, fog_size, fog_depth)) fog_on = false;
@@ -1183,6 +1196,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   if (exposure_on && !fx.ensure_exposure()) exposure_on = false;
   if (!exposure_on) fx.drop_exposure();
   Mat4 unjittered_vp = vp;
+  const Mat4 unjittered_proj = proj;  // the sun's splits: a jitter would redraw them every frame
   if (taa_on) {
     // a new sub-pixel offset each frame; the history gathers them
     uint64_t i = fx.jitter_index++ % 16 + 1;
@@ -1286,10 +1300,20 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     int used = int(std::lround(float(size) * share));
     return std::clamp(used / 64 * 64, std::min(size, 256), size);
   };
-  auto draw_casters = [&](const ShadowView& sv, uint32_t light_mask) {
+  // The casters of a shadow view and the signature of what they draw.
+  struct Caster {
+    const DrawItem* item;
+    GlProgram* depth;
+    GLenum cull;
+  };
+  std::vector<Caster> casters;
+  auto casters_of = [&](const ShadowView& sv, uint32_t light_mask) {
     Plane sp[6];
     frustum_planes(sv.view_proj, sp);
-    glViewport(sv.px, sv.py, sv.size, sv.size);
+    casters.clear();
+    ShadowSignature sig;
+    sig.add(sv.view_proj);
+    sig.add(Vec4(float(sv.px), float(sv.py), float(sv.size), float(light_mask)));
     for (const DrawItem& d : items) {
       if (!d.cast_shadows || (d.layers & light_mask) == 0 || !aabb_in(sp, d.world_aabb)) continue;
       const Material* m = material_of(d);
@@ -1298,7 +1322,30 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
       const PassState& ps = state_of(m, e, scratch);
       if (!ps.casts) continue;
       if (auto* sm = dynamic_cast<const SurfaceMaterial*>(m); sm && sm->unshaded && sm->billboard) continue;
-      GlProgram& dp = *e.depth;
+      casters.push_back({&d, e.depth.get(), ps.cull});
+      sig.add(e.depth.get());
+      sig.add(d.mesh.get());
+      sig.add(d.mesh->revision());
+      sig.add(d.surface);
+      sig.add(d.model);
+      sig.add(d.billboard);
+      sig.add(ps.cull);
+      if (d.material) sig.add(d.material->revision());
+      if (d.multimesh) {
+        sig.add(d.multimesh);
+        sig.add(d.multimesh->revision());
+        sig.add(d.instances);
+      }
+      if (d.joints) sig.add_bytes(d.joints->data(), d.joints->size() * sizeof(Vec4));
+      // a material's own vertex stage or discard may follow the clock
+      if (!e.depth_exact) sig.add(u.time);
+    }
+    return std::max<uint64_t>(sig.value(), 1);
+  };
+  auto draw_casters = [&](const ShadowView& sv) {
+    glViewport(sv.px, sv.py, sv.size, sv.size);
+    for (const Caster& c : casters) {
+      GlProgram& dp = *c.depth;
       dp.use();
       if (dp.frame_stamp != view_stamp) {
         dp.frame_stamp = view_stamp;
@@ -1306,14 +1353,32 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
       }
       dp.set("u_view", Mat4(1.0f));
       dp.set("u_proj", sv.view_proj);
-      if (ps.cull) {
+      if (c.cull) {
         glEnable(GL_CULL_FACE);
-        glCullFace(ps.cull);
+        glCullFace(c.cull);
       } else {
         glDisable(GL_CULL_FACE);
       }
-      draw_item(d, dp, true);
+      draw_item(*c.item, dp, true);
     }
+  };
+  // Clears one tile and draws its casters; false when it already holds them.
+  auto redraw_tile = [&](const ShadowView& sv, uint64_t sig, uint64_t& drawn) {
+    if (sig == drawn) return false;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(sv.px, sv.py, sv.size, sv.size);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    draw_casters(sv);
+    drawn = sig;
+    return true;
+  };
+  // an atlas made anew holds none of what was drawn
+  auto atlases_kept = [&] {
+    if (shadows.directional_generation() != dir_generation) dir_drawn.fill({});
+    if (shadows.positional_generation() != pos_generation) pos_tiles.drawn.fill(0);
+    dir_generation = shadows.directional_generation();
+    pos_generation = shadows.positional_generation();
   };
 
   if (sun && sun->data.shadow_enabled) {
@@ -1325,23 +1390,28 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     max_dist = std::clamp(max_dist, cam_near * 2.0f, cam_far);
     if (shadows.ensure_directional(size, settings.directional_shadow_16_bits)) {
       int used = shadow_share(size);
-      ShadowMaps::cascades(view, proj, sun->direction, count, max_dist, cam_near, size, u.csm, used);
+      atlases_kept();
+      ShadowMaps::cascades(view, unjittered_proj, sun->direction, count, max_dist, cam_near, size, u.csm, used);
       glBindFramebuffer(GL_FRAMEBUFFER, shadows.directional_fbo());
-      glViewport(0, 0, size, size);
       glDepthMask(GL_TRUE);
-      // only the tiles the splits take: two splits leave half the square unused
-      int clear_w = 0, clear_h = 0;
-      for (int i = 0; i < count; ++i) {
-        clear_w = std::max(clear_w, u.csm[i].px + u.csm[i].size);
-        clear_h = std::max(clear_h, u.csm[i].py + u.csm[i].size);
-      }
-      glEnable(GL_SCISSOR_TEST);
-      glScissor(0, 0, clear_w, clear_h);
-      glClear(GL_DEPTH_BUFFER_BIT);
-      glDisable(GL_SCISSOR_TEST);
       glEnable(GL_POLYGON_OFFSET_FILL);
       glPolygonOffset(1.5f, 2.0f);
-      for (int i = 0; i < count; ++i) draw_casters(u.csm[i], sun->data.cull_mask);
+      // only the tiles the splits take, and only those whose casters or view changed
+      for (int i = 0; i < count; ++i) {
+        const ShadowView& sv = u.csm[i];
+        const uint64_t sig = casters_of(sv, sun->data.cull_mask);
+        SplitDrawn& mine = dir_drawn[size_t(i)];
+        if (sig == mine.sig) continue;
+        // another split count lays the tiles out otherwise: what this one
+        // covers of their old tiles is lost
+        for (SplitDrawn& o : dir_drawn)
+          if (o.px < sv.px + sv.size && sv.px < o.px + o.size && o.py < sv.py + sv.size && sv.py < o.py + o.size)
+            o.sig = 0;
+        redraw_tile(sv, sig, mine.sig);
+        mine.px = sv.px;
+        mine.py = sv.py;
+        mine.size = sv.size;
+      }
       glDisable(GL_POLYGON_OFFSET_FILL);
       u.csm_count = count;
       u.csm_max = max_dist;
@@ -1363,8 +1433,8 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   // fit beside the others' starts the atlas over for itself.
   PositionalTiles& pt = pos_tiles;
   const bool bits16 = vs.positional_shadow_16_bits;
-  if (pt.frame != frame || pt.world != t.world() || pt.size != pos_size || pt.used != pos_used || pt.bits16 != bits16)
-    pt.reset(frame, t.world(), pos_size, pos_used, bits16);
+  if (pt.world != t.world() || pt.size != pos_size || pt.used != pos_used || pt.bits16 != bits16)
+    pt.reset(t.world(), pos_size, pos_used, bits16);
   auto tiles_of = [&](const LightItem& l) {
     auto it = l.id == NO_NODE ? pt.first.end() : pt.first.find(l.id);
     return it == pt.first.end() ? -1 : it->second;
@@ -1380,7 +1450,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
       else
         drops = true;
     }
-    if (drops && pt.tiles > 0) pt.reset(frame, t.world(), pos_size, pos_used, bits16);
+    if (drops && pt.tiles > 0) pt.reset(t.world(), pos_size, pos_used, bits16);
   }
   for (const LightItem* l : positional) {
     LightClusters::Packed pk;
@@ -1391,9 +1461,12 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     int base = -1;
     int need = omni ? 6 : 1;
     int tile = ld.shadow_enabled ? tiles_of(*l) : -1;
-    const bool draw = ld.shadow_enabled && tile < 0 && pt.tiles + need <= ShadowMaps::POSITIONAL_TILES;
-    if (draw && !pt.ready) pt.ready = shadows.ensure_positional(pos_size, bits16);
-    if (draw && pt.ready) {
+    const bool fresh = ld.shadow_enabled && tile < 0 && pt.tiles + need <= ShadowMaps::POSITIONAL_TILES;
+    if (fresh && !pt.ready) {
+      pt.ready = shadows.ensure_positional(pos_size, bits16);
+      atlases_kept();
+    }
+    if (fresh && pt.ready) {
       tile = pt.tiles;
       pt.tiles += need;
       if (l->id != NO_NODE) pt.first[l->id] = tile;
@@ -1419,20 +1492,25 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
       float fov = omni ? 95.0f : std::clamp(ld.spot_angle * 2.0f + 2.0f, 2.0f, 170.0f);
       Vec4 penumbra(clamp_finite(ld.shadow_blur, 0.0f, 8.0f, 1.0f), clamp_finite(ld.size, 0.0f, 10.0f, 0.0f),
                     std::tan(deg_to_rad(fov * 0.5f)), 0.0f);
-      if (draw) {
-        glBindFramebuffer(GL_FRAMEBUFFER, shadows.positional_fbo());
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(1.5f, 2.0f);
-      }
+      bool bound = false;
       for (int f = 0; f < need; ++f) {
         ShadowView sv = omni ? ShadowMaps::omni_view(l->position, f, range, tile + f, pos_size, pos_used)
                              : ShadowMaps::spot_view(l->position, l->direction, ld.spot_angle, range, tile, pos_size, pos_used);
-        if (draw) draw_casters(sv, ld.cull_mask);
+        const uint64_t sig = casters_of(sv, ld.cull_mask);
+        uint64_t& drawn = pt.drawn[size_t(tile + f)];
+        if (sig != drawn && !bound) {
+          bound = true;
+          glBindFramebuffer(GL_FRAMEBUFFER, shadows.positional_fbo());
+          glDepthMask(GL_TRUE);
+          glEnable(GL_POLYGON_OFFSET_FILL);
+          glPolygonOffset(1.5f, 2.0f);
+        }
+        redraw_tile(sv, sig, drawn);
         for (int c = 0; c < 4; ++c) shadow_mats.push_back(sv.atlas[c]);
         shadow_mats.push_back(sv.tile);
         shadow_mats.push_back(penumbra);
       }
-      if (draw) glDisable(GL_POLYGON_OFFSET_FILL);
+      if (bound) glDisable(GL_POLYGON_OFFSET_FILL);
       ++st.shadowed_lights;
     }
     if (!omni && ld.projector && !ld.projector->is_empty() && u.projector_light < 0) {
@@ -1606,6 +1684,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     }
     std::sort(near.begin(), near.end(), [](const Near& a, const Near& b) { return a.dist < b.dist; });
     if (near.size() > size_t(MAX_PROBES)) near.resize(MAX_PROBES);
+    u.probes_keyed = !near.empty();
     std::vector<ProbeStore::Due> due;
     for (const Near& n : near)
       due.push_back({probes.slot_for(n.item->node->id(), frame), probe_capture_key(*n.item),
@@ -1630,6 +1709,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
         ViewUniforms cu = u;
         cu.capture = true;
         cu.ssao = cu.ssr = cu.ssil = cu.vfog = false;
+        cu.ssr_keyed = cu.ssil_keyed = cu.probes_keyed = false;
         cu.probe_count = 0;
         cu.size = Vec2(float(PROBE_SIZE));
         if (!pd.enable_shadows) cu.csm_count = 0;

@@ -59,6 +59,7 @@ bool ShadowMaps::ensure_directional(int size, bool bits16) {
   if (_dir_fbo && size == _dir_size && bits16 == _dir_16) return true;
   _dir_size = size;
   _dir_16 = bits16;
+  ++_dir_generation;
   return _make(_dir_fbo, _dir_tex, size, bits16);
 }
 
@@ -66,6 +67,7 @@ bool ShadowMaps::ensure_positional(int size, bool bits16) {
   if (_pos_fbo && size == _pos_size && bits16 == _pos_16) return true;
   _pos_size = size;
   _pos_16 = bits16;
+  ++_pos_generation;
   return _make(_pos_fbo, _pos_tex, size, bits16);
 }
 

@@ -7,7 +7,9 @@
 #include "engine/math/math.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace quorl {
 
@@ -39,6 +41,9 @@ class ShadowMaps {
   uint32_t positional_fbo() const { return _pos_fbo; }
   uint32_t positional_texture() const { return _pos_tex; }
   int positional_size() const { return _pos_size; }
+  // Bumped whenever that atlas is made anew: what was drawn into it is gone.
+  uint64_t directional_generation() const { return _dir_generation; }
+  uint64_t positional_generation() const { return _pos_generation; }
 
   // Split distances of `count` cascades (1, 2 or 4) from near to max_dist:
   // a blend of even and logarithmic steps.
@@ -57,11 +62,41 @@ class ShadowMaps {
   static ShadowView omni_view(const Vec3& pos, int face, float range, int tile, int atlas, int used = 0);
 
  private:
-  static bool _make(uint32_t& fbo, uint32_t& tex, int size, bool bits16);
+  bool _make(uint32_t& fbo, uint32_t& tex, int size, bool bits16);
 
   uint32_t _dir_fbo = 0, _dir_tex = 0, _pos_fbo = 0, _pos_tex = 0;
   int _dir_size = 0, _pos_size = 0;
   bool _dir_16 = true, _pos_16 = true;
+  uint64_t _dir_generation = 0, _pos_generation = 0;
+};
+
+// What a shadow tile was drawn from: the view and every caster's mesh,
+// pose and program. A tile whose signature is unchanged is left as drawn.
+class ShadowSignature {
+ public:
+  void add_bytes(const void* p, size_t n) {
+    auto* b = static_cast<const unsigned char*>(p);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      uint64_t w;
+      std::memcpy(&w, b + i, 8);
+      mix(w);
+    }
+    for (; i < n; ++i) mix(b[i]);
+  }
+  template <class T>
+  void add(const T& v) {
+    add_bytes(&v, sizeof v);
+  }
+  uint64_t value() const { return _h; }
+
+ private:
+  void mix(uint64_t w) {
+    _h ^= w + 0x9e3779b97f4a7c15ull + (_h << 6) + (_h >> 2);
+    _h *= 0xff51afd7ed558ccdull;
+  }
+
+  uint64_t _h = 1469598103934665603ull;
 };
 
 }  // namespace quorl

@@ -202,8 +202,8 @@ class QuarterLamps : public SceneRender {
     flat_env(world, Vec3(0.0f));
     box(world, {0.0f, -0.05f, 0.0f}, {200.0f, 0.1f, 20.0f}, mat({1.0f, 1.0f, 1.0f}));
   }
-  void lamp(float x, bool omni) {
-    box(world, {x - 1.0f, 1.5f, 0.0f}, {2.0f, 0.1f, 2.0f}, mat({1.0f, 1.0f, 1.0f}));
+  Light3D* lamp(float x, bool omni) {
+    plate = box(world, {x - 1.0f, 1.5f, 0.0f}, {2.0f, 0.1f, 2.0f}, mat({1.0f, 1.0f, 1.0f}));
     Light3D* l = omni ? static_cast<Light3D*>(world->make_child<OmniLight3D>())
                       : static_cast<Light3D*>(world->make_child<SpotLight3D>());
     l->set_transform(Transform(Basis::looking_at({0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}), {x, 4.0f, 0.0f}));
@@ -212,7 +212,9 @@ class QuarterLamps : public SceneRender {
     ld.energy = 8.0f;
     ld.spot_angle = 50.0f;
     ld.shadow_enabled = true;
+    return l;
   }
+  MeshInstance3D* plate = nullptr;  // of the last lamp
   std::shared_ptr<RenderTarget> view_over(float x, int slot) {
     Camera3D* c = camera(world, {x, 1.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, false);
     c->set_transform(Transform(Basis::looking_at({0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}), {x, 1.0f, 0.0f}));
@@ -243,8 +245,7 @@ TEST_F(QuarterLamps, ViewsOfOneFrameShareALightsShadowTiles) {
       world = tree->root()->make_child<World3D>("omni_world");
       ground();
     }
-    lamp(-20.0f, omni);
-    lamp(20.0f, omni);
+    Light3D* lamps[2] = {lamp(-20.0f, omni), lamp(20.0f, omni)};
     std::shared_ptr<RenderTarget> views[4] = {view_over(-20.0f, 0), view_over(20.0f, 1), view_over(-20.0f, 2),
                                               view_over(20.0f, 3)};
     views[2]->visible = views[3]->visible = false;
@@ -252,11 +253,47 @@ TEST_F(QuarterLamps, ViewsOfOneFrameShareALightsShadowTiles) {
     const int two_views = renderer->frame_stats().shadow_draw_calls;
     EXPECT_GT(two_views, 0);
     views[2]->visible = views[3]->visible = true;
+    // moved a little, so that every tile is drawn again for four views
+    for (Light3D* l : lamps) l->set_position(l->position() + Vec3(0.0f, 0.01f, 0.0f));
     frame();
     EXPECT_EQ(renderer->frame_stats().shadow_draw_calls, two_views);
     EXPECT_EQ(renderer->frame_stats().shadowed_lights, 4);
     for (int i = 0; i < 4; ++i) expect_shadow(*views[i], std::string(omni ? "omni_" : "spot_") + std::to_string(i));
     for (auto& v : views) renderer->remove_target(v);
+  }
+}
+
+// Tiles are kept from frame to frame while nothing in them changes: a still
+// frame draws no caster again, and a caster that moves takes its shadow
+// along, for the sun's splits and a lamp's tiles alike.
+TEST_F(QuarterLamps, ShadowsAreDrawnAgainOnlyWhenTheirCastersMove) {
+  for (bool omni : {false, true}) {
+    SCOPED_TRACE(omni ? "omni" : "spot");
+    world = tree->root()->make_child<World3D>(omni ? "omni_world" : "spot_world");
+    ground();
+    lamp(0.0f, omni);
+    auto* sun = world->make_child<DirectionalLight3D>();
+    sun->set_transform(Transform(Basis::looking_at(safe_normalized({0.3f, -1.0f, 0.0f})), Vec3(0.0f)));
+    sun->edit().energy = 0.05f;  // dim beside the lamp, but its splits are drawn
+    sun->edit().shadow_enabled = true;
+    sun->edit().shadow_mode = LightData::DirectionalShadowMode::PARALLEL_4_SPLITS;
+    auto v = view_over(0.0f, 0);
+    frame();
+    EXPECT_GT(renderer->frame_stats().shadow_draw_calls, 0);
+    expect_shadow(*v, "first");
+    frame();
+    EXPECT_EQ(renderer->frame_stats().shadow_draw_calls, 0);
+    expect_shadow(*v, "still");
+    // the plate over to the other side of the lamp: the shadow follows it
+    plate->set_position(plate->position() + Vec3(2.0f, 0.0f, 0.0f));
+    frame();
+    EXPECT_GT(renderer->frame_stats().shadow_draw_calls, 0);
+    Image img = renderer->capture_target(*v);
+    save_step(img, std::string(omni ? "omni" : "spot") + "_moved");
+    auto at = [&](float dx) { return px(img, img.width() / 2 + int(dx * 8.0f), img.height() / 2).r; };
+    EXPECT_GT(at(-1.5f), 60.0f);
+    EXPECT_LT(at(1.5f), at(-1.5f) * 0.2f);
+    renderer->remove_target(v);
   }
 }
 
