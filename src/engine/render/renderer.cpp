@@ -2164,11 +2164,9 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   glDisable(GL_BLEND);
   GlProgram* depth_cur = nullptr;
   // A software rasteriser shades every fragment of a multisampled draw, even
-  // one thrown away at once: a draw that no sample lets through is left out
-  // of the lit pass. The prepass meets ties as the lit pass does and draws
-  // nearest first; what it finds hidden is drawn once more, pulled toward
-  // the camera by the lit cull's margin, and is left out only if that too
-  // shows nowhere (the lit pass may come out a rounding step nearer).
+  // one thrown away at once: a draw that no sample of the prepass lets
+  // through is left out of the lit pass. The prepass meets ties as the lit
+  // pass does, and draws nearest first, so that this catches most of them.
   const bool ms_queries_on = software && vb->samples > 0;
   int queries_used = 0;
   auto next_query = [&] {
@@ -2228,13 +2226,9 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     rect_probe.use();
     for (int ty = 0; ty < ny; ++ty)
       for (int tx = 0; tx < nx; ++tx) {
-        if (queries_used == int(ms_queries.size())) {
-          GLuint q = 0;
-          glGenQueries(1, &q);
-          ms_queries.push_back(q);
-        }
-        sky_tile_query.push_back(queries_used);
-        glBeginQuery(GL_ANY_SAMPLES_PASSED, ms_queries[size_t(queries_used++)]);
+        const int q = next_query();
+        sky_tile_query.push_back(q);
+        glBeginQuery(GL_ANY_SAMPLES_PASSED, ms_queries[size_t(q)]);
         rect_probe.set("u_rect", screen_rect(tx * SKY_TILE, ty * SKY_TILE, (tx + 1) * SKY_TILE, (ty + 1) * SKY_TILE));
         glDrawArrays(GL_TRIANGLES, 0, 6);
         glEndQuery(GL_ANY_SAMPLES_PASSED);
@@ -2255,30 +2249,8 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   }
   // read after the copy, which has waited for the prepass already
   for (int q : sky_tile_query) sky_tiles.push_back(query_passed(q) ? 1 : 0);
-  if (ms_queries_on) {
-    bool any_hidden = false;
-    for (Pending& p : opaque) {
-      p.hidden = p.query >= 0 && !query_passed(p.query);
-      any_hidden = any_hidden || p.hidden;
-    }
-    if (any_hidden) {
-      glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-      glDepthMask(GL_FALSE);
-      glDepthFunc(GL_LEQUAL);
-      glEnable(GL_POLYGON_OFFSET_FILL);
-      glPolygonOffset(-1.0f, -16.0f);  // half a pixel's slope and 1/2^20 of depth, as the lit cull allows
-      depth_cur = nullptr;
-      for (Pending& p : opaque)
-        if (p.hidden) depth_draw(p);
-      glDisable(GL_POLYGON_OFFSET_FILL);
-      glPolygonOffset(0.0f, 0.0f);
-      glDepthFunc(GL_LESS);
-      glDepthMask(GL_TRUE);
-      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-      for (Pending& p : opaque)
-        if (p.hidden) p.hidden = !query_passed(p.query);
-    }
-  }
+  if (ms_queries_on)
+    for (Pending& p : opaque) p.hidden = p.query >= 0 && !query_passed(p.query);
   glDepthFunc(GL_LEQUAL);
   draw_list(opaque, false);
   glDepthFunc(GL_LESS);
