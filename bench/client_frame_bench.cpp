@@ -6,8 +6,9 @@
 // main thread's CPU per frame, draw calls, shadow draws and triangles.
 // Goals: LOW mean <= 33 ms and p95 <= 50 ms; the default <= 2x the LOW mean.
 //
-// QUORL_BENCH_FRAMES sets the measured frames (default 600). Without a
-// display the bench runs itself again under xvfb-run.
+// QUORL_BENCH_FRAMES sets the measured frames (default 600) and
+// QUORL_BENCH_LEVELS the levels measured, LOW first (default "0,3"; e.g.
+// "0,1,2,3"). Without a display the bench runs itself again under xvfb-run.
 #include "core/config/g.h"
 #include "core/match/match.h"
 #include "core/shell/main.h"
@@ -51,12 +52,28 @@ double thread_cpu_s() {
   return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
+const char* level_label(int q) {
+  static const char* const names[4] = {"LOW", "MEDIUM", "HIGH", "default"};
+  return names[std::clamp(q, 0, 3)];
+}
+
+// The levels to measure, from QUORL_BENCH_LEVELS ("0,3" when unset or empty).
+std::vector<int> measured_levels() {
+  const char* s = std::getenv("QUORL_BENCH_LEVELS");
+  std::vector<int> out;
+  for (const char* c = s ? s : ""; *c; ++c)
+    if (*c >= '0' && *c <= '3' && std::find(out.begin(), out.end(), *c - '0') == out.end()) out.push_back(*c - '0');
+  if (out.empty()) out = {0, 3};
+  std::sort(out.begin(), out.end());  // LOW first, for the ratios
+  return out;
+}
+
 // Desktop default level first measured, so that its ratio to LOW is known.
 std::array<double, 4> g_mean_ms{};
 
 void BM_ClientFrameAtLevel(benchmark::State& state) {
   const int q = int(state.range(0));
-  state.SetLabel(q == 0 ? "LOW" : "default");
+  state.SetLabel(level_label(q));
   Window::hold_video();
   G::reset();
   G::start({"--map=freight"});
@@ -126,16 +143,14 @@ void BM_ClientFrameAtLevel(benchmark::State& state) {
   state.counters["triangles"] = double(sum.triangles) / n;
   std::printf("CLIENT FRAME %s (quality %d, %d frames): mean %.1f ms, p95 %.1f ms, main-thread CPU %.1f ms, "
               "all threads' CPU %.0f ms, %.0f draws, %.0f shadow draws, %.0f triangles\n",
-              q == 0 ? "LOW" : "default", q, frames, mean, p95, cpu * 1e3 / n, all_cpu * 1e3 / n, sum.draw_calls / n,
+              level_label(q), q, frames, mean, p95, cpu * 1e3 / n, all_cpu * 1e3 / n, sum.draw_calls / n,
               sum.shadow_draw_calls / n, double(sum.triangles) / n);
   if (q > 0 && g_mean_ms[0] > 0.0) {
     state.counters["x_low"] = mean / g_mean_ms[0];
-    std::printf("CLIENT FRAME default / LOW: %.2f (goal <= 2)\n", mean / g_mean_ms[0]);
+    std::printf("CLIENT FRAME %s / LOW: %.2f%s\n", level_label(q), mean / g_mean_ms[0], q == 3 ? " (goal <= 2)" : "");
   }
   std::fflush(stdout);
 }
-// LOW, then the desktop default ("quality" 3)
-BENCHMARK(BM_ClientFrameAtLevel)->Arg(0)->Arg(3)->ArgName("quality")->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorl
@@ -155,6 +170,10 @@ int main(int argc, char** argv) {
     std::perror("xvfb-run");  // not there: SDL's offscreen driver instead
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
   }
+  // LOW, then the desktop default ("quality" 3), unless other levels are asked
+  auto* b = benchmark::RegisterBenchmark("BM_ClientFrameAtLevel", quorl::BM_ClientFrameAtLevel);
+  for (int q : quorl::measured_levels()) b->Arg(q);
+  b->ArgName("quality")->Iterations(1)->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -11,20 +11,26 @@ const int SEARCH = 12;
 
 float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 float luma_at(vec2 uv) { return luma(texture(u_src, uv).rgb); }
+// A whole texel away: fetched, not filtered (a filtered read costs four
+// fetches on a software rasteriser); clamped as the sampler would.
+ivec2 g_px, g_last;
+float luma_px(int dx, int dy) { return luma(texelFetch(u_src, clamp(g_px + ivec2(dx, dy), ivec2(0), g_last), 0).rgb); }
 
 void main() {
-  vec3 cm = texture(u_src, v_uv).rgb;
+  g_px = ivec2(gl_FragCoord.xy);
+  g_last = textureSize(u_src, 0) - 1;
+  vec3 cm = texelFetch(u_src, clamp(g_px, ivec2(0), g_last), 0).rgb;
   float m = luma(cm);
-  float n = luma_at(v_uv + vec2(0.0, u_texel.y)), s = luma_at(v_uv - vec2(0.0, u_texel.y));
-  float e = luma_at(v_uv + vec2(u_texel.x, 0.0)), w = luma_at(v_uv - vec2(u_texel.x, 0.0));
+  float n = luma_px(0, 1), s = luma_px(0, -1);
+  float e = luma_px(1, 0), w = luma_px(-1, 0);
   float lo = min(m, min(min(n, s), min(e, w))), hi = max(m, max(max(n, s), max(e, w)));
   float range = hi - lo;
   if (range < max(0.05, hi * 0.1)) {
     frag_color = vec4(cm, 1.0);
     return;
   }
-  float ne = luma_at(v_uv + u_texel), nw = luma_at(v_uv + vec2(-u_texel.x, u_texel.y));
-  float se = luma_at(v_uv + vec2(u_texel.x, -u_texel.y)), sw = luma_at(v_uv - u_texel);
+  float ne = luma_px(1, 1), nw = luma_px(-1, 1);
+  float se = luma_px(1, -1), sw = luma_px(-1, -1);
   float horiz = abs(nw + ne - 2.0 * n) + 2.0 * abs(w + e - 2.0 * m) + abs(sw + se - 2.0 * s);
   float vert = abs(nw + sw - 2.0 * w) + 2.0 * abs(n + s - 2.0 * m) + abs(ne + se - 2.0 * e);
   bool horizontal = horiz >= vert;  // the edge runs along x

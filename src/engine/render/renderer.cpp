@@ -28,6 +28,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -186,6 +187,9 @@ struct ProgramEntry {
   PassState state;
   bool unshaded = false;
   std::unordered_map<std::string, GLenum> uniform_types;
+  // the shader's own values of its parameters (not "u_" ones), given back to
+  // a material that leaves one out instead of the last material's
+  std::vector<std::pair<std::string, std::array<float, 4>>> param_defaults;
   bool ok = false;
   std::string name, vs, fs;  // sources the variants are made from
   // the depth program places every fragment where the scene stage does:
@@ -366,6 +370,11 @@ struct Renderer::Impl {
   std::set<std::string> reported;
   std::vector<std::string> shader_errors;
   GlProgram sky, glow_down, glow_up, tonemap, blit;
+  // the background drawn in screen tiles, and the depth-only tile that finds
+  // where it shows; off when either could not be made
+  GlProgram sky_rect, rect_probe;
+  static constexpr int SKY_TILE = 64;
+  bool sky_tiles_ok = false;
   // tone mapping compiled per view's choices (glow, its blend, the mapper...)
   std::string fullscreen_vs, tonemap_fs;
   std::unordered_map<uint32_t, std::unique_ptr<GlProgram>> tonemap_variants;
@@ -392,6 +401,8 @@ struct Renderer::Impl {
   float max_aniso = 1.0f;  // 1 on a software rasteriser
   bool software = false;
   int max_samples = 0;
+  // any-samples queries of a multisampled prepass, one per draw, reused
+  std::vector<GLuint> ms_queries;
   int max_texture = 4096;
   uint64_t frame = 0;
   uint64_t view_stamp = 0;
@@ -478,6 +489,12 @@ bool Renderer::Impl::init() {
     return false;
   fullscreen_vs = *lib.load("fullscreen.vert");
   tonemap_fs = *lib.load("post_tonemap.frag");
+  {
+    // optional: without them the background is drawn whole
+    auto rv = lib.load("screen_rect.vert"), sf = lib.load("sky.frag"), pf = lib.load("depth_probe.frag");
+    sky_tiles_ok = rv && sf && pf && sky_rect.build(*rv, *sf, "sky.frag#tiles") &&
+                   rect_probe.build(*rv, *pf, "depth_probe.frag");
+  }
   if (!program(STANDARD).ok) {
     error = shader_errors.empty() ? "standard material failed" : shader_errors.back();
     return false;
@@ -652,6 +669,20 @@ bool Renderer::Impl::build_program(const std::string& shader, ProgramEntry& e) {
     std::string nm(name, size_t(len));
     if (auto b = nm.find('['); b != std::string::npos) nm.resize(b);
     e.uniform_types[nm] = type;
+    if (size != 1 || nm.rfind("u_", 0) == 0) continue;
+    const GLint loc = glGetUniformLocation(e.program->id(), nm.c_str());
+    std::array<float, 4> d{};
+    if (loc < 0) continue;
+    if (type == GL_FLOAT || type == GL_FLOAT_VEC2 || type == GL_FLOAT_VEC3 || type == GL_FLOAT_VEC4) {
+      glGetUniformfv(e.program->id(), loc, d.data());
+    } else if (type == GL_INT || type == GL_BOOL) {
+      GLint iv[4] = {};
+      glGetUniformiv(e.program->id(), loc, iv);
+      d[0] = float(iv[0]);
+    } else {
+      continue;
+    }
+    e.param_defaults.emplace_back(nm, d);
   }
   for (GlProgram* p : {e.program.get(), e.prepass.get()})
     if (p) set_scene_units(*p);
@@ -997,6 +1028,18 @@ void Renderer::Impl::bind_material(GlProgram& p, ProgramEntry& e, const Material
   }
   auto* shm = static_cast<const ShaderMaterial*>(m);
   p.set("u_receive_shadows", 1);
+  for (const auto& [name, d] : e.param_defaults) {
+    if (shm->params.count(name)) continue;
+    const int loc = p.location(name);
+    if (loc < 0) continue;
+    switch (e.uniform_types[name]) {
+      case GL_FLOAT: glUniform1f(loc, d[0]); break;
+      case GL_FLOAT_VEC2: glUniform2f(loc, d[0], d[1]); break;
+      case GL_FLOAT_VEC3: glUniform3f(loc, d[0], d[1], d[2]); break;
+      case GL_FLOAT_VEC4: glUniform4f(loc, d[0], d[1], d[2], d[3]); break;
+      default: glUniform1i(loc, int(d[0])); break;
+    }
+  }
   for (const auto& [name, v] : shm->params) {
     auto it = e.uniform_types.find(name);
     if (it == e.uniform_types.end()) continue;
@@ -1566,6 +1609,8 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     ProgramEntry* entry;
     PassState state;
     float dist;
+    bool hidden = false;  // no sample met the depth test in the prepass
+    int query = -1;       // its any-samples query there
   };
   auto pending_of = [&](const DrawItem* d) {
     const Material* m = material_of(*d);
@@ -1600,6 +1645,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     GlProgram* cur = nullptr;
     for (Pending& p : list) {
       if (pre && (!p.entry->prepass || !p.state.depth_write)) continue;
+      if (p.hidden) continue;
       GlProgram& prog = *variant(*p.entry, vu, pre, lit_bits(p, vu));
       if (&prog != cur) {
         prog.use();
@@ -1646,23 +1692,49 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
 
   // the background at the far plane: drawn after the opaque objects, it
   // shades only the pixels they left uncovered
-  auto draw_sky = [&](const ViewUniforms& vu) {
+  // pixel corners to normalised device coordinates, clipped to the view
+  auto screen_rect = [&](int x0, int y0, int x1, int y1) {
+    auto nx = [&](int x) { return 2.0f * float(std::min(x, w)) / float(w) - 1.0f; };
+    auto ny = [&](int y) { return 2.0f * float(std::min(y, h)) / float(h) - 1.0f; };
+    return Vec4(nx(x0), ny(y0), nx(x1), ny(y1));
+  };
+  // `tiles`: per screen tile of SKY_TILE pixels, row by row, whether the
+  // background shows in it; empty: draw it whole
+  auto draw_sky = [&](const ViewUniforms& vu, const std::vector<char>& tiles = {}) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthRange(1.0, 1.0);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
-    sky.use();
-    set_frame_uniforms(sky, vu);
-    sky.set("u_inv_view_proj", glm::inverse(proj * view));
-    sky.set("u_bg_sky", env.background == Environment::Background::SKY ? 1 : 0);
-    sky.set("u_bg_color", vu.bg_color);
-    sky.set("u_fog_sky_affect", env.fog.sky_affect);
-    sky.set("u_vfog_tex", UNIT_FOG);
-    sky.set("u_vfog_sky_affect", clamp_finite(env.volumetric_fog.sky_affect, 0.0f, 1.0f, 1.0f));
-    sky.set("u_ms_depth", UNIT_MS_DEPTH);
+    GlProgram& sp = tiles.empty() ? sky : sky_rect;
+    sp.use();
+    set_frame_uniforms(sp, vu);
+    sp.set("u_inv_view_proj", glm::inverse(proj * view));
+    sp.set("u_bg_sky", env.background == Environment::Background::SKY ? 1 : 0);
+    sp.set("u_bg_color", vu.bg_color);
+    sp.set("u_fog_sky_affect", env.fog.sky_affect);
+    sp.set("u_vfog_tex", UNIT_FOG);
+    sp.set("u_vfog_sky_affect", clamp_finite(env.volumetric_fog.sky_affect, 0.0f, 1.0f, 1.0f));
+    sp.set("u_ms_depth", UNIT_MS_DEPTH);
     glBindVertexArray(empty_vao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    if (tiles.empty()) {
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+    } else {
+      // a run of shown tiles in a row is one rectangle
+      const int nx = (w + SKY_TILE - 1) / SKY_TILE, ny = (h + SKY_TILE - 1) / SKY_TILE;
+      for (int ty = 0; ty < ny; ++ty)
+        for (int tx = 0; tx < nx;) {
+          if (!tiles[size_t(ty * nx + tx)]) {
+            ++tx;
+            continue;
+          }
+          int end = tx;
+          while (end < nx && tiles[size_t(ty * nx + end)]) ++end;
+          sp.set("u_rect", screen_rect(tx * SKY_TILE, ty * SKY_TILE, end * SKY_TILE, (ty + 1) * SKY_TILE));
+          glDrawArrays(GL_TRIANGLES, 0, 6);
+          tx = end;
+        }
+    }
     glDepthRange(0.0, 1.0);
     glDepthFunc(GL_LESS);
   };
@@ -2201,13 +2273,26 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   GlProgram* depth_cur = nullptr;
-  for (Pending& p : opaque) {
-    if (!p.entry->depth_exact || !p.entry->depth || !p.state.depth_write || !p.state.depth_test || p.item->billboard)
-      continue;
-    if (p.material && p.material->kind() == Material::Kind::SURFACE) {
-      auto* sm = static_cast<const SurfaceMaterial*>(p.material);
-      if (sm->transparency == SurfaceMaterial::Transparency::ALPHA_SCISSOR || sm->billboard) continue;
+  // A software rasteriser shades every fragment of a multisampled draw, even
+  // one thrown away at once: a draw that no sample of the prepass lets
+  // through is left out of the lit pass. The prepass meets ties as the lit
+  // pass does, and draws nearest first, so that this catches most of them.
+  const bool ms_queries_on = software && vb->samples > 0;
+  int queries_used = 0;
+  auto next_query = [&] {
+    if (queries_used == int(ms_queries.size())) {
+      GLuint q = 0;
+      glGenQueries(1, &q);
+      ms_queries.push_back(q);
     }
+    return queries_used++;
+  };
+  auto query_passed = [&](int q) {
+    GLuint any = 1;
+    glGetQueryObjectuiv(ms_queries[size_t(q)], GL_QUERY_RESULT, &any);
+    return any != 0;
+  };
+  auto depth_draw = [&](Pending& p) {
     GlProgram& dp = *p.entry->depth;
     if (&dp != depth_cur) {
       dp.use();
@@ -2222,8 +2307,46 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     } else {
       glDisable(GL_CULL_FACE);
     }
+    if (ms_queries_on) {
+      p.query = next_query();
+      glBeginQuery(GL_ANY_SAMPLES_PASSED, ms_queries[size_t(p.query)]);
+    }
     draw_item(*p.item, dp, true, false);
+    if (ms_queries_on) glEndQuery(GL_ANY_SAMPLES_PASSED);
+  };
+  if (ms_queries_on) glDepthFunc(GL_LEQUAL);
+  for (Pending& p : opaque) {
+    if (!p.entry->depth_exact || !p.entry->depth || !p.state.depth_write || !p.state.depth_test || p.item->billboard)
+      continue;
+    if (p.material && p.material->kind() == Material::Kind::SURFACE) {
+      auto* sm = static_cast<const SurfaceMaterial*>(p.material);
+      if (sm->transparency == SurfaceMaterial::Transparency::ALPHA_SCISSOR || sm->billboard) continue;
+    }
+    depth_draw(p);
   }
+  // The same for the background, tile by tile, where it would meet the depth.
+  std::vector<char> sky_tiles;
+  std::vector<int> sky_tile_query;
+  if (ms_queries_on && sky_tiles_ok) {
+    const int nx = (w + SKY_TILE - 1) / SKY_TILE, ny = (h + SKY_TILE - 1) / SKY_TILE;
+    glDepthRange(1.0, 1.0);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(empty_vao);
+    rect_probe.use();
+    for (int ty = 0; ty < ny; ++ty)
+      for (int tx = 0; tx < nx; ++tx) {
+        const int q = next_query();
+        sky_tile_query.push_back(q);
+        glBeginQuery(GL_ANY_SAMPLES_PASSED, ms_queries[size_t(q)]);
+        rect_probe.set("u_rect", screen_rect(tx * SKY_TILE, ty * SKY_TILE, (tx + 1) * SKY_TILE, (ty + 1) * SKY_TILE));
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+        glEndQuery(GL_ANY_SAMPLES_PASSED);
+      }
+    glDepthRange(0.0, 1.0);
+    glDepthMask(GL_TRUE);
+  }
+  glDepthFunc(GL_LESS);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   // A software rasteriser shades every fragment of a multisampled pass
   // before its depth test, hidden or not: the lit shaders compare with a copy
@@ -2234,11 +2357,15 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, vb->ms_depth);
     glActiveTexture(GL_TEXTURE0);
   }
+  // read after the copy, which has waited for the prepass already
+  for (int q : sky_tile_query) sky_tiles.push_back(query_passed(q) ? 1 : 0);
+  if (ms_queries_on)
+    for (Pending& p : opaque) p.hidden = p.query >= 0 && !query_passed(p.query);
   glDepthFunc(GL_LEQUAL);
   draw_list(opaque, false);
   glDepthFunc(GL_LESS);
 
-  draw_sky(u);
+  draw_sky(u, sky_tiles);
   // Soft particles read the opaque depth: copied only when one is drawn.
   const bool soft = std::any_of(transparent.begin(), transparent.end(), [](const Pending& q) {
     return q.material && q.material->kind() == Material::Kind::SURFACE &&
@@ -2565,6 +2692,7 @@ Renderer::~Renderer() {
   if (_impl->empty_vao) glDeleteVertexArrays(1, &_impl->empty_vao);
   if (_impl->shadow_buf) glDeleteBuffers(1, &_impl->shadow_buf);
   if (_impl->shadow_tex) glDeleteTextures(1, &_impl->shadow_tex);
+  if (!_impl->ms_queries.empty()) glDeleteQueries(GLsizei(_impl->ms_queries.size()), _impl->ms_queries.data());
 }
 
 bool Renderer::is_ready() const { return _impl->ready; }

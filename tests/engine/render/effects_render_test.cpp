@@ -6,6 +6,7 @@
 #include "render_test_util.h"
 #include "support/test_output.h"
 
+#include "engine/mesh/shader_material.h"
 #include "engine/scene/directional_light_3d.h"
 #include "engine/scene/fog_volume_3d.h"
 #include "engine/scene/reflection_probe_3d.h"
@@ -784,6 +785,57 @@ TEST_F(EdgeSmoothing, MultisampledEdgesMixBothSidesAndLoseNoSample) {
     EXPECT_GT(mixed, 120) << c.name;
     EXPECT_EQ(lost, 0) << c.name;
   }
+}
+
+// On a software rasteriser a multisampled draw that lies wholly behind what
+// is in front is left out of the lit pass; one that shows anywhere is drawn.
+TEST_F(EdgeSmoothing, MultisampledDrawsHiddenBehindOthersAreLeftOutAndOnlyThose) {
+  auto* back = add(PrimitiveMesh::box({1.0f, 1.0f, 0.5f}), {0.0f, 0.0f, -2.0f}, mat({1.0f, 0.0f, 0.0f}, true));
+  struct Case {
+    const char* name;
+    ViewportSettings::Msaa msaa;
+    Vec3 at;  // of the red box behind the square
+    bool shows;
+    int draws;
+  } cases[] = {
+      {"hidden_msaa4", ViewportSettings::Msaa::X4, {0.0f, 0.0f, -2.0f}, false, 1},
+      {"hidden_msaa2", ViewportSettings::Msaa::X2, {0.0f, 0.0f, -2.0f}, false, 1},
+      {"hidden_no_msaa", ViewportSettings::Msaa::OFF, {0.0f, 0.0f, -2.0f}, false, 2},
+      {"beside_msaa4", ViewportSettings::Msaa::X4, {2.4f, 0.0f, -2.0f}, true, 2},
+  };
+  const auto* gl_name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  const bool software = gl_name && std::string(gl_name).find("llvmpipe") != std::string::npos;
+  for (const Case& c : cases) {
+    back->set_position(c.at);
+    target->settings().msaa_3d = c.msaa;
+    Image img = frame(c.name);
+    EXPECT_EQ(renderer->frame_stats().draw_calls, software ? c.draws : 2) << c.name;
+    int red = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        Vec4 v = img.get_pixel(x, y) * 255.0f;
+        if (v.r > 60.0f && v.g < 20.0f) ++red;
+      }
+    EXPECT_EQ(red > 0, c.shows) << c.name << ": " << red << " red pixels";
+  }
+}
+
+// A material that leaves a parameter of its shader out gets the shader's own
+// value, not the one the material drawn before it set.
+TEST_F(EffectsRender, ShaderParameterLeftOutTakesTheShadersValueWhateverWasDrawnBefore) {
+  look({0.0f, 0.0f, 4.0f}, Vec3(0.0f));
+  auto dim = std::make_shared<ShaderMaterial>("shaders/glow");
+  dim->set_param("energy", 0.02);
+  auto plain = std::make_shared<ShaderMaterial>("shaders/glow");  // "energy" 1 in the shader
+  // the dim box is nearer, so it is drawn first
+  auto* first = add(PrimitiveMesh::box({1.0f, 1.0f, 1.0f}), {-1.0f, 0.0f, 0.5f}, dim);
+  add(PrimitiveMesh::box({1.0f, 1.0f, 1.0f}), {1.0f, 0.0f, 0.0f}, plain);
+  const glm::ivec2 px = screen({1.0f, 0.0f, 0.5f});
+  const float both = lum(frame("both"), px);
+  first->set_visible(false);
+  const float alone = lum(frame("alone"), px);
+  EXPECT_GT(alone, 100.0f);
+  EXPECT_NEAR(both, alone, 2.0f);
 }
 
 // A still camera's history converges to a sharp picture: only the pixels
