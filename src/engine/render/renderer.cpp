@@ -189,7 +189,12 @@ struct ProgramEntry {
   std::unordered_map<std::string, GLenum> uniform_types;
   // the shader's own values of its parameters (not "u_" ones), given back to
   // a material that leaves one out instead of the last material's
-  std::vector<std::pair<std::string, std::array<float, 4>>> param_defaults;
+  struct ParamDefault {
+    std::string name;
+    GLenum type;
+    std::array<float, 4> value;
+  };
+  std::vector<ParamDefault> param_defaults;
   bool ok = false;
   std::string name, vs, fs;  // sources the variants are made from
   // the depth program places every fragment where the scene stage does:
@@ -278,6 +283,8 @@ struct ViewUniforms {
   int csm_count = 0;
   ShadowView csm[4];
   float csm_max = 0.0f;
+  // where the sun's shadow starts to fade out toward csm_max
+  float csm_fade_from() const { return csm_max * 0.9f; }
   int cluster_count = 0;
   bool pos_shadows = false;  // some listed light has a shadow tile
   int projector_light = -1;  // packed index of the spot light that projects a picture
@@ -682,7 +689,7 @@ bool Renderer::Impl::build_program(const std::string& shader, ProgramEntry& e) {
     } else {
       continue;
     }
-    e.param_defaults.emplace_back(nm, d);
+    e.param_defaults.push_back({nm, type, d});
   }
   for (GlProgram* p : {e.program.get(), e.prepass.get()})
     if (p) set_scene_units(*p);
@@ -886,7 +893,7 @@ void Renderer::Impl::set_frame_uniforms(GlProgram& p, const ViewUniforms& u) {
   p.set_array("u_csm", mats, 4);
   p.set_array("u_csm_tile", tiles, 4);
   p.set("u_csm_max", u.csm_max);
-  p.set("u_csm_fade_from", u.csm_max * 0.9f);
+  p.set("u_csm_fade_from", u.csm_fade_from());
   p.set("u_csm_blend", u.dir_on && u.dir.data.shadow_blend_splits ? 1 : 0);
   float blur = u.dir_on && std::isfinite(u.dir.data.shadow_blur) ? std::clamp(u.dir.data.shadow_blur, 0.0f, 8.0f) : 1.0f;
   float size = u.dir_on && std::isfinite(u.dir.data.size) ? std::clamp(u.dir.data.size, 0.0f, 10.0f) : 0.0f;
@@ -1028,11 +1035,11 @@ void Renderer::Impl::bind_material(GlProgram& p, ProgramEntry& e, const Material
   }
   auto* shm = static_cast<const ShaderMaterial*>(m);
   p.set("u_receive_shadows", 1);
-  for (const auto& [name, d] : e.param_defaults) {
+  for (const auto& [name, type, d] : e.param_defaults) {
     if (shm->params.count(name)) continue;
     const int loc = p.location(name);
     if (loc < 0) continue;
-    switch (e.uniform_types[name]) {
+    switch (type) {
       case GL_FLOAT: glUniform1f(loc, d[0]); break;
       case GL_FLOAT_VEC2: glUniform2f(loc, d[0], d[1]); break;
       case GL_FLOAT_VEC3: glUniform3f(loc, d[0], d[1], d[2]); break;
@@ -1405,16 +1412,15 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
       draw_item(*c.item, dp, true);
     }
   };
-  // Clears one tile and draws its casters; false when it already holds them.
+  // Clears one tile and draws its casters, unless it already holds them.
   auto redraw_tile = [&](const ShadowView& sv, uint64_t sig, uint64_t& drawn) {
-    if (sig == drawn) return false;
+    if (sig == drawn) return;
     glEnable(GL_SCISSOR_TEST);
     glScissor(sv.px, sv.py, sv.size, sv.size);
     glClear(GL_DEPTH_BUFFER_BIT);
     glDisable(GL_SCISSOR_TEST);
     draw_casters(sv);
     drawn = sig;
-    return true;
   };
   // an atlas made anew holds none of what was drawn
   auto atlases_kept = [&] {
@@ -2077,7 +2083,8 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
         while (i < u.csm_count - 1 && depth > u.csm[i].split_far) ++i;
         fi.set("u_fog_sun", u.csm[i].atlas);
         fi.set("u_fog_sun_tile", u.csm[i].tile);
-        fade = std::clamp((depth - u.csm_max * 0.9f) / std::max(u.csm_max * 0.1f, 1e-3f), 0.0f, 1.0f);
+        const float from = u.csm_fade_from();
+        fade = std::clamp((depth - from) / std::max(u.csm_max - from, 1e-3f), 0.0f, 1.0f);
       }
       fi.set("u_fog_sun_fade", fade);
     };
