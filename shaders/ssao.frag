@@ -73,5 +73,5 @@ void main() {
   ao = mix(ao, 1.0, smoothstep(u_fade_from, max(u_fade_to, u_fade_from + 1e-3), dist));
   // the estimate's importance: how much the pixel darkens, where a few
   // samples more or less show; open flat ground gives 0 whatever the count
-  frag_color = vec4(ao, ao, ao, u_adaptive == 1 ? clamp((1.0 - ao) * 3.0, 0.0, 1.0) : z);
+  frag_color = vec4(ao, ao, ao, u_adaptive == 1 ? clamp((0.9 - ao) * 4.0, 0.0, 1.0) : z);
 }

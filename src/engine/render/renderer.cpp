@@ -109,7 +109,7 @@ int il_samples_for(RenderQuality q) {
 // ULTRA occlusion and indirect light take between these many samples a
 // pixel (occlusion adds half as many again for its detail), and their
 // quarter-size importance estimate this many.
-constexpr int AO_FLOOR = 8, AO_CEILING = 32;
+constexpr int AO_FLOOR = 6, AO_CEILING = 32;
 constexpr int IL_FLOOR = 8, IL_CEILING = 32;
 constexpr int IMPORTANCE_SAMPLES = 8;
 
