@@ -72,6 +72,7 @@ void main() {
   float dist = length(P);
   ao = mix(ao, 1.0, smoothstep(u_fade_from, max(u_fade_to, u_fade_from + 1e-3), dist));
   // the estimate's importance: how much the pixel darkens, where a few
-  // samples more or less show; open flat ground gives 0 whatever the count
+  // samples more or less show; below a tenth, which the estimate's own
+  // noise on open ground stays under, none
   frag_color = vec4(ao, ao, ao, u_adaptive == 1 ? clamp((0.9 - ao) * 4.0, 0.0, 1.0) : z);
 }
