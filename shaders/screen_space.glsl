@@ -31,3 +31,26 @@ vec2 screen_of(vec3 p, out float w) {
 // Rotates `v` by the golden angle: a spiral's next direction without a sine
 // and cosine each sample.
 vec2 golden_turn(vec2 v) { return vec2(v.x * -0.73736888 - v.y * 0.67549029, v.x * 0.67549029 + v.y * -0.73736888); }
+
+// Counts by importance (ULTRA): a quarter-size run of the same pass writes
+// each 4 x 4 block's importance (0..1) in alpha, and a pixel takes from `lo`
+// up to u_ceiling samples by the importance of its block, or the mean of a
+// 2 x 2 group of blocks it is in where that is more, raised to u_spend.
+// Every pixel of a block takes the same count: a software rasteriser runs a
+// loop as long as any lane of its block needs it.
+uniform sampler2D u_importance;
+uniform int u_ceiling;
+uniform float u_spend;
+
+int adaptive_count(int lo) {
+  ivec2 b = ivec2(gl_FragCoord.xy) / 4;
+  vec2 texel = 1.0 / vec2(textureSize(u_importance, 0));
+  vec2 c = (vec2(b) + 0.5) * texel;
+  // linear taps on the corners between blocks: the neighbours' share
+  float around = max(max(texture(u_importance, c + texel * vec2(-0.5, -0.5)).a,
+                         texture(u_importance, c + texel * vec2(0.5, -0.5)).a),
+                     max(texture(u_importance, c + texel * vec2(-0.5, 0.5)).a,
+                         texture(u_importance, c + texel * vec2(0.5, 0.5)).a));
+  float i = clamp(max(texelFetch(u_importance, b, 0).a, around), 0.0, 1.0);
+  return lo + int(float(u_ceiling - lo) * pow(i, u_spend) + 0.5);
+}

@@ -14,7 +14,8 @@ uniform float u_detail;
 uniform float u_horizon;
 uniform float u_fade_from;
 uniform float u_fade_to;
-uniform int u_samples;
+uniform int u_samples;   // the count, or with u_adaptive 2 the fewest a pixel takes
+uniform int u_adaptive;  // 0 a fixed count, 1 the importance estimate, 2 counts by the estimate
 
 #include "screen_space.glsl"
 
@@ -52,7 +53,7 @@ void main() {
   float d = texture(u_depth, v_uv).r;
   vec3 P = view_at(v_uv, d);
   if (d >= 1.0) {
-    frag_color = vec4(1.0, 1.0, 1.0, -P.z);
+    frag_color = vec4(1.0, 1.0, 1.0, u_adaptive == 1 ? 0.0 : -P.z);
     return;
   }
   float z = -P.z;
@@ -64,10 +65,14 @@ void main() {
   vec3 up = abs(N.z) < 0.99 ? vec3(0.0, 0.0, 1.0) : vec3(1.0, 0.0, 0.0);
   vec3 T = normalize(cross(up, N));
   mat3 tbn = mat3(T, cross(N, T), N);
-  float occ = occlusion(P, N, tbn, u_radius, u_samples, spin);
-  if (u_detail > 0.0) occ += u_detail * occlusion(P, N, tbn, u_radius * 0.25, max(u_samples / 2, 2), spin + 1.0);
+  int n = u_adaptive == 2 ? adaptive_count(u_samples) : u_samples;
+  float occ = occlusion(P, N, tbn, u_radius, n, spin);
+  if (u_detail > 0.0) occ += u_detail * occlusion(P, N, tbn, u_radius * 0.25, max(n / 2, 2), spin + 1.0);
   float ao = pow(clamp(1.0 - occ * u_intensity, 0.0, 1.0), max(u_power, 0.01));
   float dist = length(P);
   ao = mix(ao, 1.0, smoothstep(u_fade_from, max(u_fade_to, u_fade_from + 1e-3), dist));
-  frag_color = vec4(ao, ao, ao, z);
+  // the estimate's importance: how much the pixel darkens, where a few
+  // samples more or less show; below a tenth, which the estimate's own
+  // noise on open ground stays under, none
+  frag_color = vec4(ao, ao, ao, u_adaptive == 1 ? clamp((0.9 - ao) * 4.0, 0.0, 1.0) : z);
 }

@@ -13,7 +13,8 @@ uniform float u_intensity;
 uniform float u_normal_rejection;
 uniform float u_fade_from;
 uniform float u_fade_to;
-uniform int u_samples;
+uniform int u_samples;   // the count, or with u_adaptive 2 the fewest a pixel takes
+uniform int u_adaptive;  // 0 a fixed count, 1 the importance estimate, 2 counts by the estimate
 
 #include "screen_space.glsl"
 
@@ -21,7 +22,7 @@ void main() {
   // alpha: the view distance, which the blur weighs neighbours by
   float d = texture(u_depth, v_uv).r;
   vec3 P = view_at(v_uv, d);
-  frag_color = vec4(0.0, 0.0, 0.0, -P.z);
+  frag_color = vec4(0.0, 0.0, 0.0, u_adaptive == 1 ? 0.0 : -P.z);
   if (d >= 1.0) return;
   vec3 N = normalize(u_view_rot * (texture(u_normal, v_uv).xyz * 2.0 - 1.0));
   float dist = length(P);
@@ -34,7 +35,7 @@ void main() {
   float spin = ign(gl_FragCoord.xy) * 6.2831853;
   vec2 turn = vec2(cos(spin), sin(spin));
   vec3 sum = vec3(0.0);
-  int n = clamp(u_samples, 1, 64);
+  int n = clamp(u_adaptive == 2 ? adaptive_count(u_samples) : u_samples, 1, 64);
   for (int i = 0; i < n; ++i) {
     float t = (float(i) + 0.5) / float(n);
     vec2 uv = v_uv + turn * reach * sqrt(t);
@@ -67,5 +68,16 @@ void main() {
   // cosine and of the falloff over the disc are each about a half
   vec3 il = sum * (4.0 / float(n)) * u_intensity;
   il *= 1.0 - smoothstep(u_fade_from, max(u_fade_to, u_fade_from + 1e-3), dist);
-  frag_color = vec4(min(il, vec3(64.0)), -P.z);
+  il = min(il, vec3(64.0));
+  frag_color = vec4(il, -P.z);
+  if (u_adaptive == 1) {
+    // the estimate's importance: the indirect light against the light the
+    // pixel had last frame, so it counts where it shows whatever the exposure
+    vec4 pc = u_reproject * vec4(P, 1.0);
+    vec2 puv = pc.xy / max(pc.w, 1e-4) * 0.5 + 0.5;
+    const vec3 LUMA = vec3(0.2126, 0.7152, 0.0722);
+    float here = dot(texture(u_prev, puv).rgb, LUMA);
+    float l = dot(il, LUMA);
+    frag_color.a = clamp(8.0 * l / (l + here + 0.01), 0.0, 1.0);
+  }
 }

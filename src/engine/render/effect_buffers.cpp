@@ -70,6 +70,8 @@ EffectBuffers::~EffectBuffers() {
   drop_prev();
   drop_ssr();
   drop_ssil();
+  drop_importance(ao_importance);
+  drop_importance(il_importance);
   drop_fog();
 }
 
@@ -270,6 +272,23 @@ void EffectBuffers::drop_ssil() {
   il_w = il_h = 0;
 }
 
+bool EffectBuffers::ensure_importance(Importance& im, int w, int h) {
+  w = (w + IMPORTANCE_BLOCK - 1) / IMPORTANCE_BLOCK;
+  h = (h + IMPORTANCE_BLOCK - 1) / IMPORTANCE_BLOCK;
+  if (im.fbo && w == im.w && h == im.h) return true;
+  drop_importance(im);
+  if (!color_pair(w, h, GL_RGBA16F, im.tex, im.fbo)) return false;
+  im.w = w;
+  im.h = h;
+  return true;
+}
+
+void EffectBuffers::drop_importance(Importance& im) {
+  free_fbo(im.fbo);
+  free_tex(im.tex);
+  im.w = im.h = 0;
+}
+
 bool EffectBuffers::ensure_fog(int w, int h, int d) {
   if (fog_fbo && w == fog_w && h == fog_h && d == fog_d) return true;
   drop_fog();
@@ -320,7 +339,8 @@ void EffectBuffers::drop_fog() {
 int EffectBuffers::objects() const {
   int n = live(pre_fbo) + live(pre_depth) + live(pre_normal) + live(ldr_fbo) + live(ldr_tex) + live(lum_fbo) +
           live(lum_tex) + live(prev_fbo) + live(prev_tex) + live(ssr_fbo) + live(ssr_tex) + live(ssr_stencil) +
-          live(fog_fbo) + live(fog_total) + live(fog_sums) + live(fog_groups);
+          live(fog_fbo) + live(fog_total) + live(fog_sums) + live(fog_groups) + live(ao_importance.fbo) +
+          live(ao_importance.tex) + live(il_importance.fbo) + live(il_importance.tex);
   for (int i = 0; i < 2; ++i)
     n += live(ao_fbo[i]) + live(ao_tex[i]) + live(hist_fbo[i]) + live(hist_tex[i]) + live(exp_fbo[i]) +
          live(exp_tex[i]) + live(il_fbo[i]) + live(il_tex[i]) + live(fog_cells[i]);

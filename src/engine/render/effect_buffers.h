@@ -13,6 +13,8 @@
 //   the camera it was seen from;
 // - reflections (colour and trust) and indirect light at full or half size,
 //   the latter with a second texture for blurring;
+// - at ULTRA, quarter-size importance estimates that set the sample counts
+//   of ambient occlusion and indirect light;
 // - the volumetric fog grids, each laid out flat (slice after slice in rows
 //   of `fog_cols` tiles): two cell grids drawn in turn (the older one feeds
 //   the temporal filter), the sums within groups of slices and of the groups
@@ -35,6 +37,14 @@ uint32_t make_texture_3d(int width, int height, int depth, uint32_t internal_for
 class EffectBuffers {
  public:
   static constexpr int LUMINANCE_SIZE = 64;
+  // a pixel of an importance estimate stands for this many on a side
+  static constexpr int IMPORTANCE_BLOCK = 4;
+
+  // An importance estimate for a pass of `w` x `h` pixels.
+  struct Importance {
+    int w = 0, h = 0;
+    uint32_t fbo = 0, tex = 0;
+  };
 
   EffectBuffers() = default;
   ~EffectBuffers();
@@ -59,6 +69,9 @@ class EffectBuffers {
   void drop_ssr();
   bool ensure_ssil(int width, int height);
   void drop_ssil();
+  // sized for a pass of `width` x `height`
+  bool ensure_importance(Importance& im, int width, int height);
+  void drop_importance(Importance& im);
   bool ensure_fog(int width, int height, int depth);
   void drop_fog();
 
@@ -99,6 +112,7 @@ class EffectBuffers {
   // indirect light: il_tex[0] holds the result after the blur passes
   int il_w = 0, il_h = 0;
   uint32_t il_fbo[2] = {}, il_tex[2] = {};
+  Importance ao_importance, il_importance;
   // volumetric fog: one framebuffer, a whole grid attached at a time
   int fog_w = 0, fog_h = 0, fog_d = 0, fog_cols = 1;
   uint32_t fog_fbo = 0, fog_cells[2] = {}, fog_total = 0;

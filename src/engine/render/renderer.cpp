@@ -90,7 +90,7 @@ int ao_samples_for(RenderQuality q) {
     case RenderQuality::LOW: return 6;
     case RenderQuality::MEDIUM: return 12;
     case RenderQuality::HIGH: return 16;
-    case RenderQuality::ULTRA: return 24;
+    case RenderQuality::ULTRA: break;  // adaptive
   }
   return 12;
 }
@@ -101,9 +101,36 @@ int il_samples_for(RenderQuality q) {
     case RenderQuality::LOW: return 8;
     case RenderQuality::MEDIUM: return 12;
     case RenderQuality::HIGH: return 16;
-    case RenderQuality::ULTRA: return 24;
+    case RenderQuality::ULTRA: break;  // adaptive
   }
   return 12;
+}
+
+// ULTRA occlusion and indirect light take between these many samples a
+// pixel (occlusion adds half as many again for its detail), and their
+// quarter-size importance estimate this many.
+constexpr int AO_FLOOR = 6, AO_CEILING = 32;
+constexpr int IL_FLOOR = 8, IL_CEILING = 32;
+constexpr int IMPORTANCE_SAMPLES = 8;
+
+// How a screen-space pass spends its samples. Below ULTRA each quality has
+// a fixed count and the adaptive target is not read. At ULTRA the target
+// (0..1) spends from the floor to the ceiling: 0 the floor everywhere, 1 the
+// ceiling everywhere, and in between by the importance estimate raised to
+// `spend`, so that 0.5 follows the estimate as it stands.
+struct SampleCounts {
+  int samples = 0;  // the fixed count, or the floor when adaptive
+  int ceiling = 0;
+  float spend = 1.0f;
+  bool adaptive = false;
+};
+
+SampleCounts sample_counts(RenderQuality q, float adaptive_target, int fixed, int floor, int ceiling) {
+  if (q != RenderQuality::ULTRA) return {fixed, fixed, 1.0f, false};
+  float t = clamp_finite(adaptive_target, 0.0f, 1.0f, 0.5f);
+  if (t <= 0.0f) return {floor, floor, 1.0f, false};
+  if (t >= 1.0f) return {ceiling, ceiling, 1.0f, false};
+  return {floor, ceiling, (1.0f - t) / t, true};
 }
 
 // The distances (metres from the camera) over which a screen-space pass fades out.
@@ -1239,6 +1266,15 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
   if (!fog_on) fx.drop_fog();
   if (ssao_on && !fx.ensure_ao(part(settings.ssao.half_size, w), part(settings.ssao.half_size, h))) ssao_on = false;
   if (!ssao_on) fx.drop_ao();
+  const SampleCounts ao_counts = sample_counts(settings.ssao.quality, settings.ssao.adaptive_target,
+                                               ao_samples_for(settings.ssao.quality), AO_FLOOR, AO_CEILING);
+  const SampleCounts il_counts = sample_counts(settings.ssil.quality, settings.ssil.adaptive_target,
+                                               il_samples_for(settings.ssil.quality), IL_FLOOR, IL_CEILING);
+  // without its estimate a pass takes the ceiling everywhere
+  bool ao_adaptive = ssao_on && ao_counts.adaptive && fx.ensure_importance(fx.ao_importance, fx.ao_w, fx.ao_h);
+  if (!ao_adaptive) fx.drop_importance(fx.ao_importance);
+  bool il_adaptive = ssil_on && il_counts.adaptive && fx.ensure_importance(fx.il_importance, fx.il_w, fx.il_h);
+  if (!il_adaptive) fx.drop_importance(fx.il_importance);
   if (taa_on && !fx.ensure_history(w, h)) taa_on = false;
   if (!taa_on) fx.drop_history();
   if (smaa_on && !fx.ensure_ldr(w, h)) smaa_on = false;
@@ -1870,14 +1906,41 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
       }
     }
   };
+  // Draws a screen-space pass `p` (its inputs bound) into `fbo` with the
+  // counts `c`: when adaptive, first its importance estimate at a quarter
+  // of the size, with few samples, then the pass reading it.
+  auto counted_pass = [&](GlProgram& p, GLuint fbo, int pw, int ph, const SampleCounts& c,
+                          const EffectBuffers::Importance* im) {
+    if (im) {
+      glBindFramebuffer(GL_FRAMEBUFFER, im->fbo);
+      glViewport(0, 0, im->w, im->h);
+      p.set("u_adaptive", 1);
+      p.set("u_samples", IMPORTANCE_SAMPLES);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      glActiveTexture(GL_TEXTURE3);
+      glBindTexture(GL_TEXTURE_2D, im->tex);
+      glActiveTexture(GL_TEXTURE0);
+      p.set("u_importance", 3);
+      p.set("u_ceiling", c.ceiling);
+      p.set("u_spend", c.spend);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(0, 0, pw, ph);
+    p.set("u_adaptive", im ? 2 : 0);
+    p.set("u_samples", im ? c.samples : c.adaptive ? c.ceiling : c.samples);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    if (im) {
+      glActiveTexture(GL_TEXTURE3);
+      glBindTexture(GL_TEXTURE_2D, 0);
+      glActiveTexture(GL_TEXTURE0);
+    }
+  };
   if (ssao_on) {
     const Environment::Ssao& so = env.ssao;
     const RenderingSettings::Ssao& sq = settings.ssao;
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glBindVertexArray(empty_vao);
-    glBindFramebuffer(GL_FRAMEBUFFER, fx.ao_fbo[0]);
-    glViewport(0, 0, fx.ao_w, fx.ao_h);
     ssao.use();
     ssao.set("u_depth", 0);
     ssao.set("u_normal", 1);
@@ -1889,12 +1952,12 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     ssao.set("u_detail", clamp_finite(so.detail, 0.0f, 5.0f, 0.5f));
     ssao.set("u_horizon", clamp_finite(so.horizon, 0.0f, 1.0f, 0.06f));
     set_fade(ssao, sq.fadeout_from, sq.fadeout_to);
-    ssao.set("u_samples", ao_samples_for(sq.quality));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, fx.pre_depth);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, fx.pre_normal);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glActiveTexture(GL_TEXTURE0);
+    counted_pass(ssao, fx.ao_fbo[0], fx.ao_w, fx.ao_h, ao_counts, ao_adaptive ? &fx.ao_importance : nullptr);
     depth_blur(fx.ao_fbo, fx.ao_tex, so.sharpness, sq.blur_passes);
     glActiveTexture(GL_TEXTURE0 + UNIT_SSAO);
     glBindTexture(GL_TEXTURE_2D, fx.ao_tex[0]);
@@ -1967,8 +2030,7 @@ void Renderer::Impl::draw_view(RenderTarget& t, const FrameScene& scene, const C
     ssil.set("u_intensity", clamp_finite(si.intensity, 0.0f, 100.0f, 1.0f));
     ssil.set("u_normal_rejection", clamp_finite(si.normal_rejection, 0.0f, 1.0f, 1.0f));
     set_fade(ssil, sq.fadeout_from, sq.fadeout_to);
-    ssil.set("u_samples", il_samples_for(sq.quality));
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    counted_pass(ssil, fx.il_fbo[0], fx.il_w, fx.il_h, il_counts, il_adaptive ? &fx.il_importance : nullptr);
     depth_blur(fx.il_fbo, fx.il_tex, si.sharpness, sq.blur_passes);
     glActiveTexture(GL_TEXTURE0 + UNIT_SSIL);
     glBindTexture(GL_TEXTURE_2D, fx.il_tex[0]);

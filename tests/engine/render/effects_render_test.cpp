@@ -209,6 +209,83 @@ TEST_F(AmbientOcclusion, FadesOutWithDistanceAndSurvivesBadValues) {
   }
 }
 
+// Pixel-to-pixel noise along the rows y0..y1 from x0 to x1, where the true
+// value changes smoothly: what a pass's sampling leaves when nothing blurs it.
+float band_noise(const Image& img, glm::ivec2 from, glm::ivec2 to, float (*value)(const Image&, glm::ivec2)) {
+  float sum = 0.0f;
+  int n = 0;
+  for (int y = from.y; y <= to.y; ++y)
+    for (int x = from.x + 1; x < to.x; ++x, ++n)
+      sum += std::abs(value(img, {x, y}) - 0.5f * (value(img, {x - 1, y}) + value(img, {x + 1, y})));
+  return sum / float(std::max(n, 1));
+}
+
+float max_difference(const Image& a, const Image& b) {
+  float m = 0.0f;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      Vec4 d = glm::abs(a.get_pixel(x, y) - b.get_pixel(x, y)) * 255.0f;
+      m = std::max({m, d.r, d.g, d.b});
+    }
+  return m;
+}
+
+// ULTRA spends its samples by the adaptive target: the crease along the
+// box's foot is less noisy the more is spent, and at 0.5 it takes about what
+// 1 gives, while the open floor, which any count gets right, stays the same.
+TEST_F(AmbientOcclusion, TheAdaptiveTargetSpendsSamplesWhereTheFloorMeetsTheBox) {
+  env().ssao.enabled = true;
+  RenderingSettings row;
+  row.ssao = RenderingSettings::Ssao{RenderQuality::ULTRA, false, 0.5f, 0};
+  auto at = [&](float target, const char* step) {
+    row.ssao->adaptive_target = target;
+    renderer->apply_rendering_settings(row);
+    return frame(step);
+  };
+  Image none = at(0.0f, "target_0"), half = at(0.5f, "target_half"), all = at(1.0f, "target_1");
+  // the floor along the box's front face, up to a quarter metre out
+  const glm::ivec2 from = screen({-0.45f, 0.0f, 0.52f}), to = screen({0.45f, 0.0f, 0.75f});
+  ASSERT_GT(to.x - from.x, 15);
+  ASSERT_GT(to.y - from.y, 2);
+  float n0 = band_noise(none, from, to, lum), n_half = band_noise(half, from, to, lum),
+        n1 = band_noise(all, from, to, lum);
+  EXPECT_LT(n1, n0 * 0.7f) << n0 << " " << n1;
+  EXPECT_LT(n_half, n0 * 0.7f) << n0 << " " << n_half;
+  // the crease still darkens as much
+  EXPECT_LT(lum(all, at_foot()), lum(all, a_metre()) - 25.0f);
+  for (const Vec3& p : {Vec3(3.0f, 0.0f, 2.0f), Vec3(-3.0f, 0.0f, -3.0f), Vec3(0.0f, 0.0f, 2.2f)}) {
+    EXPECT_NEAR(lum(all, screen(p)), lum(none, screen(p)), 3.0f) << p.x << " " << p.z;
+    EXPECT_NEAR(lum(half, screen(p)), lum(none, screen(p)), 3.0f) << p.x << " " << p.z;
+  }
+}
+
+// A target out of range or not finite draws as its clamp (the default when
+// not finite); below ULTRA the target is not read.
+TEST_F(AmbientOcclusion, AnAdaptiveTargetOutOfRangeDrawsAsItsClamp) {
+  env().ssao.enabled = true;
+  struct Case {
+    const char* name;
+    RenderQuality quality;
+    float target, drawn_as;
+  } cases[] = {
+      {"nan", RenderQuality::ULTRA, NAN, 0.5f},
+      {"infinite", RenderQuality::ULTRA, INFINITY, 0.5f},
+      {"negative", RenderQuality::ULTRA, -2.0f, 0.0f},
+      {"above_one", RenderQuality::ULTRA, 7.0f, 1.0f},
+      {"high_ignores_it", RenderQuality::HIGH, 0.0f, 1.0f},
+  };
+  for (const Case& c : cases) {
+    RenderingSettings row;
+    row.ssao = RenderingSettings::Ssao{c.quality, false, c.target, 1};
+    renderer->apply_rendering_settings(row);
+    Image bad = frame(std::string(c.name) + "_given");
+    row.ssao->adaptive_target = c.drawn_as;
+    renderer->apply_rendering_settings(row);
+    Image clamped = frame(std::string(c.name) + "_clamped");
+    EXPECT_EQ(max_difference(bad, clamped), 0.0f) << c.name;
+  }
+}
+
 // A bright green box on a metal floor, nothing else lit, a black background:
 // the floor shows only what it reflects.
 class Reflections : public EffectsRender {
@@ -297,6 +374,32 @@ TEST_F(IndirectLight, TheRedWallTintsTheFloorBesideItOnly) {
   // the intensity scales it all the way down
   env().ssil.intensity = 0.0f;
   EXPECT_LT(std::abs(redness(settle("no_intensity"), beside_wall())), 3.0f);
+}
+
+// As with occlusion: more spent, less noise in the tint beside the wall,
+// and 0.5 spends about as much there as 1; the floor far off stays the same.
+TEST_F(IndirectLight, TheAdaptiveTargetSpendsSamplesBesideTheWall) {
+  env().ssil.enabled = true;
+  env().ssil.radius = 2.0f;
+  RenderingSettings row;
+  row.ssil = RenderingSettings::Ssil{RenderQuality::ULTRA, false, 0.5f, 0};
+  auto at = [&](float target, const char* step) {
+    row.ssil->adaptive_target = target;
+    renderer->apply_rendering_settings(row);
+    return settle(step);
+  };
+  Image none = at(0.0f, "target_0"), half = at(0.5f, "target_half"), all = at(1.0f, "target_1");
+  // the floor from beside the wall out to the right of it on screen
+  const glm::ivec2 from = beside_wall(), to = from + glm::ivec2(24, 3);
+  float n0 = band_noise(none, from, to, redness), n_half = band_noise(half, from, to, redness),
+        n1 = band_noise(all, from, to, redness);
+  EXPECT_LT(n1, n0 * 0.7f) << n0 << " " << n1;
+  EXPECT_LT(n_half, n0 * 0.7f) << n0 << " " << n_half;
+  EXPECT_GT(redness(all, beside_wall()), 5.0f);
+  for (const Vec3& p : {Vec3(3.5f, 0.0f, -1.5f), Vec3(2.0f, 0.0f, 2.0f)}) {
+    EXPECT_NEAR(redness(all, screen(p)), redness(none, screen(p)), 2.0f) << p.x << " " << p.z;
+    EXPECT_NEAR(redness(half, screen(p)), redness(none, screen(p)), 2.0f) << p.x << " " << p.z;
+  }
 }
 
 TEST_F(IndirectLight, GlobalIlluminationTintsTheFloorAndADynamicWallAddsNothing) {
@@ -983,6 +1086,9 @@ TEST_F(EffectsRender, SwitchingEveryEffectOnOffAndOnLeavesNoGlErrorAndNoObject) 
     env_node->edit_camera_attributes().auto_exposure = on;
     RenderingSettings row;
     row.roughness_limiter = RenderingSettings::RoughnessLimiter{on, 0.25f, 0.18f};
+    // ULTRA's adaptive counts and their importance estimates
+    if (on) row.ssao = RenderingSettings::Ssao{RenderQuality::ULTRA, false, 0.5f, 3};
+    if (on) row.ssil = RenderingSettings::Ssil{RenderQuality::ULTRA, false, 0.5f, 4};
     renderer->apply_rendering_settings(row);
   };
   set_all(true);
