@@ -144,7 +144,7 @@ struct FlatTree {
   // leaves so found are the ones the walk finds; they are handed out in the
   // walk's order.
   struct Grid {
-    float x0 = 0.0f, z0 = 0.0f, inv_cell = 0.0f;
+    float x0 = 0.0f, z0 = 0.0f, cell = 0.0f, inv_cell = 0.0f;
     int nx = 0, nz = 0;
     std::vector<int> start;  // per cell, into `items`; one more at the end
     std::vector<int> items;  // node indices, ascending within a cell
@@ -186,6 +186,7 @@ struct FlatTree {
     const float size = std::max({CELL, (hi_x - lo_x) / MAX_CELLS, (hi_z - lo_z) / MAX_CELLS});
     grid.x0 = lo_x;
     grid.z0 = lo_z;
+    grid.cell = size;
     grid.inv_cell = 1.0f / size;
     grid.nx = std::clamp(static_cast<int>((hi_x - lo_x) / size) + 1, 1, MAX_CELLS + 1);
     grid.nz = std::clamp(static_cast<int>((hi_z - lo_z) / size) + 1, 1, MAX_CELLS + 1);
@@ -215,30 +216,99 @@ struct FlatTree {
     nodes[at].next = static_cast<int>(nodes.size());
   }
 
+  // A ray's test against a box tree's volumes, in the arithmetic of
+  // btDbvt::rayTest.
+  struct Slab {
+    btVector3 inv;
+    unsigned int signs[3];
+    btScalar lambda_max;
+    explicit Slab(const btVector3& from, const btVector3& to) {
+      btVector3 dir = to - from;
+      dir.normalize();
+      inv[0] = dir[0] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / dir[0];
+      inv[1] = dir[1] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / dir[1];
+      inv[2] = dir[2] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / dir[2];
+      signs[0] = inv[0] < 0.0;
+      signs[1] = inv[1] < 0.0;
+      signs[2] = inv[2] < 0.0;
+      lambda_max = dir.dot(to - from);
+    }
+    bool hits(const btVector3& from, const btDbvtVolume& v) const {
+      const btVector3 bounds[2] = {v.Mins(), v.Maxs()};
+      btScalar tmin = 1.f;
+      return btRayAabb2(from, inv, signs, bounds, tmin, 0.f, lambda_max);
+    }
+  };
+
   // The boxes whose bounds, and every enclosing volume's, the ray from..to
   // meets, in the arithmetic of btDbvt::rayTest, until `leaf` returns false.
-  template <class F>
-  void ray(const btVector3& from, const btVector3& to, F&& leaf) const {
-    btVector3 dir = to - from;
-    dir.normalize();
-    btVector3 inv;
-    inv[0] = dir[0] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / dir[0];
-    inv[1] = dir[1] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / dir[1];
-    inv[2] = dir[2] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / dir[2];
-    const unsigned int signs[3] = {inv[0] < 0.0, inv[1] < 0.0, inv[2] < 0.0};
-    const btScalar lambda_max = dir.dot(to - from);
-    btVector3 bounds[2];
+  // `best` gives the fraction of the closest hit so far (infinity before
+  // one): the grid walk then leaves out cells that lie wholly beyond it.
+  template <class F, class B>
+  void ray(const btVector3& from, const btVector3& to, F&& leaf, B&& best) const {
+    const Slab slab(from, to);
+    if (grid.nx > 0) {
+      ray_cells(from, to, slab, leaf, best);
+      return;
+    }
     for (size_t i = 0; i < nodes.size();) {
       const Node& n = nodes[i];
-      bounds[0] = n.volume.Mins();
-      bounds[1] = n.volume.Maxs();
-      btScalar tmin = 1.f, lambda_min = 0.f;
-      if (btRayAabb2(from, inv, signs, bounds, tmin, lambda_min, lambda_max)) {
+      if (slab.hits(from, n.volume)) {
         if (n.leaf >= 0 && !leaf(n.leaf)) return;
         ++i;
       } else {
         i = static_cast<size_t>(n.next);
       }
+    }
+  }
+
+  // The same leaves as the tree walk: a leaf the ray meets has every
+  // enclosing volume met too (the slab test only widens with the volume),
+  // so each leaf is tested alone. Cells are taken column by column along
+  // the ray over x, and in each column the z cells the ray crosses there,
+  // both widened by RAY_SLACK against rounding at cell edges. A box first
+  // met in a later column lies beyond that column's start, so the walk
+  // stops once the closest hit lies before it.
+  template <class F, class B>
+  void ray_cells(const btVector3& from, const btVector3& to, const Slab& slab, F&& leaf, B&& best) const {
+    constexpr float RAY_SLACK = 0.01f;  // metres; cells are metres wide
+    const float inf = std::numeric_limits<float>::infinity();
+    if (++query == 0) {
+      std::fill(seen.begin(), seen.end(), 0);
+      query = 1;
+    }
+    const btVector3 d = to - from;
+    const int step = d.x() < 0.0f ? -1 : 1;
+    const float slack_x = static_cast<float>(step) * RAY_SLACK;
+    const int x_first = cell_x(from.x() - slack_x), x_last = cell_x(to.x() + slack_x);
+    const float size = grid.cell;
+    const float slack_t = d.x() != 0.0f ? RAY_SLACK / std::fabs(d.x()) : inf;
+    for (int cx = x_first;; cx += step) {
+      float t0 = 0.0f, t1 = 1.0f;
+      if (d.x() != 0.0f) {
+        // the edge columns reach out for good, as the cells clamp
+        const float lo = cx == 0 ? -inf : grid.x0 + static_cast<float>(cx) * size;
+        const float hi = cx == grid.nx - 1 ? inf : grid.x0 + static_cast<float>(cx + 1) * size;
+        const float ta = (lo - from.x()) / d.x(), tb = (hi - from.x()) / d.x();
+        t0 = std::max(0.0f, std::min(ta, tb));
+        t1 = std::min(1.0f, std::max(ta, tb));
+        if (cx != x_first && best() < t0 - slack_t) return;
+        t0 = std::max(0.0f, t0 - slack_t);
+        t1 = std::min(1.0f, t1 + slack_t);
+      }
+      const float za = from.z() + d.z() * t0, zb = from.z() + d.z() * t1;
+      const int z0 = cell_z(std::min(za, zb) - RAY_SLACK), z1 = cell_z(std::max(za, zb) + RAY_SLACK);
+      for (int cz = z0; cz <= z1; ++cz) {
+        const size_t c = static_cast<size_t>(cx * grid.nz + cz);
+        for (int k = grid.start[c]; k < grid.start[c + 1]; ++k) {
+          const int i = grid.items[static_cast<size_t>(k)];
+          if (seen[static_cast<size_t>(i)] == query) continue;
+          seen[static_cast<size_t>(i)] = query;
+          const Node& n = nodes[static_cast<size_t>(i)];
+          if (slab.hits(from, n.volume) && !leaf(n.leaf)) return;
+        }
+      }
+      if (cx == x_last) return;
     }
   }
 
@@ -638,7 +708,9 @@ std::optional<RayHit> PhysicsWorld::_ray(const Vec3& from, const Vec3& to, uint3
       ray.from = xf.invXform(bfrom);
       ray.to = xf.invXform(bto);
       if (const FlatTree* tree = b.tree()) {
-        tree->ray(ray.from, ray.to, [&ray](int i) { return ray.test(i); });
+        tree->ray(
+            ray.from, ray.to, [&ray](int i) { return ray.test(i); },
+            [&ray] { return ray.best_child >= 0 ? ray.best : std::numeric_limits<float>::infinity(); });
       } else {
         for (int i = 0; i < b.compound->getNumChildShapes(); ++i)
           if (!ray.test(i)) break;
