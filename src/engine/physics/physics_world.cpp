@@ -430,6 +430,11 @@ uint64_t PhysicsWorld::revision(uint32_t mask) const {
   return sum;
 }
 
+PhysicsWorld::Slot* PhysicsWorld::_slot(BodyId id) {
+  auto it = std::lower_bound(_slots.begin(), _slots.end(), id, [](const Slot& s, BodyId i) { return s.id < i; });
+  return it != _slots.end() && it->id == id ? &*it : nullptr;
+}
+
 void PhysicsWorld::_sync_slot(const Body& b) {
   auto it = std::lower_bound(_slots.begin(), _slots.end(), b.id, [](const Slot& s, BodyId id) { return s.id < id; });
   if (it == _slots.end() || it->id != b.id) return;
@@ -548,16 +553,17 @@ bool PhysicsWorld::remove_body(BodyId id) {
 }
 
 bool PhysicsWorld::set_body_transform(BodyId id, const Transform& at) {
-  auto it = _bodies.find(id);
-  if (it == _bodies.end() || !finite_transform(at)) return false;
-  Body& b = *it->second;
+  Slot* s = _slot(id);
+  if (!s || !finite_transform(at)) return false;
+  Body& b = *s->body;
   if (b.kind == Body::Kind::HEIGHT_FIELD) return false;  // height fields stay where they were made
   const btTransform placed = to_bt(at);
   // A body at rest is placed again each step where it already stands.
   if (same_bits(placed, b.object.getWorldTransform())) return true;
   b.object.setWorldTransform(placed);
   b.update_bounds();
-  _sync_slot(b);
+  s->lo = from_bt(b.lo);
+  s->hi = from_bt(b.hi);
   _touch(b.layer);
   return true;
 }
