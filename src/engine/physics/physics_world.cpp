@@ -373,7 +373,41 @@ struct PhysicsWorld::Body {
   mutable FlatTree flat;
   mutable bool flat_stale = true;
 
-  void update_bounds() { object.getCollisionShape()->getAabb(object.getWorldTransform(), lo, hi); }
+  // Placed unturned at the origin: its frame is the world's, so bounds in
+  // its frame are the world bounds (equal values; only the sign of a zero
+  // may differ, which no bounds test sees).
+  bool unmoved = false;
+  // Per compound child: its world placement and bounds, as the queries
+  // would work them out each time; made again after a move or a new box.
+  struct Placed {
+    btTransform xf;
+    btVector3 lo, hi;
+  };
+  mutable std::vector<Placed> placed;
+  mutable bool placed_stale = true;
+
+  void update_bounds() {
+    const btTransform& xf = object.getWorldTransform();
+    object.getCollisionShape()->getAabb(xf, lo, hi);
+    const btMatrix3x3& m = xf.getBasis();
+    unmoved = xf.getOrigin() == btVector3(0, 0, 0) && m[0] == btVector3(1, 0, 0) && m[1] == btVector3(0, 1, 0) &&
+              m[2] == btVector3(0, 0, 1);
+    placed_stale = true;
+  }
+
+  const Placed& child(int i) const {
+    if (placed_stale) {
+      const btTransform& xf = object.getWorldTransform();
+      placed.resize(static_cast<size_t>(compound->getNumChildShapes()));
+      for (int k = 0; k < compound->getNumChildShapes(); ++k) {
+        Placed& p = placed[static_cast<size_t>(k)];
+        p.xf = xf * compound->getChildTransform(k);
+        compound->getChildShape(k)->getAabb(p.xf, p.lo, p.hi);
+      }
+      placed_stale = false;
+    }
+    return placed[static_cast<size_t>(i)];
+  }
 
   // Null when the compound keeps no tree (every box is then tested).
   const FlatTree* tree() const {
@@ -873,9 +907,8 @@ void PhysicsWorld::_contact_boxes(const Body& b, const btCollisionObjectWrapper&
   std::vector<int>& children = _bt->children;
   children.clear();
   if (const FlatTree* tree = b.tree()) {
-    const btTransform in_compound = xf.inverse() * query.getWorldTransform();
-    btVector3 lo, hi;
-    query.getCollisionShape()->getAabb(in_compound, lo, hi);
+    btVector3 lo = query_lo, hi = query_hi;
+    if (!b.unmoved) query.getCollisionShape()->getAabb(xf.inverse() * query.getWorldTransform(), lo, hi);
     const btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
     tree->overlap(bounds, [&children](int i) { children.push_back(i); });
   } else {
@@ -883,12 +916,11 @@ void PhysicsWorld::_contact_boxes(const Body& b, const btCollisionObjectWrapper&
   }
   const btCollisionObjectWrapper body_wrap(nullptr, &compound, &b.object, xf, -1, -1);
   for (int i : children) {
+    const Body::Placed& placed = b.child(i);
+    if (!TestAabbAgainstAabb2(placed.lo, placed.hi, query_lo, query_hi)) continue;
     const btCollisionShape* shape = compound.getChildShape(i);
     const btTransform& child_xf = compound.getChildTransform(i);
-    const btTransform world_xf = xf * child_xf;
-    btVector3 lo, hi;
-    shape->getAabb(world_xf, lo, hi);
-    if (!TestAabbAgainstAabb2(lo, hi, query_lo, query_hi)) continue;
+    const btTransform& world_xf = placed.xf;
     const btCollisionObjectWrapper box(&body_wrap, shape, &b.object, world_xf, child_xf, -1, i);
     btCollisionAlgorithm* algo = _bt->algorithm(box, query);
     if (!algo) continue;
@@ -964,15 +996,19 @@ SweepResult PhysicsWorld::sweep_shape(const ConvexShape& shape, const Transform&
       // Only the walk differs, over the flat copy of the tree.
       const btCompoundShape& compound = *body.compound;
       const btTransform& xf = body.object.getWorldTransform();
-      btVector3 lo, hi, lo1, hi1;
-      shape.bt()->getAabb(xf.inverse() * a, lo, hi);
-      shape.bt()->getAabb(xf.inverse() * b, lo1, hi1);
-      lo.setMin(lo1);
-      hi.setMax(hi1);
+      btVector3 lo = lo0, hi = hi0;
+      if (!body.unmoved) {
+        const btTransform to_body = xf.inverse();
+        btVector3 lo1, hi1;
+        shape.bt()->getAabb(to_body * a, lo, hi);
+        shape.bt()->getAabb(to_body * b, lo1, hi1);
+        lo.setMin(lo1);
+        hi.setMax(hi1);
+      }
       const btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
       const btCollisionObjectWrapper body_wrap(nullptr, &compound, &body.object, xf, -1, -1);
       tree->overlap(bounds, [&](int i) {
-        const btTransform child_xf = xf * compound.getChildTransform(i);
+        const btTransform& child_xf = body.child(i).xf;
         const btCollisionShape* child = compound.getChildShape(i);
         const btCollisionObjectWrapper box(&body_wrap, child, &body.object, child_xf, -1, i);
         cb.box = i;

@@ -145,6 +145,55 @@ struct Contacts : btCollisionWorld::ContactResultCallback {
   }
 };
 
+
+// The world's contacts and sweep of a capsule against its body of boxes,
+// checked against Bullet's own tests on the same compound; whether each
+// met anything, so callers can tell the comparisons are not of misses alone.
+struct Met {
+  bool touching = false, hit = false;
+};
+
+Met expect_as_bullet(TwoWorlds& two, btCollisionWorld& world, const ConvexShape& capsule, const Vec3& from,
+                     const Vec3& to) {
+  const std::vector<ShapeContact> got = two.pw.intersect_shape(capsule, Transform(from));
+  btCollisionObject q;
+  q.setCollisionShape(const_cast<btConvexShape*>(capsule.bt()));
+  q.setWorldTransform(btTransform(btMatrix3x3::getIdentity(), btVector3(from.x, from.y, from.z)));
+  Contacts want;
+  want.query = &q;
+  world.contactPairTest(&q, &two.object, want);
+  // The world's order: deepest first, then box, then point.
+  std::sort(want.out.begin(), want.out.end(), [](const ShapeContact& a, const ShapeContact& b) {
+    if (a.depth != b.depth) return a.depth > b.depth;
+    if (a.child != b.child) return a.child < b.child;
+    if (a.point.x != b.point.x) return a.point.x < b.point.x;
+    if (a.point.y != b.point.y) return a.point.y < b.point.y;
+    return a.point.z < b.point.z;
+  });
+  Met met;
+  EXPECT_EQ(got.size(), want.out.size());
+  if (got.size() != want.out.size()) return met;
+  met.touching = !got.empty();
+  for (size_t k = 0; k < got.size(); ++k) {
+    EXPECT_EQ(got[k].child, want.out[k].child);
+    EXPECT_EQ(got[k].depth, want.out[k].depth);
+    EXPECT_EQ(got[k].point, want.out[k].point);
+    EXPECT_EQ(got[k].normal, want.out[k].normal);
+  }
+
+  const SweepResult swept = two.pw.sweep_shape(capsule, Transform(from), to);
+  Closest closest;
+  btCollisionWorld::objectQuerySingle(capsule.bt(), q.getWorldTransform(),
+                                      btTransform(btMatrix3x3::getIdentity(), btVector3(to.x, to.y, to.z)),
+                                      &two.object, &two.compound, two.object.getWorldTransform(), closest, 0.0f);
+  EXPECT_EQ(swept.hit, closest.found);
+  if (!closest.found || !swept.hit) return met;
+  met.hit = true;
+  EXPECT_EQ(swept.child, closest.child);
+  EXPECT_EQ(swept.point, Vec3(closest.point.x(), closest.point.y(), closest.point.z()));
+  return met;
+}
+
 TEST(PhysicsOverlap, AWideArenaOfBoxesAnswersAsBulletsCompound) {
   // Boxes far apart over 300 m, long walls across it and a few crates
   // stacked: queries meet one box, several, or none far from the rest.
@@ -177,45 +226,44 @@ TEST(PhysicsOverlap, AWideArenaOfBoxesAnswersAsBulletsCompound) {
                             : Vec3(rng.randf_range(-170.0f, 170.0f), rng.randf_range(0.5f, 2.0f),
                                    rng.randf_range(-170.0f, 170.0f));
 
-    const std::vector<ShapeContact> got = two.pw.intersect_shape(capsule, Transform(from));
-    btCollisionObject q;
-    q.setCollisionShape(const_cast<btConvexShape*>(capsule.bt()));
-    q.setWorldTransform(btTransform(btMatrix3x3::getIdentity(), btVector3(from.x, from.y, from.z)));
-    Contacts want;
-    want.query = &q;
-    world.contactPairTest(&q, &two.object, want);
-    // The world's order: deepest first, then box, then point.
-    std::sort(want.out.begin(), want.out.end(), [](const ShapeContact& a, const ShapeContact& b) {
-      if (a.depth != b.depth) return a.depth > b.depth;
-      if (a.child != b.child) return a.child < b.child;
-      if (a.point.x != b.point.x) return a.point.x < b.point.x;
-      if (a.point.y != b.point.y) return a.point.y < b.point.y;
-      return a.point.z < b.point.z;
-    });
-    ASSERT_EQ(got.size(), want.out.size());
-    touching += got.empty() ? 0 : 1;
-    for (size_t k = 0; k < got.size(); ++k) {
-      EXPECT_EQ(got[k].child, want.out[k].child);
-      EXPECT_EQ(got[k].depth, want.out[k].depth);
-      EXPECT_EQ(got[k].point, want.out[k].point);
-      EXPECT_EQ(got[k].normal, want.out[k].normal);
-    }
-
     const Vec3 to = from + Vec3(rng.randf_range(-2.0f, 2.0f), rng.randf_range(-1.0f, 0.2f), rng.randf_range(-2.0f, 2.0f));
-    const SweepResult swept = two.pw.sweep_shape(capsule, Transform(from), to);
-    Closest closest;
-    btCollisionWorld::objectQuerySingle(capsule.bt(), q.getWorldTransform(),
-                                        btTransform(btMatrix3x3::getIdentity(), btVector3(to.x, to.y, to.z)),
-                                        &two.object, &two.compound, two.object.getWorldTransform(), closest, 0.0f);
-    ASSERT_EQ(swept.hit, closest.found);
-    if (!closest.found) continue;
-    ++hits;
-    EXPECT_EQ(swept.child, closest.child);
-    EXPECT_EQ(swept.point, Vec3(closest.point.x(), closest.point.y(), closest.point.z()));
+    const Met met = expect_as_bullet(two, world, capsule, from, to);
+    touching += met.touching ? 1 : 0;
+    hits += met.hit ? 1 : 0;
   }
   // Neither comparison is of misses alone.
   EXPECT_GT(touching, 500);
   EXPECT_GT(hits, 1000);
+}
+
+TEST(PhysicsSweep, AMovedBodyOfBoxesAnswersAsBulletsCompoundWhereItNowStands) {
+  // The body is queried where it was made, then moved and turned, then
+  // moved home: each time it answers as Bullet's compound placed there.
+  Rng rng(11);
+  TwoWorlds two(stepped_floor(rng));
+  ASSERT_NE(two.body, NO_BODY);
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher(&config);
+  btDbvtBroadphase broadphase;
+  btCollisionWorld world(&dispatcher, &broadphase, &config);
+  const ConvexShape capsule = ConvexShape::capsule(0.4f, 1.8f);
+  const Transform placements[] = {Transform(), Transform(Basis::from_euler(Vec3(0.0f, 0.7f, 0.0f)), Vec3(3.0f, 0.5f, -2.0f)),
+                                  Transform(Vec3(-1.5f, 0.0f, 0.0f)), Transform()};
+  for (const Transform& at : placements) {
+    SCOPED_TRACE(testing::Message() << at.origin.x);
+    ASSERT_TRUE(two.pw.set_body_transform(two.body, at));
+    two.object.setWorldTransform(placement(at));
+    int touching = 0, hits = 0;
+    for (int i = 0; i < 400; ++i) {
+      const Vec3 from(rng.randf_range(-8.0f, 8.0f), rng.randf_range(0.3f, 3.0f), rng.randf_range(-8.0f, 8.0f));
+      const Vec3 to = from + Vec3(rng.randf_range(-2.0f, 2.0f), rng.randf_range(-1.0f, 0.2f), rng.randf_range(-2.0f, 2.0f));
+      const Met met = expect_as_bullet(two, world, capsule, from, to);
+      touching += met.touching ? 1 : 0;
+      hits += met.hit ? 1 : 0;
+    }
+    EXPECT_GT(touching, 50);
+    EXPECT_GT(hits, 100);
+  }
 }
 
 // The closest box a ray meets, over the boxes Bullet's own walk of the
