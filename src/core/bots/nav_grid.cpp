@@ -61,9 +61,12 @@ void NavGrid::build(const PhysicsWorld& space, const Aabb& bounds, const Vec3& s
   // What nearest() reads per cell: the main-set floors with their positions,
   // in the cell's own order.
   _near.resize(_cells.size());
-  for (size_t i = 0; i < _cells.size(); ++i)
-    for (const Node& n : _cells[i])
-      if (in_main_set(n.id)) _near[i].push_back({n.id, astar.get_point_position(n.id)});
+  for (int64_t ix = 0; ix < _nx; ++ix)
+    for (int64_t iz = 0; iz < _nz; ++iz) {
+      const size_t i = static_cast<size_t>(ix * _nz + iz);
+      for (const Node& n : _cells[i])
+        if (in_main_set(n.id)) _near[i].push_back({n.id, _floor_at(ix, iz, n)});
+    }
 }
 
 Vec3 NavGrid::_column_centre(int64_t ix, int64_t iz) const {
@@ -101,6 +104,13 @@ void NavGrid::_probe(const PhysicsWorld& space) {
   }
 }
 
+// The point a floor was added at, made again from its column and height
+// instead of looked up in the graph.
+Vec3 NavGrid::_floor_at(int64_t ix, int64_t iz, const Node& n) const {
+  const Vec3 c = _column_centre(ix, iz);
+  return {c.x, n.y, c.z};
+}
+
 const std::vector<NavGrid::Node>* NavGrid::cell(int64_t ix, int64_t iz) const {
   if (ix < 0 || iz < 0 || ix >= _nx || iz >= _nz) return nullptr;
   const std::vector<Node>& nodes = _cells[static_cast<size_t>(ix * _nz + iz)];
@@ -122,7 +132,7 @@ void NavGrid::_link(const PhysicsWorld& space) {
       const std::vector<Node>* here = cell(ix, iz);
       if (!here) continue;
       for (const Node& a : *here) {
-        const Vec3 pa = astar.get_point_position(a.id);
+        const Vec3 pa = _floor_at(ix, iz, a);
         for (const Offset& o : NEIGHBOURS) {
           const std::vector<Node>* there = cell(ix + o.dx, iz + o.dz);
           if (!there) continue;
@@ -131,7 +141,7 @@ void NavGrid::_link(const PhysicsWorld& space) {
           if (diagonal && (!_side_has_floor(ix + o.dx, iz, a.y) || !_side_has_floor(ix, iz + o.dz, a.y))) continue;
           for (const Node& b : *there) {
             if (std::abs(a.y - b.y) > MAX_STEP + STEP_TOLERANCE) continue;
-            const Vec3 pb = astar.get_point_position(b.id);
+            const Vec3 pb = _floor_at(ix + o.dx, iz + o.dz, b);
             if (space.ray_blocked(pa + low, pb + low, G::L_WORLD)) continue;
             if (space.ray_blocked(pa + high, pb + high, G::L_WORLD)) continue;
             astar.connect_points(a.id, b.id);

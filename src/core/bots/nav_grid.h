@@ -95,6 +95,7 @@ class NavGrid {
   void _flood(const Vec3& seed_pos);
   bool _side_has_floor(int64_t ix, int64_t iz, float y) const;
   Vec3 _column_centre(int64_t ix, int64_t iz) const;
+  Vec3 _floor_at(int64_t ix, int64_t iz, const Node& n) const;
 
   int64_t _nx = 0;
   int64_t _nz = 0;

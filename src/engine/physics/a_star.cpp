@@ -153,7 +153,7 @@ uint32_t AStar::_search(int64_t from, int64_t to) const {
   start.g = 0.0;
   start.came_from = NONE;
   start.closed = 0;
-  _open.push_back({distance(start.pos, goal_pos), from, s});
+  _open.push_back({distance(start.pos, goal_pos), s});
   while (!_open.empty()) {
     std::pop_heap(_open.begin(), _open.end(), std::greater<Open>());
     const Open cur = _open.back();
@@ -179,7 +179,7 @@ uint32_t AStar::_search(int64_t from, int64_t to) const {
       }
       next.g = g;
       next.came_from = c;
-      _open.push_back({g + distance(next.pos, goal_pos), next.id, nx});
+      _open.push_back({g + distance(next.pos, goal_pos), nx});
       std::push_heap(_open.begin(), _open.end(), std::greater<Open>());
     }
   }

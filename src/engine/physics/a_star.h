@@ -82,11 +82,11 @@ class AStar {
   mutable std::vector<Packed> _node;   // one past the last point: its first ends the links
   mutable std::vector<uint32_t> _link;
   mutable uint32_t _serial = 0;
+  // Indices ascend with ids, so the lower index is the lower id.
   struct Open {
     double f;
-    int64_t id;
     uint32_t at;
-    bool operator>(const Open& o) const { return f != o.f ? f > o.f : id > o.id; }
+    bool operator>(const Open& o) const { return f != o.f ? f > o.f : at > o.at; }
   };
   mutable std::vector<Open> _open;
 };

@@ -123,6 +123,7 @@ PhysicsWorld* CharacterBody::_sync_world() {
 void CharacterBody::_drop_body() {
   if (auto w = _world.lock(); w && _body != NO_BODY) w->remove_body(_body);
   _body = NO_BODY;
+  _placed_body = NO_BODY;
   _world.reset();
   _forget();
 }
@@ -130,11 +131,16 @@ void CharacterBody::_drop_body() {
 void CharacterBody::_update_body(const Vec3& feet) {
   auto w = _world.lock();
   if (!w || !is_finite(feet)) return;
+  const Transform at = shape_transform(feet);
+  if (_body != NO_BODY && _body == _placed_body && same_bits(at.origin, _placed_centre) && w->has_body(_body)) return;
   if (_body != NO_BODY && w->has_body(_body)) {
-    w->set_body_transform(_body, shape_transform(feet));
+    if (!w->set_body_transform(_body, at)) return;
   } else {
-    _body = w->add_convex(_shape, shape_transform(feet), _layer, id());
+    _body = w->add_convex(_shape, at, _layer, id());
+    if (_body == NO_BODY) return;
   }
+  _placed_body = _body;
+  _placed_centre = at.origin;
 }
 
 bool CharacterBody::_memo_current(const PhysicsWorld& pw) const {

@@ -132,6 +132,10 @@ class CharacterBody : public Node3D {
 
   std::weak_ptr<PhysicsWorld> _world;
   BodyId _body = NO_BODY;
+  // Where _update_body last put the body's shape: a body at rest is not
+  // placed again.
+  BodyId _placed_body = NO_BODY;
+  Vec3 _placed_centre{0.0f};
 
   // The last recovery and the last sweep, with what they were asked: a body
   // at rest asks the same again each step, and while the world's bodies on

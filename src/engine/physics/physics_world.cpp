@@ -144,7 +144,7 @@ struct FlatTree {
   // leaves so found are the ones the walk finds; they are handed out in the
   // walk's order.
   struct Grid {
-    float x0 = 0.0f, z0 = 0.0f, inv_cell = 0.0f;
+    float x0 = 0.0f, z0 = 0.0f, cell = 0.0f, inv_cell = 0.0f;
     int nx = 0, nz = 0;
     std::vector<int> start;  // per cell, into `items`; one more at the end
     std::vector<int> items;  // node indices, ascending within a cell
@@ -186,6 +186,7 @@ struct FlatTree {
     const float size = std::max({CELL, (hi_x - lo_x) / MAX_CELLS, (hi_z - lo_z) / MAX_CELLS});
     grid.x0 = lo_x;
     grid.z0 = lo_z;
+    grid.cell = size;
     grid.inv_cell = 1.0f / size;
     grid.nx = std::clamp(static_cast<int>((hi_x - lo_x) / size) + 1, 1, MAX_CELLS + 1);
     grid.nz = std::clamp(static_cast<int>((hi_z - lo_z) / size) + 1, 1, MAX_CELLS + 1);
@@ -215,30 +216,99 @@ struct FlatTree {
     nodes[at].next = static_cast<int>(nodes.size());
   }
 
+  // A ray's test against a box tree's volumes, in the arithmetic of
+  // btDbvt::rayTest.
+  struct Slab {
+    btVector3 inv;
+    unsigned int signs[3];
+    btScalar lambda_max;
+    explicit Slab(const btVector3& from, const btVector3& to) {
+      btVector3 dir = to - from;
+      dir.normalize();
+      inv[0] = dir[0] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / dir[0];
+      inv[1] = dir[1] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / dir[1];
+      inv[2] = dir[2] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / dir[2];
+      signs[0] = inv[0] < 0.0;
+      signs[1] = inv[1] < 0.0;
+      signs[2] = inv[2] < 0.0;
+      lambda_max = dir.dot(to - from);
+    }
+    bool hits(const btVector3& from, const btDbvtVolume& v) const {
+      const btVector3 bounds[2] = {v.Mins(), v.Maxs()};
+      btScalar tmin = 1.f;
+      return btRayAabb2(from, inv, signs, bounds, tmin, 0.f, lambda_max);
+    }
+  };
+
   // The boxes whose bounds, and every enclosing volume's, the ray from..to
   // meets, in the arithmetic of btDbvt::rayTest, until `leaf` returns false.
-  template <class F>
-  void ray(const btVector3& from, const btVector3& to, F&& leaf) const {
-    btVector3 dir = to - from;
-    dir.normalize();
-    btVector3 inv;
-    inv[0] = dir[0] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / dir[0];
-    inv[1] = dir[1] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / dir[1];
-    inv[2] = dir[2] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / dir[2];
-    const unsigned int signs[3] = {inv[0] < 0.0, inv[1] < 0.0, inv[2] < 0.0};
-    const btScalar lambda_max = dir.dot(to - from);
-    btVector3 bounds[2];
+  // `best` gives the fraction of the closest hit so far (infinity before
+  // one): the grid walk then leaves out cells that lie wholly beyond it.
+  template <class F, class B>
+  void ray(const btVector3& from, const btVector3& to, F&& leaf, B&& best) const {
+    const Slab slab(from, to);
+    if (grid.nx > 0) {
+      ray_cells(from, to, slab, leaf, best);
+      return;
+    }
     for (size_t i = 0; i < nodes.size();) {
       const Node& n = nodes[i];
-      bounds[0] = n.volume.Mins();
-      bounds[1] = n.volume.Maxs();
-      btScalar tmin = 1.f, lambda_min = 0.f;
-      if (btRayAabb2(from, inv, signs, bounds, tmin, lambda_min, lambda_max)) {
+      if (slab.hits(from, n.volume)) {
         if (n.leaf >= 0 && !leaf(n.leaf)) return;
         ++i;
       } else {
         i = static_cast<size_t>(n.next);
       }
+    }
+  }
+
+  // The same leaves as the tree walk: a leaf the ray meets has every
+  // enclosing volume met too (the slab test only widens with the volume),
+  // so each leaf is tested alone. Cells are taken column by column along
+  // the ray over x, and in each column the z cells the ray crosses there,
+  // both widened by RAY_SLACK against rounding at cell edges. A box first
+  // met in a later column lies beyond that column's start, so the walk
+  // stops once the closest hit lies before it.
+  template <class F, class B>
+  void ray_cells(const btVector3& from, const btVector3& to, const Slab& slab, F&& leaf, B&& best) const {
+    constexpr float RAY_SLACK = 0.01f;  // metres; cells are metres wide
+    const float inf = std::numeric_limits<float>::infinity();
+    if (++query == 0) {
+      std::fill(seen.begin(), seen.end(), 0);
+      query = 1;
+    }
+    const btVector3 d = to - from;
+    const int step = d.x() < 0.0f ? -1 : 1;
+    const float slack_x = static_cast<float>(step) * RAY_SLACK;
+    const int x_first = cell_x(from.x() - slack_x), x_last = cell_x(to.x() + slack_x);
+    const float size = grid.cell;
+    const float slack_t = d.x() != 0.0f ? RAY_SLACK / std::fabs(d.x()) : inf;
+    for (int cx = x_first;; cx += step) {
+      float t0 = 0.0f, t1 = 1.0f;
+      if (d.x() != 0.0f) {
+        // the edge columns reach out for good, as the cells clamp
+        const float lo = cx == 0 ? -inf : grid.x0 + static_cast<float>(cx) * size;
+        const float hi = cx == grid.nx - 1 ? inf : grid.x0 + static_cast<float>(cx + 1) * size;
+        const float ta = (lo - from.x()) / d.x(), tb = (hi - from.x()) / d.x();
+        t0 = std::max(0.0f, std::min(ta, tb));
+        t1 = std::min(1.0f, std::max(ta, tb));
+        if (cx != x_first && best() < t0 - slack_t) return;
+        t0 = std::max(0.0f, t0 - slack_t);
+        t1 = std::min(1.0f, t1 + slack_t);
+      }
+      const float za = from.z() + d.z() * t0, zb = from.z() + d.z() * t1;
+      const int z0 = cell_z(std::min(za, zb) - RAY_SLACK), z1 = cell_z(std::max(za, zb) + RAY_SLACK);
+      for (int cz = z0; cz <= z1; ++cz) {
+        const size_t c = static_cast<size_t>(cx * grid.nz + cz);
+        for (int k = grid.start[c]; k < grid.start[c + 1]; ++k) {
+          const int i = grid.items[static_cast<size_t>(k)];
+          if (seen[static_cast<size_t>(i)] == query) continue;
+          seen[static_cast<size_t>(i)] = query;
+          const Node& n = nodes[static_cast<size_t>(i)];
+          if (slab.hits(from, n.volume) && !leaf(n.leaf)) return;
+        }
+      }
+      if (cx == x_last) return;
     }
   }
 
@@ -303,7 +373,41 @@ struct PhysicsWorld::Body {
   mutable FlatTree flat;
   mutable bool flat_stale = true;
 
-  void update_bounds() { object.getCollisionShape()->getAabb(object.getWorldTransform(), lo, hi); }
+  // Placed unturned at the origin: its frame is the world's, so bounds in
+  // its frame are the world bounds (equal values; only the sign of a zero
+  // may differ, which no bounds test sees).
+  bool unmoved = false;
+  // Per compound child: its world placement and bounds, as the queries
+  // would work them out each time; made again after a move or a new box.
+  struct Placed {
+    btTransform xf;
+    btVector3 lo, hi;
+  };
+  mutable std::vector<Placed> placed;
+  mutable bool placed_stale = true;
+
+  void update_bounds() {
+    const btTransform& xf = object.getWorldTransform();
+    object.getCollisionShape()->getAabb(xf, lo, hi);
+    const btMatrix3x3& m = xf.getBasis();
+    unmoved = xf.getOrigin() == btVector3(0, 0, 0) && m[0] == btVector3(1, 0, 0) && m[1] == btVector3(0, 1, 0) &&
+              m[2] == btVector3(0, 0, 1);
+    placed_stale = true;
+  }
+
+  const Placed& child(int i) const {
+    if (placed_stale) {
+      const btTransform& xf = object.getWorldTransform();
+      placed.resize(static_cast<size_t>(compound->getNumChildShapes()));
+      for (int k = 0; k < compound->getNumChildShapes(); ++k) {
+        Placed& p = placed[static_cast<size_t>(k)];
+        p.xf = xf * compound->getChildTransform(k);
+        compound->getChildShape(k)->getAabb(p.xf, p.lo, p.hi);
+      }
+      placed_stale = false;
+    }
+    return placed[static_cast<size_t>(i)];
+  }
 
   // Null when the compound keeps no tree (every box is then tested).
   const FlatTree* tree() const {
@@ -358,6 +462,11 @@ uint64_t PhysicsWorld::revision(uint32_t mask) const {
   uint64_t sum = 0;
   for (; mask != 0; mask &= mask - 1) sum += _layer_revisions[static_cast<size_t>(std::countr_zero(mask))];
   return sum;
+}
+
+PhysicsWorld::Slot* PhysicsWorld::_slot(BodyId id) {
+  auto it = std::lower_bound(_slots.begin(), _slots.end(), id, [](const Slot& s, BodyId i) { return s.id < i; });
+  return it != _slots.end() && it->id == id ? &*it : nullptr;
 }
 
 void PhysicsWorld::_sync_slot(const Body& b) {
@@ -478,16 +587,17 @@ bool PhysicsWorld::remove_body(BodyId id) {
 }
 
 bool PhysicsWorld::set_body_transform(BodyId id, const Transform& at) {
-  auto it = _bodies.find(id);
-  if (it == _bodies.end() || !finite_transform(at)) return false;
-  Body& b = *it->second;
+  Slot* s = _slot(id);
+  if (!s || !finite_transform(at)) return false;
+  Body& b = *s->body;
   if (b.kind == Body::Kind::HEIGHT_FIELD) return false;  // height fields stay where they were made
   const btTransform placed = to_bt(at);
   // A body at rest is placed again each step where it already stands.
   if (same_bits(placed, b.object.getWorldTransform())) return true;
   b.object.setWorldTransform(placed);
   b.update_bounds();
-  _sync_slot(b);
+  s->lo = from_bt(b.lo);
+  s->hi = from_bt(b.hi);
   _touch(b.layer);
   return true;
 }
@@ -638,7 +748,9 @@ std::optional<RayHit> PhysicsWorld::_ray(const Vec3& from, const Vec3& to, uint3
       ray.from = xf.invXform(bfrom);
       ray.to = xf.invXform(bto);
       if (const FlatTree* tree = b.tree()) {
-        tree->ray(ray.from, ray.to, [&ray](int i) { return ray.test(i); });
+        tree->ray(
+            ray.from, ray.to, [&ray](int i) { return ray.test(i); },
+            [&ray] { return ray.best_child >= 0 ? ray.best : std::numeric_limits<float>::infinity(); });
       } else {
         for (int i = 0; i < b.compound->getNumChildShapes(); ++i)
           if (!ray.test(i)) break;
@@ -795,9 +907,8 @@ void PhysicsWorld::_contact_boxes(const Body& b, const btCollisionObjectWrapper&
   std::vector<int>& children = _bt->children;
   children.clear();
   if (const FlatTree* tree = b.tree()) {
-    const btTransform in_compound = xf.inverse() * query.getWorldTransform();
-    btVector3 lo, hi;
-    query.getCollisionShape()->getAabb(in_compound, lo, hi);
+    btVector3 lo = query_lo, hi = query_hi;
+    if (!b.unmoved) query.getCollisionShape()->getAabb(xf.inverse() * query.getWorldTransform(), lo, hi);
     const btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
     tree->overlap(bounds, [&children](int i) { children.push_back(i); });
   } else {
@@ -805,12 +916,11 @@ void PhysicsWorld::_contact_boxes(const Body& b, const btCollisionObjectWrapper&
   }
   const btCollisionObjectWrapper body_wrap(nullptr, &compound, &b.object, xf, -1, -1);
   for (int i : children) {
+    const Body::Placed& placed = b.child(i);
+    if (!TestAabbAgainstAabb2(placed.lo, placed.hi, query_lo, query_hi)) continue;
     const btCollisionShape* shape = compound.getChildShape(i);
     const btTransform& child_xf = compound.getChildTransform(i);
-    const btTransform world_xf = xf * child_xf;
-    btVector3 lo, hi;
-    shape->getAabb(world_xf, lo, hi);
-    if (!TestAabbAgainstAabb2(lo, hi, query_lo, query_hi)) continue;
+    const btTransform& world_xf = placed.xf;
     const btCollisionObjectWrapper box(&body_wrap, shape, &b.object, world_xf, child_xf, -1, i);
     btCollisionAlgorithm* algo = _bt->algorithm(box, query);
     if (!algo) continue;
@@ -886,15 +996,19 @@ SweepResult PhysicsWorld::sweep_shape(const ConvexShape& shape, const Transform&
       // Only the walk differs, over the flat copy of the tree.
       const btCompoundShape& compound = *body.compound;
       const btTransform& xf = body.object.getWorldTransform();
-      btVector3 lo, hi, lo1, hi1;
-      shape.bt()->getAabb(xf.inverse() * a, lo, hi);
-      shape.bt()->getAabb(xf.inverse() * b, lo1, hi1);
-      lo.setMin(lo1);
-      hi.setMax(hi1);
+      btVector3 lo = lo0, hi = hi0;
+      if (!body.unmoved) {
+        const btTransform to_body = xf.inverse();
+        btVector3 lo1, hi1;
+        shape.bt()->getAabb(to_body * a, lo, hi);
+        shape.bt()->getAabb(to_body * b, lo1, hi1);
+        lo.setMin(lo1);
+        hi.setMax(hi1);
+      }
       const btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
       const btCollisionObjectWrapper body_wrap(nullptr, &compound, &body.object, xf, -1, -1);
       tree->overlap(bounds, [&](int i) {
-        const btTransform child_xf = xf * compound.getChildTransform(i);
+        const btTransform& child_xf = body.child(i).xf;
         const btCollisionShape* child = compound.getChildShape(i);
         const btCollisionObjectWrapper box(&body_wrap, child, &body.object, child_xf, -1, i);
         cb.box = i;

@@ -49,7 +49,7 @@ class PhysicsWorld : public std::enable_shared_from_this<PhysicsWorld> {
   // A body of one convex shape (character bodies use it).
   BodyId add_convex(const ConvexShape& shape, const Transform& at, uint32_t layer, NodeId owner = NO_NODE);
   bool remove_body(BodyId id);
-  bool has_body(BodyId id) const { return _bodies.count(id) != 0; }
+  bool has_body(BodyId id) const { return _slot(id) != nullptr; }
   size_t body_count() const { return _bodies.size(); }
   // Rotation and origin (scale ignored); false for an unknown body, a height
   // field (they stay where they were made) or bad input.
@@ -109,9 +109,12 @@ class PhysicsWorld : public std::enable_shared_from_this<PhysicsWorld> {
     BodyId id;
     uint32_t layer;
     Vec3 lo, hi;  // world bounds
-    const Body* body;
+    Body* body;
   };
   std::vector<Slot> _slots;
+  // A body's slot, found in the packed table rather than the owning map.
+  Slot* _slot(BodyId id);
+  const Slot* _slot(BodyId id) const { return const_cast<PhysicsWorld*>(this)->_slot(id); }
   void _sync_slot(const Body& b);
   void _touch(uint32_t layers);
   std::array<uint64_t, 32> _layer_revisions{};
