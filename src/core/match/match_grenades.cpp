@@ -236,8 +236,12 @@ void Match::_tick_drops(float delta) {
         Actor& a = *actor_list[i];
         if (!a.alive || a.in_backrooms) continue;
         const Vec3 f = i < feet.size() ? feet[i] : a.feet();
-        if (!(glm::length(Vec2(f.x - at.x, f.z - at.z)) < DROP_RADIUS)) continue;
         if (!(std::fabs(f.y - at.y) < DROP_HEIGHT)) continue;
+        // The distance is never below either side, so a side as long as the
+        // radius rules the box out without the square root.
+        const float dx = f.x - at.x, dz = f.z - at.z;
+        if (!(std::fabs(dx) < DROP_RADIUS && std::fabs(dz) < DROP_RADIUS)) continue;
+        if (!(glm::length(Vec2(dx, dz)) < DROP_RADIUS)) continue;
         const std::vector<int> gains = _drop_gain(a, drops[k].ammo);
         if (gains.empty()) continue;
         int64_t total = 0;
