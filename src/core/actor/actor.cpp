@@ -55,7 +55,7 @@ Actor::~Actor() = default;
 
 void Actor::setup(Node* g, int64_t aid, std::string aname, int ateam, Ctl actl, bool bot, Value lo) {
   _host = g ? dynamic_cast<ActorHost*>(g) : nullptr;
-  _game = _host ? g->id() : NO_NODE;
+  _game_life = _host ? g->lifetime_token() : std::weak_ptr<const void>();
   actor_id = aid;
   actor_name = std::move(aname);
   team = ateam;
@@ -67,14 +67,14 @@ void Actor::setup(Node* g, int64_t aid, std::string aname, int ateam, Ctl actl, 
 
 void Actor::set_view(Node* v) {
   _view_api = v ? dynamic_cast<PlayerViewApi*>(v) : nullptr;
-  _view = _view_api ? v->id() : NO_NODE;
+  _view_life = _view_api ? v->lifetime_token() : std::weak_ptr<const void>();
 }
 
-// Ids are never reused: while the node of the id lives, it is the one the
-// pointer was taken from, so the type test is done once when it is set.
-ActorHost* Actor::game() const { return _game != NO_NODE && Node::from_id(_game) ? _host : nullptr; }
+// A token expires when its node is discarded, so the type test is done once
+// when the pointer is set.
+ActorHost* Actor::game() const { return _host && !_game_life.expired() ? _host : nullptr; }
 
-PlayerViewApi* Actor::view() const { return _view != NO_NODE && Node::from_id(_view) ? _view_api : nullptr; }
+PlayerViewApi* Actor::view() const { return _view_api && !_view_life.expired() ? _view_api : nullptr; }
 
 SoldierApi* Actor::model() const {
   return _model == NO_NODE ? nullptr : dynamic_cast<SoldierApi*>(Node::from_id(_model));

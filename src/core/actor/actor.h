@@ -306,9 +306,10 @@ class Actor : public CharacterBody, public ActorCommands, public ActorState {
   void _rumble(int ms, float amp) const;
   void _place(const Vec3& at);
 
-  NodeId _game = NO_NODE;
-  ActorHost* _host = nullptr;  // the node of _game, valid while it lives
-  NodeId _view = NO_NODE;
+  // Lifetime tokens, not registry lookups: both are read every step.
+  std::weak_ptr<const void> _game_life;
+  ActorHost* _host = nullptr;  // valid while _game_life lives
+  std::weak_ptr<const void> _view_life;
   PlayerViewApi* _view_api = nullptr;
   NodeId _model = NO_NODE;
   bool _blocked = false;

@@ -421,6 +421,14 @@ class Match : public Node, public ActorHost {
   // Reserve gains per carried weapon in order; empty when every gain is 0.
   std::vector<int> _drop_gain(const Actor& a, const DropEntry::Ammo& ammo) const;
   void _tick_drops(float delta);
+  struct DropTaker {
+    Actor* actor;
+    Vec3 feet;
+  };
+  // Scratch lists kept between steps, so a step allocates none of them.
+  std::vector<DropTaker> _drop_takers;
+  std::vector<Actor*> _state_actors;
+  std::vector<Actor*> _net_actors;
   void _pickup_local(int64_t drop_id, int64_t actor_id, int total);
   void _clear_drops();
 

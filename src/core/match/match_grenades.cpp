@@ -209,13 +209,13 @@ std::vector<int> Match::_drop_gain(const Actor& a, const DropEntry::Ammo& ammo) 
 }
 
 void Match::_tick_drops(float delta) {
-  // Nobody moves while the boxes are handed out: each actor's feet are
-  // looked up once, not once per box.
-  std::vector<Vec3> feet;
-  if (!drops.empty() && authority && state == "play"sv) {
-    feet.reserve(actor_list.size());
-    for (const Actor* a : actor_list) feet.push_back(a->feet());
-  }
+  // Nobody moves, dies or leaves while the boxes are handed out: who can
+  // take one, and where their feet are, is looked up once, not once per box.
+  const bool handing_out = !drops.empty() && authority && state == "play"sv;
+  _drop_takers.clear();
+  if (handing_out)
+    for (Actor* a : actor_list)
+      if (a->alive && !a->in_backrooms) _drop_takers.push_back(DropTaker{a, a->feet()});
   // Newest first; a box leaves the list only at its own index.
   for (size_t k = drops.size(); k-- > 0;) {
     if (k >= drops.size()) continue;
@@ -228,16 +228,19 @@ void Match::_tick_drops(float delta) {
       v->set_visible(d.t > DROP_BLINK || std::fmod(d.t, DROP_BLINK_PERIOD) > DROP_BLINK_HIDDEN);
     }
 
-    if (authority && state == "play"sv) {
+    if (handing_out) {
       const Vec3 at = d.pos;
       const int64_t id = d.id;
       bool taken = false;
-      for (size_t i = 0; i < actor_list.size() && !taken; ++i) {
-        Actor& a = *actor_list[i];
-        if (!a.alive || a.in_backrooms) continue;
-        const Vec3 f = i < feet.size() ? feet[i] : a.feet();
-        if (!(glm::length(Vec2(f.x - at.x, f.z - at.z)) < DROP_RADIUS)) continue;
+      for (size_t i = 0; i < _drop_takers.size() && !taken; ++i) {
+        const Vec3 f = _drop_takers[i].feet;
         if (!(std::fabs(f.y - at.y) < DROP_HEIGHT)) continue;
+        // The distance is never below either side, so a side as long as the
+        // radius rules the box out without the square root.
+        const float dx = f.x - at.x, dz = f.z - at.z;
+        if (!(std::fabs(dx) < DROP_RADIUS && std::fabs(dz) < DROP_RADIUS)) continue;
+        if (!(glm::length(Vec2(dx, dz)) < DROP_RADIUS)) continue;
+        Actor& a = *_drop_takers[i].actor;
         const std::vector<int> gains = _drop_gain(a, drops[k].ammo);
         if (gains.empty()) continue;
         int64_t total = 0;

@@ -53,7 +53,9 @@ void Match::_step_state(double dt) {
     }
     time_left -= dt;
     const float step = static_cast<float>(dt);
-    for (Actor* a : std::vector<Actor*>(actor_list)) {
+    // A copy, as respawns may change the list; its room is kept between steps.
+    _state_actors.assign(actor_list.begin(), actor_list.end());
+    for (Actor* a : _state_actors) {
       if (!a->alive) {
         a->respawn_t -= step;
         if (a->respawn_t <= 0.0f) _respawn(*a);

@@ -62,7 +62,9 @@ void Match::_server_net(double /*delta*/) {
     _drop_idle_peers();
   }
 
-  for (Actor* a : std::vector<Actor*>(actor_list)) {
+  // A copy, as frames may change the list; its room is kept between steps.
+  _net_actors.assign(actor_list.begin(), actor_list.end());
+  for (Actor* a : _net_actors) {
     if (a->ctl != Actor::Ctl::INPUT) continue;
     int n = a->in_q.size() > QUEUE_BEHIND ? FRAMES_PER_STEP_BEHIND : FRAMES_PER_STEP;
     while (n > 0 && !a->in_q.empty()) {

@@ -142,6 +142,18 @@ void Node::set_physics_priority(int priority) {
 
 bool Node::can_process() const {
   if (!_tree) return false;
+  if (_process_epoch != _tree->_process_epoch) {
+    _process_ok = _can_process_now();
+    _process_epoch = _tree->_process_epoch;
+  }
+  return _process_ok;
+}
+
+void Node::_process_changed() const {
+  if (_tree) _tree->_process_changed();
+}
+
+bool Node::_can_process_now() const {
   // The nearest explicit mode decides; a stopped subtree only counts against
   // modes found below (or at) it, so an ALWAYS shell above a stopped match
   // does not wake the match up.
@@ -162,7 +174,10 @@ void Node::queue_free() {
   if (_queued_free) return;
   if (_tree && _tree->root() == this) return;
   _queued_free = true;
-  if (_tree) _tree->_queue_free(this);
+  if (_tree) {
+    _tree->_queue_free(this);
+    _tree->_process_changed();
+  }
 }
 
 // groups ------------------------------------------------------------------

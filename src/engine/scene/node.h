@@ -77,10 +77,16 @@ class Node {
   // stepping and pause
   void set_physics_priority(int priority);  // lower steps first, default 0
   int physics_priority() const { return _priority; }
-  void set_process_mode(ProcessMode mode) { _mode = mode; }
+  void set_process_mode(ProcessMode mode) {
+    _mode = mode;
+    _process_changed();
+  }
   ProcessMode process_mode() const { return _mode; }
   // Stops this subtree as if the tree were paused; ALWAYS nodes inside keep running.
-  void set_paused_subtree(bool paused) { _paused_subtree = paused; }
+  void set_paused_subtree(bool paused) {
+    _paused_subtree = paused;
+    _process_changed();
+  }
   bool is_paused_subtree() const { return _paused_subtree; }
   // Whether the tree steps and processes this node now.
   bool can_process() const;
@@ -118,6 +124,8 @@ class Node {
   void _propagate_ready();
   void _propagate_exit();
   void _invalidate_subtree();  // unregisters ids before a discard
+  void _process_changed() const;
+  bool _can_process_now() const;
   std::vector<NodeId> _child_ids() const;
 
   std::string _name;
@@ -134,6 +142,9 @@ class Node {
   SceneTree* _tree = nullptr;
   uint64_t _join = 0;
   uint64_t _last_pass = 0;  // pass serial of the last step/process visit
+  // can_process() as of the tree's process epoch _process_epoch.
+  mutable uint64_t _process_epoch = 0;
+  mutable bool _process_ok = false;
   int _priority = 0;
   ProcessMode _mode = ProcessMode::INHERIT;
   bool _paused_subtree = false;

@@ -2,11 +2,15 @@
 
 #include "engine/scene/node3d.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace quorl {
 
 namespace {
+std::atomic<uint64_t> next_process_epoch{1};
+
 // Frame times are sums of doubles: 1/30 s must give two 1/60 s steps even when
 // rounding leaves it a hair short.
 constexpr double STEP_SLACK = 1e-9;
@@ -16,6 +20,7 @@ SceneTree::SceneTree(std::unique_ptr<Node> root, std::shared_ptr<MainQueue> queu
     : _root(root ? std::move(root) : std::make_unique<Node>("root")),
       _queue(queue ? std::move(queue) : std::make_shared<MainQueue>()),
       _main_thread(std::this_thread::get_id()) {
+  _process_changed();
   _root->_propagate_enter(this);
   _root->_propagate_ready();
 }
@@ -69,28 +74,31 @@ template <class Fn>
 void SceneTree::_visit_in_order(Pass pass, Fn&& fn) {
   const uint64_t join_limit = _next_join;
   const uint64_t serial = ++_pass_serial;
-  std::map<StepKey, Node*>& order = _order[pass];
-  auto it = order.begin();
+  std::vector<StepEntry>& order = _order[pass];
+  size_t i = 0;
   uint64_t seen = _order_changes;
-  while (it != order.end()) {
-    const StepKey last = it->first;
-    Node* n = it->second;
+  while (i < order.size()) {
+    const StepKey last = order[i].key;
+    Node* n = order[i].node;
     bool quiet = false;
-    if (n->_join < join_limit && n->_last_pass != serial) {
+    if (last.join < join_limit && n->_last_pass != serial) {
       n->_last_pass = serial;
       if (n->can_process()) {
         fn(n);
         quiet = pass == PHYSICS_PASS ? n->_base_physics_process : n->_base_process;
       }
     }
-    // An unchanged table keeps the iterator good; a changed one is searched
+    // An unchanged table keeps the index good; a changed one is searched
     // again from the last key (and a node found quiet there is left in,
     // to be dropped on a later pass).
     if (_order_changes == seen) {
-      it = quiet ? order.erase(it) : std::next(it);
+      if (quiet)
+        order.erase(order.begin() + static_cast<std::ptrdiff_t>(i));
+      else
+        ++i;
     } else {
       seen = _order_changes;
-      it = order.upper_bound(last);
+      i = _order_after(order, last);
     }
   }
 }
@@ -157,10 +165,13 @@ void SceneTree::quit(int exit_code) {
 
 // bookkeeping called by nodes ---------------------------------------------
 
+void SceneTree::_process_changed() { _process_epoch = next_process_epoch.fetch_add(1, std::memory_order_relaxed); }
+
 void SceneTree::_node_entered(Node* node) {
+  _process_changed();
   node->_join = _next_join++;
   node->_last_pass = 0;
-  for (auto& order : _order) order.emplace(StepKey{node->_priority, node->_join}, node);
+  for (auto& order : _order) _order_insert(order, StepKey{node->_priority, node->_join}, node);
   ++_order_changes;
   for (const std::string& g : node->_groups) _groups[g].emplace(node->_join, node);
   if (Node3D* n3 = node->_as_node3d; n3 && n3->_interpolated) _set_interpolated(n3, true);
@@ -168,7 +179,8 @@ void SceneTree::_node_entered(Node* node) {
 }
 
 void SceneTree::_node_exiting(Node* node) {
-  for (auto& order : _order) order.erase(StepKey{node->_priority, node->_join});
+  _process_changed();
+  for (auto& order : _order) _order_erase(order, StepKey{node->_priority, node->_join});
   ++_order_changes;
   for (const std::string& g : node->_groups) _group_removed(node, g);
   _interpolated.erase(node->_join);
@@ -177,10 +189,26 @@ void SceneTree::_node_exiting(Node* node) {
 void SceneTree::_priority_changed(Node* node, int old_priority) {
   // Back in both passes: its step is looked at afresh.
   for (auto& order : _order) {
-    order.erase(StepKey{old_priority, node->_join});
-    order.emplace(StepKey{node->_priority, node->_join}, node);
+    _order_erase(order, StepKey{old_priority, node->_join});
+    _order_insert(order, StepKey{node->_priority, node->_join}, node);
   }
   ++_order_changes;
+}
+
+size_t SceneTree::_order_after(const std::vector<StepEntry>& order, StepKey key) {
+  auto it = std::upper_bound(order.begin(), order.end(), key, [](const StepKey& k, const StepEntry& e) { return k < e.key; });
+  return static_cast<size_t>(it - order.begin());
+}
+
+void SceneTree::_order_insert(std::vector<StepEntry>& order, StepKey key, Node* node) {
+  auto it = std::lower_bound(order.begin(), order.end(), key, [](const StepEntry& e, const StepKey& k) { return e.key < k; });
+  if (it != order.end() && !(key < it->key)) return;  // already in: the first one stays
+  order.insert(it, StepEntry{key, node});
+}
+
+void SceneTree::_order_erase(std::vector<StepEntry>& order, StepKey key) {
+  auto it = std::lower_bound(order.begin(), order.end(), key, [](const StepEntry& e, const StepKey& k) { return e.key < k; });
+  if (it != order.end() && !(key < it->key)) order.erase(it);
 }
 
 void SceneTree::_group_added(Node* node, const std::string& group) { _groups[group].emplace(node->_join, node); }

@@ -55,7 +55,10 @@ class SceneTree {
   void set_headless(bool on) { _headless = on; }
 
   // pause (see Node::can_process)
-  void set_paused(bool paused) { _paused = paused; }
+  void set_paused(bool paused) {
+    _paused = paused;
+    _process_changed();
+  }
   bool is_paused() const { return _paused; }
 
   // groups
@@ -84,6 +87,10 @@ class SceneTree {
     uint64_t join;
     bool operator<(const StepKey& o) const { return priority != o.priority ? priority < o.priority : join < o.join; }
   };
+  struct StepEntry {
+    StepKey key;
+    Node* node;
+  };
 
   void _physics_step();
   void _process_pass(double dt);
@@ -101,6 +108,13 @@ class SceneTree {
   void _group_removed(Node* node, const std::string& group);
   void _queue_free(Node* node) { _free_list.push_back(node->id()); }
   void _set_interpolated(Node3D* node, bool on);
+  static void _order_insert(std::vector<StepEntry>& order, StepKey key, Node* node);
+  static void _order_erase(std::vector<StepEntry>& order, StepKey key);
+  static size_t _order_after(const std::vector<StepEntry>& order, StepKey key);
+  // Anything a node's can_process() reads changed: every cached answer in
+  // this tree is stale. Epochs are unique across trees, so an answer cached
+  // under another tree never passes for one of this tree.
+  void _process_changed();
 
   std::unique_ptr<Node> _root;
   std::shared_ptr<MainQueue> _queue;
@@ -110,7 +124,8 @@ class SceneTree {
   // Per pass, the nodes whose step may do something, in step order. A node
   // whose step turns out to be the base one (which does nothing) leaves its
   // pass's table, so a pass walks only the nodes that step.
-  std::map<StepKey, Node*> _order[2];
+  // Sorted by key: a pass reads it front to back in one run of memory.
+  std::vector<StepEntry> _order[2];
   std::unordered_map<std::string, std::map<uint64_t, Node*>> _groups;
   std::map<uint64_t, Node3D*> _interpolated;
   std::vector<NodeId> _free_list;
@@ -118,6 +133,7 @@ class SceneTree {
   uint64_t _next_join = 1;
   uint64_t _pass_serial = 0;
   uint64_t _order_changes = 0;  // bumped on every join, exit and priority change
+  uint64_t _process_epoch = 0;
   double _accumulator = 0.0;
   uint64_t _tick = 0;
   uint64_t _frame = 0;

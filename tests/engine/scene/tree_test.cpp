@@ -219,6 +219,10 @@ TEST_P(PauseTable, WhoRuns) {
   auto* shell = tree.root()->make_child<Probe>("shell", &log);
   auto* match = shell->make_child<Probe>("match", &log);
   auto* menu = match->make_child<Probe>("menu", &log);
+  // Everyone runs once first: what a node answered before the change must
+  // not outlive it.
+  tree.step_lockstep();
+  ASSERT_EQ(menu->steps, 1);
   shell->set_process_mode(c.shell_mode);
   match->set_process_mode(c.match_mode);
   menu->set_process_mode(c.menu_mode);
@@ -226,11 +230,24 @@ TEST_P(PauseTable, WhoRuns) {
   match->set_paused_subtree(c.match_stopped);
 
   tree.step_lockstep();
-  EXPECT_EQ(shell->steps, c.shell_runs ? 1 : 0);
-  EXPECT_EQ(match->steps, c.match_runs ? 1 : 0);
-  EXPECT_EQ(menu->steps, c.menu_runs ? 1 : 0);
+  EXPECT_EQ(shell->steps, c.shell_runs ? 2 : 1);
+  EXPECT_EQ(match->steps, c.match_runs ? 2 : 1);
+  EXPECT_EQ(menu->steps, c.menu_runs ? 2 : 1);
   EXPECT_EQ(shell->can_process(), c.shell_runs);
   EXPECT_EQ(menu->can_process(), c.menu_runs);
+
+  // Back to running, and moved from under the match to the top: both are
+  // seen at the next step.
+  tree.set_paused(false);
+  match->set_paused_subtree(false);
+  shell->set_process_mode(ProcessMode::INHERIT);
+  match->set_process_mode(ProcessMode::INHERIT);
+  menu->set_process_mode(ProcessMode::INHERIT);
+  match->set_paused_subtree(true);
+  tree.root()->add_child(match->remove_child(menu));
+  const int before = menu->steps;
+  tree.step_lockstep();
+  EXPECT_EQ(menu->steps, before + 1) << "a node moved out of a stopped subtree runs again";
 }
 
 constexpr auto I = ProcessMode::INHERIT;
