@@ -194,19 +194,31 @@ Met expect_as_bullet(TwoWorlds& two, btCollisionWorld& world, const ConvexShape&
   return met;
 }
 
-TEST(PhysicsOverlap, AWideArenaOfBoxesAnswersAsBulletsCompound) {
-  // Boxes far apart over 300 m, long walls across it and a few crates
-  // stacked: queries meet one box, several, or none far from the rest.
-  Rng rng(23);
+// A floor 300 m across, two long walls over it and `count` boxes strewn
+// about (the smallest side `min_side`); with `turn_some`, every third box
+// turned about the vertical and every eleventh tilted.
+std::vector<BoxPart> wide_arena(Rng& rng, int count, float min_side, bool turn_some) {
   std::vector<BoxPart> parts;
   parts.push_back({Transform(Vec3(0.0f, -0.5f, 0.0f)), Vec3(300.0f, 1.0f, 300.0f)});
   parts.push_back({Transform(Vec3(0.0f, 1.0f, 20.0f)), Vec3(280.0f, 2.0f, 0.4f)});
   parts.push_back({Transform(Vec3(-30.0f, 1.0f, 0.0f)), Vec3(0.4f, 2.0f, 250.0f)});
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < count; ++i) {
     const Vec3 centre(rng.randf_range(-140.0f, 140.0f), rng.randf_range(0.2f, 3.0f), rng.randf_range(-140.0f, 140.0f));
-    const Vec3 size(rng.randf_range(0.3f, 6.0f), rng.randf_range(0.3f, 3.0f), rng.randf_range(0.3f, 6.0f));
-    parts.push_back({Transform(centre), size});
+    const Vec3 size(rng.randf_range(min_side, 6.0f), rng.randf_range(0.3f, 3.0f), rng.randf_range(min_side, 6.0f));
+    Transform at(centre);
+    if (turn_some && i % 3 == 0) at.basis = Basis::from_euler(Vec3(0.0f, rng.randf_range(0.0f, 3.0f), 0.0f));
+    if (turn_some && i % 11 == 0)
+      at.basis = Basis::from_euler(Vec3(rng.randf_range(-0.5f, 0.5f), 0.3f, rng.randf_range(-0.5f, 0.5f)));
+    parts.push_back({at, size});
   }
+  return parts;
+}
+
+TEST(PhysicsOverlap, AWideArenaOfBoxesAnswersAsBulletsCompound) {
+  // Boxes far apart over 300 m, long walls across it and a few crates
+  // stacked: queries meet one box, several, or none far from the rest.
+  Rng rng(23);
+  const std::vector<BoxPart> parts = wide_arena(rng, 200, 0.3f, false);
   TwoWorlds two(parts);
   ASSERT_NE(two.body, NO_BODY);
 
@@ -320,18 +332,7 @@ TEST(PhysicsRay, RaysOverAWideArenaOfBoxesMeetWhatTheBoxTreeMeets) {
   // cells of the world's box grid, run along cell lines or straight down,
   // and start inside boxes or off the arena.
   Rng rng(31);
-  std::vector<BoxPart> parts;
-  parts.push_back({Transform(Vec3(0.0f, -0.5f, 0.0f)), Vec3(300.0f, 1.0f, 300.0f)});
-  parts.push_back({Transform(Vec3(0.0f, 1.0f, 20.0f)), Vec3(280.0f, 2.0f, 0.4f)});
-  parts.push_back({Transform(Vec3(-30.0f, 1.0f, 0.0f)), Vec3(0.4f, 2.0f, 250.0f)});
-  for (int i = 0; i < 240; ++i) {
-    const Vec3 centre(rng.randf_range(-140.0f, 140.0f), rng.randf_range(0.2f, 3.0f), rng.randf_range(-140.0f, 140.0f));
-    const Vec3 size(rng.randf_range(0.2f, 6.0f), rng.randf_range(0.3f, 3.0f), rng.randf_range(0.2f, 6.0f));
-    Transform at(centre);
-    if (i % 3 == 0) at.basis = Basis::from_euler(Vec3(0.0f, rng.randf_range(0.0f, 3.0f), 0.0f));
-    if (i % 11 == 0) at.basis = Basis::from_euler(Vec3(rng.randf_range(-0.5f, 0.5f), 0.3f, rng.randf_range(-0.5f, 0.5f)));
-    parts.push_back({at, size});
-  }
+  const std::vector<BoxPart> parts = wide_arena(rng, 240, 0.2f, true);
   TwoWorlds two(parts);
   ASSERT_NE(two.body, NO_BODY);
 
