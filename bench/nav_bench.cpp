@@ -11,10 +11,12 @@
 //
 // Cold mode: a server sleeps 16.7 ms between steps, and on a quiet machine
 // each step then reads its code and data from memory with cold TLBs, which
-// costs several times the step run back to back. QUORL_NAV_BENCH_COLD_MIB=64
+// costs several times the step run back to back. QUORL_NAV_BENCH_COLD_MIB=128
 // adds BM_ColdBotMatch/freight/*: the same matches, with that many MiB read
 // and written (one line per 64 bytes, 4 KiB pages) before every step, outside
 // the timed steps. Warm and cold both print the mean and p95 step cost.
+// 128 MiB, four times the last-level cache, reads colder than 64 MiB here;
+// a real 16.7 ms sleep on a quiet machine still reads colder than either.
 #include "arena/arena_map.h"
 #include "core/actor/actor.h"
 #include "core/bots/bot_brain.h"
