@@ -8,6 +8,15 @@
 // match on freight, and how many times faster than real time a whole
 // 12-bot match (warm-up to its end) simulates headless, with the share of
 // one core that the same match would take running at real time.
+//
+// Cold mode: a server sleeps 16.7 ms between steps, and on a quiet machine
+// each step then reads its code and data from memory with cold TLBs, which
+// costs several times the step run back to back. QUORL_NAV_BENCH_COLD_MIB=128
+// adds BM_ColdBotMatch/freight/*: the same matches, with that many MiB read
+// and written (one line per 64 bytes, 4 KiB pages) before every step, outside
+// the timed steps. Warm and cold both print the mean and p95 step cost.
+// 128 MiB, four times the last-level cache, reads colder than 64 MiB here;
+// a real 16.7 ms sleep on a quiet machine still reads colder than either.
 #include "arena/arena_map.h"
 #include "core/actor/actor.h"
 #include "core/bots/bot_brain.h"
@@ -21,6 +30,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -136,38 +148,120 @@ void brain_tick(benchmark::State& state) {
   state.counters["us_per_bot_step"] = ticks > 0 ? 1e6 * brain_s / static_cast<double>(ticks) : 0.0;
 }
 
-// A whole match, warm-up to its end, in lockstep.
-void whole_match(benchmark::State& state, const std::string& mode) {
+// A buffer larger than the last-level cache, in small pages so that
+// walking it also pushes the step's pages out of the TLBs.
+class Evictor {
+ public:
+  explicit Evictor(size_t mib) : _size(mib << 20) {
+    void* p = ::mmap(nullptr, _size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) {
+      _size = 0;
+      return;
+    }
+    ::madvise(p, _size, MADV_NOHUGEPAGE);
+    _bytes = static_cast<unsigned char*>(p);
+  }
+  ~Evictor() {
+    if (_bytes) ::munmap(_bytes, _size);
+  }
+  Evictor(const Evictor&) = delete;
+  Evictor& operator=(const Evictor&) = delete;
+  bool ok() const { return _bytes != nullptr; }
+
+  // Kept out of line so that a profile shows it apart from the step.
+  __attribute__((noinline)) void evict() {
+    for (size_t i = 0; i < _size; i += 64) _bytes[i] = static_cast<unsigned char>(_bytes[i] + 1);
+    benchmark::ClobberMemory();
+  }
+
+ private:
+  size_t _size;
+  unsigned char* _bytes = nullptr;
+};
+
+size_t cold_mib() {
+  const char* s = std::getenv("QUORL_NAV_BENCH_COLD_MIB");
+  const long v = s ? std::atol(s) : 0;
+  return v > 0 ? static_cast<size_t>(v) : 0;
+}
+
+struct StepCosts {
+  double mean_us = 0.0;
+  double p95_us = 0.0;
+};
+
+StepCosts step_costs(std::vector<double> us) {
+  StepCosts c;
+  if (us.empty()) return c;
+  double sum = 0.0;
+  for (double v : us) sum += v;
+  c.mean_us = sum / static_cast<double>(us.size());
+  const size_t k = std::min(us.size() - 1, us.size() * 95 / 100);
+  std::nth_element(us.begin(), us.begin() + static_cast<std::ptrdiff_t>(k), us.end());
+  c.p95_us = us[k];
+  return c;
+}
+
+// A whole match, warm-up to its end, in lockstep. With an evictor, the
+// caches are emptied before each step and only the steps are timed.
+void whole_match(benchmark::State& state, const std::string& mode, size_t evict_mib) {
+  std::unique_ptr<Evictor> evictor;
+  if (evict_mib > 0) {
+    evictor = std::make_unique<Evictor>(evict_mib);
+    if (!evictor->ok()) {
+      state.SkipWithError("could not map the eviction buffer");
+      return;
+    }
+  }
   double sim_s = 0.0, wall_s = 0.0;
   int64_t kills = 0;
+  std::vector<double> step_us;
   for (auto _ : state) {
-    state.PauseTiming();
     auto bm = std::make_unique<BotMatch>(mode);
     Match& m = *bm->match;
     const int max_steps = static_cast<int>((m.time_left + 10.0) * 60.0);
-    state.ResumeTiming();
-    const auto t0 = std::chrono::steady_clock::now();
+    step_us.reserve(static_cast<size_t>(max_steps));
     int steps = 0;
+    double loop_s = 0.0;
+    const auto begin = std::chrono::steady_clock::now();
     while (m.state != "end" && steps < max_steps) {
+      if (evictor) evictor->evict();
+      const auto t0 = std::chrono::steady_clock::now();
       bm->tree.step_lockstep();
+      const auto t1 = std::chrono::steady_clock::now();
+      step_us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
       ++steps;
     }
-    const auto t1 = std::chrono::steady_clock::now();
-    state.PauseTiming();
+    // Warm, the loop itself is the figure; cold, the steps alone.
+    if (evictor) {
+      for (double v : step_us) loop_s += v / 1e6;
+    } else {
+      loop_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    }
+    state.SetIterationTime(loop_s);
     for (const Actor* a : m.actor_list) kills += a->kills;
     sim_s += static_cast<double>(steps) * STEP;
-    wall_s += std::chrono::duration<double>(t1 - t0).count();
+    wall_s += loop_s;
     bm.reset();
-    state.ResumeTiming();
   }
+  const double iters = static_cast<double>(state.iterations());
   const double x = wall_s > 0.0 ? sim_s / wall_s : 0.0;
-  state.counters["sim_s"] = sim_s / static_cast<double>(state.iterations());
-  state.counters["kills"] = static_cast<double>(kills) / static_cast<double>(state.iterations());
+  const StepCosts c = step_costs(std::move(step_us));
+  state.counters["sim_s"] = sim_s / iters;
+  state.counters["kills"] = static_cast<double>(kills) / iters;
   state.counters["x_realtime"] = x;
   state.counters["core_pct_at_realtime"] = x > 0.0 ? 100.0 / x : 0.0;
-  std::printf("12-bot %s match on freight: %.0f s simulated in %.2f s headless, %.0fx real time, %.2f%% of one core at real time\n",
-              mode.c_str(), sim_s / static_cast<double>(state.iterations()),
-              wall_s / static_cast<double>(state.iterations()), x, x > 0.0 ? 100.0 / x : 0.0);
+  state.counters["step_us_mean"] = c.mean_us;
+  state.counters["step_us_p95"] = c.p95_us;
+  if (evictor) {
+    std::printf("12-bot %s match on freight, cold (%zu MiB evicted before each step): %.0f s simulated, steps %.2f s, "
+                "step %.1f us mean, %.1f us p95, %.2f%% of one core at real time\n",
+                mode.c_str(), evict_mib, sim_s / iters, wall_s / iters, c.mean_us, c.p95_us, x > 0.0 ? 100.0 / x : 0.0);
+  } else {
+    std::printf("12-bot %s match on freight: %.0f s simulated in %.2f s headless, %.0fx real time, %.2f%% of one core "
+                "at real time, step %.1f us mean, %.1f us p95\n",
+                mode.c_str(), sim_s / iters, wall_s / iters, x, x > 0.0 ? 100.0 / x : 0.0, c.mean_us, c.p95_us);
+  }
 }
 
 void register_arenas() {
@@ -182,12 +276,21 @@ void register_arenas() {
         ->Unit(benchmark::kMicrosecond);
   }
   benchmark::RegisterBenchmark("BM_BrainTick/freight/12_bots", brain_tick)->UseManualTime()->Unit(benchmark::kMicrosecond);
+  const size_t cold = cold_mib();
   for (const char* mode : {"tdm", "ffa", "gun"}) {
     const std::string m = mode;
     benchmark::RegisterBenchmark(("BM_WholeBotMatch/freight/" + m).c_str(),
-                                 [m](benchmark::State& s) { whole_match(s, m); })
+                                 [m](benchmark::State& s) { whole_match(s, m, 0); })
         ->Iterations(1)
+        ->UseManualTime()
         ->Unit(benchmark::kSecond);
+    if (cold > 0) {
+      benchmark::RegisterBenchmark(("BM_ColdBotMatch/freight/" + m).c_str(),
+                                   [m, cold](benchmark::State& s) { whole_match(s, m, cold); })
+          ->Iterations(1)
+          ->UseManualTime()
+          ->Unit(benchmark::kSecond);
+    }
   }
 }
 
