@@ -470,11 +470,11 @@ PhysicsWorld::Slot* PhysicsWorld::_slot(BodyId id) {
 }
 
 void PhysicsWorld::_sync_slot(const Body& b) {
-  auto it = std::lower_bound(_slots.begin(), _slots.end(), b.id, [](const Slot& s, BodyId id) { return s.id < id; });
-  if (it == _slots.end() || it->id != b.id) return;
-  it->layer = b.layer;
-  it->lo = from_bt(b.lo);
-  it->hi = from_bt(b.hi);
+  Slot* s = _slot(b.id);
+  if (!s) return;
+  s->layer = b.layer;
+  s->lo = from_bt(b.lo);
+  s->hi = from_bt(b.hi);
 }
 
 BodyId PhysicsWorld::add_boxes(std::span<const BoxPart> boxes, const Transform& at, uint32_t layer, NodeId owner) {
