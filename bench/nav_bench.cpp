@@ -222,22 +222,20 @@ void whole_match(benchmark::State& state, const std::string& mode, size_t evict_
     const int max_steps = static_cast<int>((m.time_left + 10.0) * 60.0);
     step_us.reserve(static_cast<size_t>(max_steps));
     int steps = 0;
-    double loop_s = 0.0;
+    double steps_s = 0.0;
     const auto begin = std::chrono::steady_clock::now();
     while (m.state != "end" && steps < max_steps) {
       if (evictor) evictor->evict();
       const auto t0 = std::chrono::steady_clock::now();
       bm->tree.step_lockstep();
-      const auto t1 = std::chrono::steady_clock::now();
-      step_us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - t0;
+      steps_s += took.count();
+      step_us.push_back(took.count() * 1e6);
       ++steps;
     }
-    // Warm, the loop itself is the figure; cold, the steps alone.
-    if (evictor) {
-      for (double v : step_us) loop_s += v / 1e6;
-    } else {
-      loop_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    }
+    // Warm, the loop itself is the figure; cold, this match's steps alone.
+    const double loop_s =
+        evictor ? steps_s : std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     state.SetIterationTime(loop_s);
     for (const Actor* a : m.actor_list) kills += a->kills;
     sim_s += static_cast<double>(steps) * STEP;
