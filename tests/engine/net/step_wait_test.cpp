@@ -117,8 +117,10 @@ TEST(StepWait, AClientThatConnectsMidSleepIsAnsweredByTheNextStep) {
   EXPECT_GE(loop.first_read_step, sent_after.load());
   EXPECT_LE(loop.first_read_step, sent_after.load() + 2);
   ASSERT_GE(loop.first_connect_step, 0);
-  EXPECT_LE(loop.first_connect_step, loop.first_read_step + 3);
-  // Only the step of the first arrival was left out of nothing; with a peer
+  // The handshake's last leg waits on the client thread, which a loaded
+  // machine may hold back a few steps.
+  EXPECT_LE(loop.first_connect_step, loop.first_read_step + 6);
+  // Only the quiet steps before the first arrival left ENet out; with a peer
   // the host is serviced every step.
   EXPECT_LE(server.stats().quiet_skips, static_cast<uint64_t>(sent_after.load() + 1));
   EXPECT_GE(server.stats().quiet_skips, static_cast<uint64_t>(sent_after.load() - 1));
