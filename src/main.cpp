@@ -8,6 +8,7 @@
 #include "diag/headless_run.h"
 #include "diag/tester.h"
 #include "engine/io/console.h"
+#include "engine/net/step_wait.h"
 #include "explore/driver/backrooms.h"
 #include "engine/os/os.h"
 #include "engine/render/render_target.h"
@@ -16,11 +17,8 @@
 #include "engine/scene/world3d.h"
 #include "frontend/client_app.h"
 
-#include <time.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -72,18 +70,6 @@ class StepTimes {
   uint64_t _n = 0;
   double _max = 0.0;
 };
-
-// One wake-up at the deadline itself: an absolute sleep reads no clock
-// before it. steady_clock counts CLOCK_MONOTONIC on Linux.
-void sleep_until_monotonic(std::chrono::steady_clock::time_point at, const std::atomic<bool>& stop) {
-  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
-  if (ns <= 0) return;
-  timespec ts{};
-  ts.tv_sec = static_cast<time_t>(ns / 1000000000);
-  ts.tv_nsec = static_cast<long>(ns % 1000000000);
-  while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR && !stop) {
-  }
-}
 
 }  // namespace
 
@@ -144,7 +130,7 @@ int main(int argc, char** argv) {
   while (!tree.should_quit() && !g_stop) {
     int cap = g_frame_cap.load();
     int fps = (cap > 0 && cap < SERVER_FPS) ? cap : SERVER_FPS;
-    sleep_until_monotonic(last + std::chrono::microseconds(1000000 / fps), g_stop);
+    StepWait::sleep_until(last + std::chrono::microseconds(1000000 / fps), &g_stop);
     auto now = clock::now();
     double dt = std::chrono::duration<double>(now - last).count();
     last = now;

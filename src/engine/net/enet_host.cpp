@@ -1,6 +1,7 @@
 #include "engine/net/enet_host.h"
 
 #include "engine/net/enet_library.h"
+#include "engine/net/step_wait.h"
 
 #include <enet/enet.h>
 
@@ -92,7 +93,10 @@ int EnetHost::listen(int port, int max_clients, const std::string& bind_ip) {
   addr.host = ENET_HOST_ANY;
   if (!bind_ip.empty() && enet_address_set_host_ip(&addr, bind_ip.c_str()) != 0) return EINVAL;
   addr.port = static_cast<enet_uint16>(port);
-  return _create(&addr, max_clients);
+  const int err = _create(&addr, max_clients);
+  // A server sleeps on its socket while nobody is connected.
+  if (err == 0) _watch_list = StepWait::_watch(this);
+  return err;
 }
 
 int EnetHost::open_client(int max_connections) {
@@ -115,6 +119,8 @@ uint32_t EnetHost::connect(const std::string& ip, int port, int* err) {
   }
   addr.port = static_cast<enet_uint16>(port);
   ENetPeer* peer = enet_host_connect(_host, &addr, 1, 0);
+  _quiet = false;
+  _idle = _no_peer();
   if (!peer) {
     e = EAGAIN;  // every slot of this host is in use
     return 0;
@@ -164,6 +170,14 @@ void EnetHost::flush() {
 
 void EnetHost::service(std::vector<Event>& out, int wait_ms) {
   if (!_host) return;
+  ++_stats.services;
+  if (_quiet) {
+    _quiet = false;
+    if (wait_ms <= 0 && _idle) {
+      ++_stats.quiet_skips;
+      return;
+    }
+  }
   ENetEvent ev;
   enet_uint32 wait = static_cast<enet_uint32>(std::max(wait_ms, 0));
   // One call of enet_host_service reads a few hundred datagrams at most and
@@ -176,7 +190,6 @@ void EnetHost::service(std::vector<Event>& out, int wait_ms) {
   const auto budget = std::chrono::microseconds(_budget_us) + std::chrono::milliseconds(wait);
   std::optional<clock::time_point> deadline;
   if (wait > 0) deadline = clock::now() + budget;
-  ++_stats.services;
   for (int n = 0; n < MAX_EVENTS_PER_SERVICE; ++n) {
     const enet_uint32 read_before = _host->totalReceivedPackets;
     const int got = enet_host_service(_host, &ev, n == 0 ? wait : 0);
@@ -223,6 +236,22 @@ void EnetHost::service(std::vector<Event>& out, int wait_ms) {
     }
   }
   _take_counters();
+  _idle = _no_peer();
+}
+
+bool EnetHost::_no_peer() const {
+  for (size_t i = 0; i < _host->peerCount; ++i)
+    if (_host->peers[i].state != ENET_PEER_STATE_DISCONNECTED) return false;
+  return true;
+}
+
+int EnetHost::_fd() const { return static_cast<int>(_host->socket); }
+
+void EnetHost::_leave_watch() {
+  StepWait::_unwatch(_watch_list, this);
+  _watch_list = nullptr;
+  _idle = true;
+  _quiet = false;
 }
 
 void EnetHost::_take_counters() {
@@ -287,6 +316,7 @@ void EnetHost::close() {
   _take_counters();
   enet_host_destroy(_host);
   _host = nullptr;
+  _leave_watch();
   if (_library) EnetLibrary::release();
   _library = false;
 }

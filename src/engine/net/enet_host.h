@@ -43,6 +43,7 @@ class EnetHost {
     uint64_t datagrams_received = 0;  // junk included
     uint64_t services = 0;
     uint64_t budget_spent = 0;        // services that stopped with datagrams still waiting
+    uint64_t quiet_skips = 0;         // services left out after a sleep that heard nothing
   };
 
   enum class PeerState { NONE, CONNECTING, CONNECTED, DISCONNECTING };
@@ -81,7 +82,8 @@ class EnetHost {
   void flush();
   // Services the host until no datagram is waiting on its socket or the time
   // budget is spent, and appends the events in the order ENet raised them.
-  // `wait_ms` > 0 blocks for the first one.
+  // `wait_ms` > 0 blocks for the first one. Right after a StepWait sleep that
+  // watched this host's socket and heard nothing, it does nothing.
   void service(std::vector<Event>& out, int wait_ms = 0);
   // SERVICE_BUDGET_US unless a test needs another.
   void set_service_budget_us(int us);
@@ -117,6 +119,9 @@ class EnetHost {
   void _size_receive_buffer();
   bool _datagram_waiting() const;
   void _take_counters();
+  bool _no_peer() const;
+  int _fd() const;
+  void _leave_watch();
 
   _ENetHost* _host = nullptr;
   bool _library = false;
@@ -126,6 +131,13 @@ class EnetHost {
   int _timeout_min_ms = 0, _timeout_max_ms = 0;  // 0: ENet's own
   Stats _stats;
   std::unordered_map<uint32_t, _ENetPeer*> _peers;
+  // ENet keeps no state to resend or time out while every peer slot is free;
+  // only ENet's own calls and connect() change that.
+  bool _idle = true;
+  bool _quiet = false;  // set by StepWait, spent by the next service
+  void* _watch_list = nullptr;
+
+  friend class StepWait;
 };
 
 }  // namespace quorl

@@ -83,10 +83,21 @@ btVector3 unit_or(const btVector3& v, const btVector3& fallback) {
   return v / btSqrt(l2);
 }
 
+// Bullet's default pools hold 4,096 manifolds and algorithms, each one
+// written at start-up. A world here keeps one algorithm per pair of shape
+// types and one transient per contact test (a match peaks at one, with no
+// manifold); a full pool falls back to the heap, so this only sizes memory.
+btDefaultCollisionConstructionInfo small_pools() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 64;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 64;
+  return info;
+}
+
 }  // namespace
 
 struct PhysicsWorld::Bullet {
-  btDefaultCollisionConfiguration config;
+  btDefaultCollisionConfiguration config{small_pools()};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btCollisionWorld world{&dispatcher, &broadphase, &config};
