@@ -136,10 +136,31 @@ struct FlatTree {
     btDbvtVolume volume;
     int leaf;  // the compound's child, or -1 for an inner node
     int next;  // the first node past this one's subtree
+    int box;   // the leaf's entry in `boxes`
   };
   std::vector<Node> nodes;
 
-  // The leaves binned over x and z, for overlap queries. A leaf the query's
+  // What a ray or a bounds test reads of one box, on one cache line, so a
+  // query neither chases the compound's child records nor the box shapes
+  // until a box is hit. Kept in the order of the grid's cells below, so
+  // the boxes of one cell and of its neighbours share lines and pages.
+  struct alignas(64) Box {
+    float lo[3], hi[3];  // the leaf's volume, in the compound's frame
+    float centre[3];     // the child's origin
+    float half[3];       // half extents with margin
+    int child;
+    int node;    // in `nodes`: the tree walk's order
+    int turned;  // in `turns`, or -1 when the child's basis is the identity
+    mutable uint32_t seen;  // the query that last took it
+
+    btDbvtVolume volume() const {
+      return btDbvtVolume::FromMM(btVector3(lo[0], lo[1], lo[2]), btVector3(hi[0], hi[1], hi[2]));
+    }
+  };
+  std::vector<Box> boxes;
+  std::vector<btTransform> turns;  // the child transforms of turned boxes
+
+  // The boxes binned over x and z, for overlap queries. A leaf the query's
   // bounds overlap has every enclosing volume overlap them too, so the
   // leaves so found are the ones the walk finds; they are handed out in the
   // walk's order.
@@ -147,16 +168,16 @@ struct FlatTree {
     float x0 = 0.0f, z0 = 0.0f, cell = 0.0f, inv_cell = 0.0f;
     int nx = 0, nz = 0;
     std::vector<int> start;  // per cell, into `items`; one more at the end
-    std::vector<int> items;  // node indices, ascending within a cell
+    std::vector<int> items;  // indices into `boxes`, ascending within a cell
   } grid;
-  mutable std::vector<uint32_t> seen;  // per node: the query that last took it
   mutable uint32_t query = 0;
-  mutable std::vector<int> found;
+  mutable std::vector<std::pair<int, int>> found;  // node, child
 
-  void build(const btDbvtNode* root) {
+  void build(const btDbvtNode* root, const btCompoundShape& compound, std::span<const btBoxShape* const> shapes) {
     nodes.clear();
     if (root) add(root);
     build_grid();
+    build_boxes(compound, shapes);
   }
 
   int cell_x(float x) const { return cell(x, grid.x0, grid.nx); }
@@ -167,9 +188,15 @@ struct FlatTree {
     return c >= static_cast<float>(n - 1) ? n - 1 : static_cast<int>(c);
   }
 
+  template <class F>
+  void each_cell(const btDbvtVolume& v, F&& f) const {
+    const int x1 = cell_x(v.Maxs().x()), z1 = cell_z(v.Maxs().z());
+    for (int x = cell_x(v.Mins().x()); x <= x1; ++x)
+      for (int z = cell_z(v.Mins().z()); z <= z1; ++z) f(x * grid.nz + z);
+  }
+
   void build_grid() {
     grid = Grid{};
-    seen.assign(nodes.size(), 0);
     query = 0;
     float lo_x = std::numeric_limits<float>::infinity(), lo_z = lo_x;
     float hi_x = -lo_x, hi_z = -lo_x;
@@ -190,30 +217,79 @@ struct FlatTree {
     grid.inv_cell = 1.0f / size;
     grid.nx = std::clamp(static_cast<int>((hi_x - lo_x) / size) + 1, 1, MAX_CELLS + 1);
     grid.nz = std::clamp(static_cast<int>((hi_z - lo_z) / size) + 1, 1, MAX_CELLS + 1);
+  }
+
+  // The box records in the order of each leaf's first cell (then the
+  // walk's), and the cells' lists of them.
+  void build_boxes(const btCompoundShape& compound, std::span<const btBoxShape* const> shapes) {
+    boxes.clear();
+    turns.clear();
+    std::vector<std::pair<int, int>> order;  // first cell, node
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      if (nodes[i].leaf < 0) continue;
+      int first = -1;
+      if (grid.nx > 0) each_cell(nodes[i].volume, [&](int c) { first = first < 0 ? c : first; });
+      order.emplace_back(first, static_cast<int>(i));
+    }
+    std::sort(order.begin(), order.end());
+    static const btMatrix3x3 identity = btMatrix3x3::getIdentity();
+    for (const auto& [first, i] : order) {
+      Node& n = nodes[static_cast<size_t>(i)];
+      const btTransform& ct = compound.getChildTransform(n.leaf);
+      const btVector3 h = shapes[static_cast<size_t>(n.leaf)]->getHalfExtentsWithMargin();
+      Box b{};
+      for (int k = 0; k < 3; ++k) {
+        b.lo[k] = n.volume.Mins()[k];
+        b.hi[k] = n.volume.Maxs()[k];
+        b.centre[k] = ct.getOrigin()[k];
+        b.half[k] = h[k];
+      }
+      b.child = n.leaf;
+      b.node = i;
+      b.turned = -1;
+      const btMatrix3x3& m = ct.getBasis();
+      if (!(same_bits(m[0], identity[0]) && same_bits(m[1], identity[1]) && same_bits(m[2], identity[2]))) {
+        b.turned = static_cast<int>(turns.size());
+        turns.push_back(ct);
+      }
+      n.box = static_cast<int>(boxes.size());
+      boxes.push_back(b);
+    }
+    if (grid.nx == 0) return;
     std::vector<int> count(static_cast<size_t>(grid.nx * grid.nz) + 1, 0);
-    const auto each_cell = [&](const Node& n, auto&& f) {
-      const int x1 = cell_x(n.volume.Maxs().x()), z1 = cell_z(n.volume.Maxs().z());
-      for (int x = cell_x(n.volume.Mins().x()); x <= x1; ++x)
-        for (int z = cell_z(n.volume.Mins().z()); z <= z1; ++z) f(x * grid.nz + z);
-    };
-    for (const Node& n : nodes)
-      if (n.leaf >= 0) each_cell(n, [&](int c) { ++count[static_cast<size_t>(c) + 1]; });
+    for (const Box& b : boxes) each_cell(b.volume(), [&](int c) { ++count[static_cast<size_t>(c) + 1]; });
     for (size_t c = 1; c < count.size(); ++c) count[c] += count[c - 1];
     grid.start = count;
     grid.items.resize(static_cast<size_t>(count.back()));
-    for (size_t i = 0; i < nodes.size(); ++i)
-      if (nodes[i].leaf >= 0)
-        each_cell(nodes[i], [&](int c) { grid.items[static_cast<size_t>(count[static_cast<size_t>(c)]++)] = static_cast<int>(i); });
+    for (size_t i = 0; i < boxes.size(); ++i)
+      each_cell(boxes[i].volume(),
+                [&](int c) { grid.items[static_cast<size_t>(count[static_cast<size_t>(c)]++)] = static_cast<int>(i); });
+  }
+
+  // The child's own transform, or the identity with its origin: the same
+  // values, so a test on either gives the same bits.
+  btTransform transform(const Box& b) const {
+    if (b.turned >= 0) return turns[static_cast<size_t>(b.turned)];
+    return btTransform(btMatrix3x3::getIdentity(), btVector3(b.centre[0], b.centre[1], b.centre[2]));
   }
 
   void add(const btDbvtNode* n) {
     const size_t at = nodes.size();
-    nodes.push_back({n->volume, n->isleaf() ? n->dataAsInt : -1, 0});
+    nodes.push_back({n->volume, n->isleaf() ? n->dataAsInt : -1, 0, -1});
     if (n->isinternal()) {
       add(n->childs[0]);
       add(n->childs[1]);
     }
     nodes[at].next = static_cast<int>(nodes.size());
+  }
+
+  // A new query's stamp; a wrap forgets every earlier query.
+  uint32_t next_query() const {
+    if (++query == 0) {
+      for (const Box& b : boxes) b.seen = 0;
+      query = 1;
+    }
+    return query;
   }
 
   // A ray's test against a box tree's volumes, in the arithmetic of
@@ -233,17 +309,22 @@ struct FlatTree {
       signs[2] = inv[2] < 0.0;
       lambda_max = dir.dot(to - from);
     }
-    bool hits(const btVector3& from, const btDbvtVolume& v) const {
-      const btVector3 bounds[2] = {v.Mins(), v.Maxs()};
+    bool hits(const btVector3& from, const btVector3& lo, const btVector3& hi) const {
+      const btVector3 bounds[2] = {lo, hi};
       btScalar tmin = 1.f;
       return btRayAabb2(from, inv, signs, bounds, tmin, 0.f, lambda_max);
+    }
+    bool hits(const btVector3& from, const btDbvtVolume& v) const { return hits(from, v.Mins(), v.Maxs()); }
+    bool hits(const btVector3& from, const Box& b) const {
+      return hits(from, btVector3(b.lo[0], b.lo[1], b.lo[2]), btVector3(b.hi[0], b.hi[1], b.hi[2]));
     }
   };
 
   // The boxes whose bounds, and every enclosing volume's, the ray from..to
-  // meets, in the arithmetic of btDbvt::rayTest, until `leaf` returns false.
-  // `best` gives the fraction of the closest hit so far (infinity before
-  // one): the grid walk then leaves out cells that lie wholly beyond it.
+  // meets, in the arithmetic of btDbvt::rayTest, until `leaf` (given the
+  // box's record) returns false. `best` gives the fraction of the closest
+  // hit so far (infinity before one): the grid walk then leaves out cells
+  // that lie wholly beyond it.
   template <class F, class B>
   void ray(const btVector3& from, const btVector3& to, F&& leaf, B&& best) const {
     const Slab slab(from, to);
@@ -254,7 +335,7 @@ struct FlatTree {
     for (size_t i = 0; i < nodes.size();) {
       const Node& n = nodes[i];
       if (slab.hits(from, n.volume)) {
-        if (n.leaf >= 0 && !leaf(n.leaf)) return;
+        if (n.leaf >= 0 && !leaf(boxes[static_cast<size_t>(n.box)])) return;
         ++i;
       } else {
         i = static_cast<size_t>(n.next);
@@ -273,10 +354,7 @@ struct FlatTree {
   void ray_cells(const btVector3& from, const btVector3& to, const Slab& slab, F&& leaf, B&& best) const {
     constexpr float RAY_SLACK = 0.01f;  // metres; cells are metres wide
     const float inf = std::numeric_limits<float>::infinity();
-    if (++query == 0) {
-      std::fill(seen.begin(), seen.end(), 0);
-      query = 1;
-    }
+    const uint32_t q = next_query();
     const btVector3 d = to - from;
     const int step = d.x() < 0.0f ? -1 : 1;
     const float slack_x = static_cast<float>(step) * RAY_SLACK;
@@ -301,11 +379,10 @@ struct FlatTree {
       for (int cz = z0; cz <= z1; ++cz) {
         const size_t c = static_cast<size_t>(cx * grid.nz + cz);
         for (int k = grid.start[c]; k < grid.start[c + 1]; ++k) {
-          const int i = grid.items[static_cast<size_t>(k)];
-          if (seen[static_cast<size_t>(i)] == query) continue;
-          seen[static_cast<size_t>(i)] = query;
-          const Node& n = nodes[static_cast<size_t>(i)];
-          if (slab.hits(from, n.volume) && !leaf(n.leaf)) return;
+          const Box& b = boxes[static_cast<size_t>(grid.items[static_cast<size_t>(k)])];
+          if (b.seen == q) continue;
+          b.seen = q;
+          if (slab.hits(from, b) && !leaf(b)) return;
         }
       }
       if (cx == x_last) return;
@@ -317,10 +394,7 @@ struct FlatTree {
   template <class F>
   void overlap(const btDbvtVolume& volume, F&& leaf) const {
     if (grid.nx > 0) {
-      if (++query == 0) {  // wrapped: forget every earlier query
-        std::fill(seen.begin(), seen.end(), 0);
-        query = 1;
-      }
+      const uint32_t q = next_query();
       found.clear();
       // Both ends' cells, in either order: a turned-over volume still
       // meets what spans it.
@@ -330,14 +404,14 @@ struct FlatTree {
         for (int z = std::min(za, zb); z <= std::max(za, zb); ++z) {
           const size_t c = static_cast<size_t>(x * grid.nz + z);
           for (int k = grid.start[c]; k < grid.start[c + 1]; ++k) {
-            const int i = grid.items[static_cast<size_t>(k)];
-            if (seen[static_cast<size_t>(i)] == query) continue;
-            seen[static_cast<size_t>(i)] = query;
-            if (Intersect(nodes[static_cast<size_t>(i)].volume, volume)) found.push_back(i);
+            const Box& b = boxes[static_cast<size_t>(grid.items[static_cast<size_t>(k)])];
+            if (b.seen == q) continue;
+            b.seen = q;
+            if (Intersect(b.volume(), volume)) found.emplace_back(b.node, b.child);
           }
         }
       std::sort(found.begin(), found.end());
-      for (int i : found) leaf(nodes[static_cast<size_t>(i)].leaf);
+      for (const auto& [node, child] : found) leaf(child);
       return;
     }
     for (size_t i = 0; i < nodes.size();) {
@@ -379,11 +453,16 @@ struct PhysicsWorld::Body {
   bool unmoved = false;
   // Per compound child: its world placement and bounds, as the queries
   // would work them out each time; made again after a move or a new box.
-  struct Placed {
+  // A placement fills one cache line; the bounds, which a body at the
+  // origin need not read, lie apart.
+  struct alignas(64) Placed {
     btTransform xf;
+  };
+  struct Bounds {
     btVector3 lo, hi;
   };
   mutable std::vector<Placed> placed;
+  mutable std::vector<Bounds> placed_bounds;
   mutable bool placed_stale = true;
 
   void update_bounds() {
@@ -395,18 +474,25 @@ struct PhysicsWorld::Body {
     placed_stale = true;
   }
 
-  const Placed& child(int i) const {
-    if (placed_stale) {
-      const btTransform& xf = object.getWorldTransform();
-      placed.resize(static_cast<size_t>(compound->getNumChildShapes()));
-      for (int k = 0; k < compound->getNumChildShapes(); ++k) {
-        Placed& p = placed[static_cast<size_t>(k)];
-        p.xf = xf * compound->getChildTransform(k);
-        compound->getChildShape(k)->getAabb(p.xf, p.lo, p.hi);
-      }
-      placed_stale = false;
+  const btTransform& child(int i) const {
+    if (placed_stale) place();
+    return placed[static_cast<size_t>(i)].xf;
+  }
+  const Bounds& child_bounds(int i) const {
+    if (placed_stale) place();
+    return placed_bounds[static_cast<size_t>(i)];
+  }
+  void place() const {
+    const btTransform& xf = object.getWorldTransform();
+    const size_t n = static_cast<size_t>(compound->getNumChildShapes());
+    placed.resize(n);
+    placed_bounds.resize(n);
+    for (size_t k = 0; k < n; ++k) {
+      btTransform& p = placed[k].xf;
+      p = xf * compound->getChildTransform(static_cast<int>(k));
+      compound->getChildShape(static_cast<int>(k))->getAabb(p, placed_bounds[k].lo, placed_bounds[k].hi);
     }
-    return placed[static_cast<size_t>(i)];
+    placed_stale = false;
   }
 
   // Null when the compound keeps no tree (every box is then tested).
@@ -414,7 +500,7 @@ struct PhysicsWorld::Body {
     const btDbvt* t = compound ? compound->getDynamicAabbTree() : nullptr;
     if (!t || !t->m_root) return nullptr;
     if (flat_stale) {
-      flat.build(t->m_root);
+      flat.build(t->m_root, *compound, child_boxes);
       flat_stale = false;
     }
     return &flat;
@@ -667,9 +753,13 @@ struct BoxRay {
 
   // False once any box will do and one was hit: the rest need no visit.
   bool test(int i) {
+    return test(i, compound->getChildTransform(i), (*boxes)[static_cast<size_t>(i)]->getHalfExtentsWithMargin());
+  }
+  bool test(const FlatTree& tree, const FlatTree::Box& b) {
+    return test(b.child, tree.transform(b), btVector3(b.half[0], b.half[1], b.half[2]));
+  }
+  bool test(int i, const btTransform& ct, const btVector3& h) {
     if (any && best_child >= 0) return false;
-    const btTransform& ct = compound->getChildTransform(i);
-    btVector3 h = (*boxes)[static_cast<size_t>(i)]->getHalfExtentsWithMargin();
     btVector3 o = ct.invXform(from);
     btVector3 d = (to - from) * ct.getBasis();  // inverse rotation
     float tmin = -std::numeric_limits<float>::infinity();
@@ -749,7 +839,7 @@ std::optional<RayHit> PhysicsWorld::_ray(const Vec3& from, const Vec3& to, uint3
       ray.to = xf.invXform(bto);
       if (const FlatTree* tree = b.tree()) {
         tree->ray(
-            ray.from, ray.to, [&ray](int i) { return ray.test(i); },
+            ray.from, ray.to, [&ray, tree](const FlatTree::Box& box) { return ray.test(*tree, box); },
             [&ray] { return ray.best_child >= 0 ? ray.best : std::numeric_limits<float>::infinity(); });
       } else {
         for (int i = 0; i < b.compound->getNumChildShapes(); ++i)
@@ -915,12 +1005,17 @@ void PhysicsWorld::_contact_boxes(const Body& b, const btCollisionObjectWrapper&
     for (int i = 0; i < compound.getNumChildShapes(); ++i) children.push_back(i);
   }
   const btCollisionObjectWrapper body_wrap(nullptr, &compound, &b.object, xf, -1, -1);
+  // A body at the origin has each box's world bounds equal to its volume in
+  // the tree, already tested against the query's own bounds above.
+  const bool tested = b.unmoved && b.tree();
   for (int i : children) {
-    const Body::Placed& placed = b.child(i);
-    if (!TestAabbAgainstAabb2(placed.lo, placed.hi, query_lo, query_hi)) continue;
-    const btCollisionShape* shape = compound.getChildShape(i);
+    if (!tested) {
+      const Body::Bounds& placed = b.child_bounds(i);
+      if (!TestAabbAgainstAabb2(placed.lo, placed.hi, query_lo, query_hi)) continue;
+    }
+    const btCollisionShape* shape = b.child_boxes[static_cast<size_t>(i)];
     const btTransform& child_xf = compound.getChildTransform(i);
-    const btTransform& world_xf = placed.xf;
+    const btTransform& world_xf = b.child(i);
     const btCollisionObjectWrapper box(&body_wrap, shape, &b.object, world_xf, child_xf, -1, i);
     btCollisionAlgorithm* algo = _bt->algorithm(box, query);
     if (!algo) continue;
@@ -1008,8 +1103,8 @@ SweepResult PhysicsWorld::sweep_shape(const ConvexShape& shape, const Transform&
       const btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
       const btCollisionObjectWrapper body_wrap(nullptr, &compound, &body.object, xf, -1, -1);
       tree->overlap(bounds, [&](int i) {
-        const btTransform& child_xf = body.child(i).xf;
-        const btCollisionShape* child = compound.getChildShape(i);
+        const btTransform& child_xf = body.child(i);
+        const btCollisionShape* child = body.child_boxes[static_cast<size_t>(i)];
         const btCollisionObjectWrapper box(&body_wrap, child, &body.object, child_xf, -1, i);
         cb.box = i;
         btCollisionWorld::objectQuerySingleInternal(shape.bt(), a, b, &box, cb, 0.0f);
