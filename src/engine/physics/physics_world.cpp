@@ -140,37 +140,44 @@ struct FlatTree {
   };
   std::vector<Node> nodes;
 
-  // What a ray or a bounds test reads of one box, on one cache line, so a
-  // query neither chases the compound's child records nor the box shapes
-  // until a box is hit. Kept in the order of the grid's cells below, so
-  // the boxes of one cell and of its neighbours share lines and pages.
-  struct alignas(64) Box {
-    float lo[3], hi[3];  // the leaf's volume, in the compound's frame
-    float centre[3];     // the child's origin
-    float half[3];       // half extents with margin
+  // What a ray's box test reads of one box, so that it neither chases the
+  // compound's child records nor the box shapes. In the order of the
+  // grid's cells below, so the boxes of neighbouring cells lie together.
+  struct Box {
+    float centre[3];  // the child's origin
+    float half[3];    // half extents with margin
     int child;
     int node;    // in `nodes`: the tree walk's order
     int turned;  // in `turns`, or -1 when the child's basis is the identity
-    mutable uint32_t seen;  // the query that last took it
+  };
+  std::vector<Box> boxes;
+  std::vector<btTransform> turns;  // the child transforms of turned boxes
+
+  // The boxes binned over x and z. A leaf the query's bounds overlap has
+  // every enclosing volume overlap them too, so the leaves so found are the
+  // ones the walk finds; they are handed out in the walk's order. Each cell
+  // holds a copy of its boxes' bounds, so a query reads its cells' lists
+  // forward and nothing else until a box's bounds pass. A box spanning
+  // cells is listed in each and taken only in the first of them the query
+  // visits, known from the box's own span of cells.
+  struct alignas(32) Item {
+    float lo[3], hi[3];  // the leaf's volume, in the compound's frame
+    int box;             // in `boxes`
+    uint8_t x0, x1, z0, z1;  // the box's cells, first and last
+
+    // Whether it lies in column x between cells z_lo and z_hi.
+    bool spans(int x, int z_lo, int z_hi) const { return x0 <= x && x <= x1 && z0 <= z_hi && z_lo <= z1; }
 
     btDbvtVolume volume() const {
       return btDbvtVolume::FromMM(btVector3(lo[0], lo[1], lo[2]), btVector3(hi[0], hi[1], hi[2]));
     }
   };
-  std::vector<Box> boxes;
-  std::vector<btTransform> turns;  // the child transforms of turned boxes
-
-  // The boxes binned over x and z, for overlap queries. A leaf the query's
-  // bounds overlap has every enclosing volume overlap them too, so the
-  // leaves so found are the ones the walk finds; they are handed out in the
-  // walk's order.
   struct Grid {
     float x0 = 0.0f, z0 = 0.0f, cell = 0.0f, inv_cell = 0.0f;
     int nx = 0, nz = 0;
     std::vector<int> start;  // per cell, into `items`; one more at the end
-    std::vector<int> items;  // indices into `boxes`, ascending within a cell
+    std::vector<Item> items;
   } grid;
-  mutable uint32_t query = 0;
   mutable std::vector<std::pair<int, int>> found;  // node, child
 
   void build(const btDbvtNode* root, const btCompoundShape& compound, std::span<const btBoxShape* const> shapes) {
@@ -197,7 +204,6 @@ struct FlatTree {
 
   void build_grid() {
     grid = Grid{};
-    query = 0;
     float lo_x = std::numeric_limits<float>::infinity(), lo_z = lo_x;
     float hi_x = -lo_x, hi_z = -lo_x;
     for (const Node& n : nodes) {
@@ -209,7 +215,7 @@ struct FlatTree {
     }
     if (!(lo_x <= hi_x && lo_z <= hi_z) || !std::isfinite(hi_x - lo_x) || !std::isfinite(hi_z - lo_z)) return;
     constexpr float CELL = 4.0f;  // metres: a few boxes a cell in an arena
-    constexpr int MAX_CELLS = 64;  // per side
+    constexpr int MAX_CELLS = 64;  // per side; a cell's number fits a byte
     const float size = std::max({CELL, (hi_x - lo_x) / MAX_CELLS, (hi_z - lo_z) / MAX_CELLS});
     grid.x0 = lo_x;
     grid.z0 = lo_z;
@@ -239,8 +245,6 @@ struct FlatTree {
       const btVector3 h = shapes[static_cast<size_t>(n.leaf)]->getHalfExtentsWithMargin();
       Box b{};
       for (int k = 0; k < 3; ++k) {
-        b.lo[k] = n.volume.Mins()[k];
-        b.hi[k] = n.volume.Maxs()[k];
         b.centre[k] = ct.getOrigin()[k];
         b.half[k] = h[k];
       }
@@ -257,13 +261,25 @@ struct FlatTree {
     }
     if (grid.nx == 0) return;
     std::vector<int> count(static_cast<size_t>(grid.nx * grid.nz) + 1, 0);
-    for (const Box& b : boxes) each_cell(b.volume(), [&](int c) { ++count[static_cast<size_t>(c) + 1]; });
+    for (const Box& b : boxes)
+      each_cell(nodes[static_cast<size_t>(b.node)].volume, [&](int c) { ++count[static_cast<size_t>(c) + 1]; });
     for (size_t c = 1; c < count.size(); ++c) count[c] += count[c - 1];
     grid.start = count;
     grid.items.resize(static_cast<size_t>(count.back()));
-    for (size_t i = 0; i < boxes.size(); ++i)
-      each_cell(boxes[i].volume(),
-                [&](int c) { grid.items[static_cast<size_t>(count[static_cast<size_t>(c)]++)] = static_cast<int>(i); });
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      const btDbvtVolume& v = nodes[static_cast<size_t>(boxes[i].node)].volume;
+      Item item{};
+      for (int k = 0; k < 3; ++k) {
+        item.lo[k] = v.Mins()[k];
+        item.hi[k] = v.Maxs()[k];
+      }
+      item.box = static_cast<int>(i);
+      item.x0 = static_cast<uint8_t>(cell_x(v.Mins().x()));
+      item.x1 = static_cast<uint8_t>(cell_x(v.Maxs().x()));
+      item.z0 = static_cast<uint8_t>(cell_z(v.Mins().z()));
+      item.z1 = static_cast<uint8_t>(cell_z(v.Maxs().z()));
+      each_cell(v, [&](int c) { grid.items[static_cast<size_t>(count[static_cast<size_t>(c)]++)] = item; });
+    }
   }
 
   // The child's own transform, or the identity with its origin: the same
@@ -281,15 +297,6 @@ struct FlatTree {
       add(n->childs[1]);
     }
     nodes[at].next = static_cast<int>(nodes.size());
-  }
-
-  // A new query's stamp; a wrap forgets every earlier query.
-  uint32_t next_query() const {
-    if (++query == 0) {
-      for (const Box& b : boxes) b.seen = 0;
-      query = 1;
-    }
-    return query;
   }
 
   // A ray's test against a box tree's volumes, in the arithmetic of
@@ -315,7 +322,7 @@ struct FlatTree {
       return btRayAabb2(from, inv, signs, bounds, tmin, 0.f, lambda_max);
     }
     bool hits(const btVector3& from, const btDbvtVolume& v) const { return hits(from, v.Mins(), v.Maxs()); }
-    bool hits(const btVector3& from, const Box& b) const {
+    bool hits(const btVector3& from, const Item& b) const {
       return hits(from, btVector3(b.lo[0], b.lo[1], b.lo[2]), btVector3(b.hi[0], b.hi[1], b.hi[2]));
     }
   };
@@ -349,18 +356,19 @@ struct FlatTree {
   // the ray over x, and in each column the z cells the ray crosses there,
   // both widened by RAY_SLACK against rounding at cell edges. A box first
   // met in a later column lies beyond that column's start, so the walk
-  // stops once the closest hit lies before it.
+  // stops once the closest hit lies before it. A box the previous column
+  // visited was tested there.
   template <class F, class B>
   void ray_cells(const btVector3& from, const btVector3& to, const Slab& slab, F&& leaf, B&& best) const {
     constexpr float RAY_SLACK = 0.01f;  // metres; cells are metres wide
     const float inf = std::numeric_limits<float>::infinity();
-    const uint32_t q = next_query();
     const btVector3 d = to - from;
     const int step = d.x() < 0.0f ? -1 : 1;
     const float slack_x = static_cast<float>(step) * RAY_SLACK;
     const int x_first = cell_x(from.x() - slack_x), x_last = cell_x(to.x() + slack_x);
     const float size = grid.cell;
     const float slack_t = d.x() != 0.0f ? RAY_SLACK / std::fabs(d.x()) : inf;
+    int prev_z0 = 0, prev_z1 = -1;  // the previous column's cells
     for (int cx = x_first;; cx += step) {
       float t0 = 0.0f, t1 = 1.0f;
       if (d.x() != 0.0f) {
@@ -379,13 +387,15 @@ struct FlatTree {
       for (int cz = z0; cz <= z1; ++cz) {
         const size_t c = static_cast<size_t>(cx * grid.nz + cz);
         for (int k = grid.start[c]; k < grid.start[c + 1]; ++k) {
-          const Box& b = boxes[static_cast<size_t>(grid.items[static_cast<size_t>(k)])];
-          if (b.seen == q) continue;
-          b.seen = q;
-          if (slab.hits(from, b) && !leaf(b)) return;
+          const Item& item = grid.items[static_cast<size_t>(k)];
+          if (std::max<int>(item.z0, z0) != cz) continue;  // met lower in this column
+          if (item.spans(cx - step, prev_z0, prev_z1)) continue;
+          if (slab.hits(from, item) && !leaf(boxes[static_cast<size_t>(item.box)])) return;
         }
       }
       if (cx == x_last) return;
+      prev_z0 = z0;
+      prev_z1 = z1;
     }
   }
 
@@ -394,20 +404,22 @@ struct FlatTree {
   template <class F>
   void overlap(const btDbvtVolume& volume, F&& leaf) const {
     if (grid.nx > 0) {
-      const uint32_t q = next_query();
       found.clear();
       // Both ends' cells, in either order: a turned-over volume still
       // meets what spans it.
       const int xa = cell_x(volume.Mins().x()), xb = cell_x(volume.Maxs().x());
       const int za = cell_z(volume.Mins().z()), zb = cell_z(volume.Maxs().z());
-      for (int x = std::min(xa, xb); x <= std::max(xa, xb); ++x)
-        for (int z = std::min(za, zb); z <= std::max(za, zb); ++z) {
+      const int x_lo = std::min(xa, xb), z_lo = std::min(za, zb);
+      for (int x = x_lo; x <= std::max(xa, xb); ++x)
+        for (int z = z_lo; z <= std::max(za, zb); ++z) {
           const size_t c = static_cast<size_t>(x * grid.nz + z);
           for (int k = grid.start[c]; k < grid.start[c + 1]; ++k) {
-            const Box& b = boxes[static_cast<size_t>(grid.items[static_cast<size_t>(k)])];
-            if (b.seen == q) continue;
-            b.seen = q;
-            if (Intersect(b.volume(), volume)) found.emplace_back(b.node, b.child);
+            const Item& item = grid.items[static_cast<size_t>(k)];
+            // taken in the first of its cells the query visits
+            if (std::max<int>(item.x0, x_lo) != x || std::max<int>(item.z0, z_lo) != z) continue;
+            if (!Intersect(item.volume(), volume)) continue;
+            const Box& b = boxes[static_cast<size_t>(item.box)];
+            found.emplace_back(b.node, b.child);
           }
         }
       std::sort(found.begin(), found.end());
@@ -431,10 +443,21 @@ struct FlatTree {
 struct PhysicsWorld::Body {
   enum class Kind { BOXES, HEIGHT_FIELD, CONVEX };
 
+  // What a move or a query reads first lies together, ahead of the
+  // library's large object.
   BodyId id = NO_BODY;
   Kind kind = Kind::BOXES;
   uint32_t layer = 0;
   NodeId owner = NO_NODE;
+  btVector3 lo, hi;  // world bounds
+  // Placed unturned at the origin: its frame is the world's, so bounds in
+  // its frame are the world bounds (equal values; only the sign of a zero
+  // may differ, which no bounds test sees).
+  bool unmoved = false;
+  mutable bool placed_stale = true;
+  // Made at the first query after the boxes changed.
+  mutable bool flat_stale = true;
+  mutable bool has_tree = false;
   btCollisionObject object;
   std::unique_ptr<btCompoundShape> compound;
   std::vector<std::unique_ptr<btBoxShape>> boxes;
@@ -442,15 +465,7 @@ struct PhysicsWorld::Body {
   std::unique_ptr<btHeightfieldTerrainShape> terrain;
   std::vector<float> heights;
   ConvexShape convex;
-  btVector3 lo, hi;  // world bounds
-  // Made at the first query after the boxes changed.
   mutable FlatTree flat;
-  mutable bool flat_stale = true;
-
-  // Placed unturned at the origin: its frame is the world's, so bounds in
-  // its frame are the world bounds (equal values; only the sign of a zero
-  // may differ, which no bounds test sees).
-  bool unmoved = false;
   // Per compound child: its world placement and bounds, as the queries
   // would work them out each time; made again after a move or a new box.
   // A placement fills one cache line; the bounds, which a body at the
@@ -463,7 +478,6 @@ struct PhysicsWorld::Body {
   };
   mutable std::vector<Placed> placed;
   mutable std::vector<Bounds> placed_bounds;
-  mutable bool placed_stale = true;
 
   void update_bounds() {
     const btTransform& xf = object.getWorldTransform();
@@ -497,13 +511,13 @@ struct PhysicsWorld::Body {
 
   // Null when the compound keeps no tree (every box is then tested).
   const FlatTree* tree() const {
-    const btDbvt* t = compound ? compound->getDynamicAabbTree() : nullptr;
-    if (!t || !t->m_root) return nullptr;
     if (flat_stale) {
-      flat.build(t->m_root, *compound, child_boxes);
+      const btDbvt* t = compound ? compound->getDynamicAabbTree() : nullptr;
+      has_tree = t && t->m_root;
+      if (has_tree) flat.build(t->m_root, *compound, child_boxes);
       flat_stale = false;
     }
-    return &flat;
+    return has_tree ? &flat : nullptr;
   }
 };
 
