@@ -147,27 +147,55 @@ struct FlatTree {
     btDbvtVolume volume;
     int leaf;  // the compound's child, or -1 for an inner node
     int next;  // the first node past this one's subtree
+    int box;   // the leaf's entry in `boxes`
   };
   std::vector<Node> nodes;
 
-  // The leaves binned over x and z, for overlap queries. A leaf the query's
-  // bounds overlap has every enclosing volume overlap them too, so the
-  // leaves so found are the ones the walk finds; they are handed out in the
-  // walk's order.
+  // What a ray's box test reads of one box, so that it neither chases the
+  // compound's child records nor the box shapes. In the order of the
+  // grid's cells below, so the boxes of neighbouring cells lie together.
+  struct Box {
+    float centre[3];  // the child's origin
+    float half[3];    // half extents with margin
+    int child;
+    int node;    // in `nodes`: the tree walk's order
+    int turned;  // in `turns`, or -1 when the child's basis is the identity
+  };
+  std::vector<Box> boxes;
+  std::vector<btTransform> turns;  // the child transforms of turned boxes
+
+  // The boxes binned over x and z. A leaf the query's bounds overlap has
+  // every enclosing volume overlap them too, so the leaves so found are the
+  // ones the walk finds; they are handed out in the walk's order. Each cell
+  // holds a copy of its boxes' bounds, so a query reads its cells' lists
+  // forward and nothing else until a box's bounds pass. A box spanning
+  // cells is listed in each and taken only in the first of them the query
+  // visits, known from the box's own span of cells.
+  struct alignas(32) Item {
+    float lo[3], hi[3];  // the leaf's volume, in the compound's frame
+    int box;             // in `boxes`
+    uint8_t x0, x1, z0, z1;  // the box's cells, first and last
+
+    // Whether it lies in column x between cells z_lo and z_hi.
+    bool spans(int x, int z_lo, int z_hi) const { return x0 <= x && x <= x1 && z0 <= z_hi && z_lo <= z1; }
+
+    btDbvtVolume volume() const {
+      return btDbvtVolume::FromMM(btVector3(lo[0], lo[1], lo[2]), btVector3(hi[0], hi[1], hi[2]));
+    }
+  };
   struct Grid {
     float x0 = 0.0f, z0 = 0.0f, cell = 0.0f, inv_cell = 0.0f;
     int nx = 0, nz = 0;
     std::vector<int> start;  // per cell, into `items`; one more at the end
-    std::vector<int> items;  // node indices, ascending within a cell
+    std::vector<Item> items;
   } grid;
-  mutable std::vector<uint32_t> seen;  // per node: the query that last took it
-  mutable uint32_t query = 0;
-  mutable std::vector<int> found;
+  mutable std::vector<std::pair<int, int>> found;  // node, child
 
-  void build(const btDbvtNode* root) {
+  void build(const btDbvtNode* root, const btCompoundShape& compound, std::span<const btBoxShape* const> shapes) {
     nodes.clear();
     if (root) add(root);
     build_grid();
+    build_boxes(compound, shapes);
   }
 
   int cell_x(float x) const { return cell(x, grid.x0, grid.nx); }
@@ -178,10 +206,15 @@ struct FlatTree {
     return c >= static_cast<float>(n - 1) ? n - 1 : static_cast<int>(c);
   }
 
+  template <class F>
+  void each_cell(const btDbvtVolume& v, F&& f) const {
+    const int x1 = cell_x(v.Maxs().x()), z1 = cell_z(v.Maxs().z());
+    for (int x = cell_x(v.Mins().x()); x <= x1; ++x)
+      for (int z = cell_z(v.Mins().z()); z <= z1; ++z) f(x * grid.nz + z);
+  }
+
   void build_grid() {
     grid = Grid{};
-    seen.assign(nodes.size(), 0);
-    query = 0;
     float lo_x = std::numeric_limits<float>::infinity(), lo_z = lo_x;
     float hi_x = -lo_x, hi_z = -lo_x;
     for (const Node& n : nodes) {
@@ -193,7 +226,7 @@ struct FlatTree {
     }
     if (!(lo_x <= hi_x && lo_z <= hi_z) || !std::isfinite(hi_x - lo_x) || !std::isfinite(hi_z - lo_z)) return;
     constexpr float CELL = 4.0f;  // metres: a few boxes a cell in an arena
-    constexpr int MAX_CELLS = 64;  // per side
+    constexpr int MAX_CELLS = 64;  // per side; a cell's number fits a byte
     const float size = std::max({CELL, (hi_x - lo_x) / MAX_CELLS, (hi_z - lo_z) / MAX_CELLS});
     grid.x0 = lo_x;
     grid.z0 = lo_z;
@@ -201,25 +234,75 @@ struct FlatTree {
     grid.inv_cell = 1.0f / size;
     grid.nx = std::clamp(static_cast<int>((hi_x - lo_x) / size) + 1, 1, MAX_CELLS + 1);
     grid.nz = std::clamp(static_cast<int>((hi_z - lo_z) / size) + 1, 1, MAX_CELLS + 1);
+  }
+
+  // The box records in the order of each leaf's first cell (then the
+  // walk's), and the cells' lists of them.
+  void build_boxes(const btCompoundShape& compound, std::span<const btBoxShape* const> shapes) {
+    boxes.clear();
+    turns.clear();
+    std::vector<std::pair<int, int>> order;  // first cell, node
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      if (nodes[i].leaf < 0) continue;
+      int first = -1;
+      if (grid.nx > 0) each_cell(nodes[i].volume, [&](int c) { first = first < 0 ? c : first; });
+      order.emplace_back(first, static_cast<int>(i));
+    }
+    std::sort(order.begin(), order.end());
+    static const btMatrix3x3 identity = btMatrix3x3::getIdentity();
+    for (const auto& [first, i] : order) {
+      Node& n = nodes[static_cast<size_t>(i)];
+      const btTransform& ct = compound.getChildTransform(n.leaf);
+      const btVector3 h = shapes[static_cast<size_t>(n.leaf)]->getHalfExtentsWithMargin();
+      Box b{};
+      for (int k = 0; k < 3; ++k) {
+        b.centre[k] = ct.getOrigin()[k];
+        b.half[k] = h[k];
+      }
+      b.child = n.leaf;
+      b.node = i;
+      b.turned = -1;
+      const btMatrix3x3& m = ct.getBasis();
+      if (!(same_bits(m[0], identity[0]) && same_bits(m[1], identity[1]) && same_bits(m[2], identity[2]))) {
+        b.turned = static_cast<int>(turns.size());
+        turns.push_back(ct);
+      }
+      n.box = static_cast<int>(boxes.size());
+      boxes.push_back(b);
+    }
+    if (grid.nx == 0) return;
     std::vector<int> count(static_cast<size_t>(grid.nx * grid.nz) + 1, 0);
-    const auto each_cell = [&](const Node& n, auto&& f) {
-      const int x1 = cell_x(n.volume.Maxs().x()), z1 = cell_z(n.volume.Maxs().z());
-      for (int x = cell_x(n.volume.Mins().x()); x <= x1; ++x)
-        for (int z = cell_z(n.volume.Mins().z()); z <= z1; ++z) f(x * grid.nz + z);
-    };
-    for (const Node& n : nodes)
-      if (n.leaf >= 0) each_cell(n, [&](int c) { ++count[static_cast<size_t>(c) + 1]; });
+    for (const Box& b : boxes)
+      each_cell(nodes[static_cast<size_t>(b.node)].volume, [&](int c) { ++count[static_cast<size_t>(c) + 1]; });
     for (size_t c = 1; c < count.size(); ++c) count[c] += count[c - 1];
     grid.start = count;
     grid.items.resize(static_cast<size_t>(count.back()));
-    for (size_t i = 0; i < nodes.size(); ++i)
-      if (nodes[i].leaf >= 0)
-        each_cell(nodes[i], [&](int c) { grid.items[static_cast<size_t>(count[static_cast<size_t>(c)]++)] = static_cast<int>(i); });
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      const btDbvtVolume& v = nodes[static_cast<size_t>(boxes[i].node)].volume;
+      Item item{};
+      for (int k = 0; k < 3; ++k) {
+        item.lo[k] = v.Mins()[k];
+        item.hi[k] = v.Maxs()[k];
+      }
+      item.box = static_cast<int>(i);
+      item.x0 = static_cast<uint8_t>(cell_x(v.Mins().x()));
+      item.x1 = static_cast<uint8_t>(cell_x(v.Maxs().x()));
+      item.z0 = static_cast<uint8_t>(cell_z(v.Mins().z()));
+      item.z1 = static_cast<uint8_t>(cell_z(v.Maxs().z()));
+      each_cell(v, [&](int c) { grid.items[static_cast<size_t>(count[static_cast<size_t>(c)]++)] = item; });
+    }
+  }
+
+  // The child's own transform, or the identity with its origin: the same
+  // values, so a test on either gives the same bits.
+  btTransform transform(const Box& b) const {
+    if (b.turned >= 0) return turns[static_cast<size_t>(b.turned)];
+    return btTransform(btMatrix3x3::getIdentity(), btVector3(b.centre[0], b.centre[1], b.centre[2]));
   }
 
   void add(const btDbvtNode* n) {
     const size_t at = nodes.size();
-    nodes.push_back({n->volume, n->isleaf() ? n->dataAsInt : -1, 0});
+    nodes.push_back({n->volume, n->isleaf() ? n->dataAsInt : -1, 0, -1});
     if (n->isinternal()) {
       add(n->childs[0]);
       add(n->childs[1]);
@@ -244,17 +327,22 @@ struct FlatTree {
       signs[2] = inv[2] < 0.0;
       lambda_max = dir.dot(to - from);
     }
-    bool hits(const btVector3& from, const btDbvtVolume& v) const {
-      const btVector3 bounds[2] = {v.Mins(), v.Maxs()};
+    bool hits(const btVector3& from, const btVector3& lo, const btVector3& hi) const {
+      const btVector3 bounds[2] = {lo, hi};
       btScalar tmin = 1.f;
       return btRayAabb2(from, inv, signs, bounds, tmin, 0.f, lambda_max);
+    }
+    bool hits(const btVector3& from, const btDbvtVolume& v) const { return hits(from, v.Mins(), v.Maxs()); }
+    bool hits(const btVector3& from, const Item& b) const {
+      return hits(from, btVector3(b.lo[0], b.lo[1], b.lo[2]), btVector3(b.hi[0], b.hi[1], b.hi[2]));
     }
   };
 
   // The boxes whose bounds, and every enclosing volume's, the ray from..to
-  // meets, in the arithmetic of btDbvt::rayTest, until `leaf` returns false.
-  // `best` gives the fraction of the closest hit so far (infinity before
-  // one): the grid walk then leaves out cells that lie wholly beyond it.
+  // meets, in the arithmetic of btDbvt::rayTest, until `leaf` (given the
+  // box's record) returns false. `best` gives the fraction of the closest
+  // hit so far (infinity before one): the grid walk then leaves out cells
+  // that lie wholly beyond it.
   template <class F, class B>
   void ray(const btVector3& from, const btVector3& to, F&& leaf, B&& best) const {
     const Slab slab(from, to);
@@ -265,7 +353,7 @@ struct FlatTree {
     for (size_t i = 0; i < nodes.size();) {
       const Node& n = nodes[i];
       if (slab.hits(from, n.volume)) {
-        if (n.leaf >= 0 && !leaf(n.leaf)) return;
+        if (n.leaf >= 0 && !leaf(boxes[static_cast<size_t>(n.box)])) return;
         ++i;
       } else {
         i = static_cast<size_t>(n.next);
@@ -279,21 +367,19 @@ struct FlatTree {
   // the ray over x, and in each column the z cells the ray crosses there,
   // both widened by RAY_SLACK against rounding at cell edges. A box first
   // met in a later column lies beyond that column's start, so the walk
-  // stops once the closest hit lies before it.
+  // stops once the closest hit lies before it. A box the previous column
+  // visited was tested there.
   template <class F, class B>
   void ray_cells(const btVector3& from, const btVector3& to, const Slab& slab, F&& leaf, B&& best) const {
     constexpr float RAY_SLACK = 0.01f;  // metres; cells are metres wide
     const float inf = std::numeric_limits<float>::infinity();
-    if (++query == 0) {
-      std::fill(seen.begin(), seen.end(), 0);
-      query = 1;
-    }
     const btVector3 d = to - from;
     const int step = d.x() < 0.0f ? -1 : 1;
     const float slack_x = static_cast<float>(step) * RAY_SLACK;
     const int x_first = cell_x(from.x() - slack_x), x_last = cell_x(to.x() + slack_x);
     const float size = grid.cell;
     const float slack_t = d.x() != 0.0f ? RAY_SLACK / std::fabs(d.x()) : inf;
+    int prev_z0 = 0, prev_z1 = -1;  // the previous column's cells
     for (int cx = x_first;; cx += step) {
       float t0 = 0.0f, t1 = 1.0f;
       if (d.x() != 0.0f) {
@@ -312,14 +398,15 @@ struct FlatTree {
       for (int cz = z0; cz <= z1; ++cz) {
         const size_t c = static_cast<size_t>(cx * grid.nz + cz);
         for (int k = grid.start[c]; k < grid.start[c + 1]; ++k) {
-          const int i = grid.items[static_cast<size_t>(k)];
-          if (seen[static_cast<size_t>(i)] == query) continue;
-          seen[static_cast<size_t>(i)] = query;
-          const Node& n = nodes[static_cast<size_t>(i)];
-          if (slab.hits(from, n.volume) && !leaf(n.leaf)) return;
+          const Item& item = grid.items[static_cast<size_t>(k)];
+          if (std::max<int>(item.z0, z0) != cz) continue;  // met lower in this column
+          if (item.spans(cx - step, prev_z0, prev_z1)) continue;
+          if (slab.hits(from, item) && !leaf(boxes[static_cast<size_t>(item.box)])) return;
         }
       }
       if (cx == x_last) return;
+      prev_z0 = z0;
+      prev_z1 = z1;
     }
   }
 
@@ -328,27 +415,26 @@ struct FlatTree {
   template <class F>
   void overlap(const btDbvtVolume& volume, F&& leaf) const {
     if (grid.nx > 0) {
-      if (++query == 0) {  // wrapped: forget every earlier query
-        std::fill(seen.begin(), seen.end(), 0);
-        query = 1;
-      }
       found.clear();
       // Both ends' cells, in either order: a turned-over volume still
       // meets what spans it.
       const int xa = cell_x(volume.Mins().x()), xb = cell_x(volume.Maxs().x());
       const int za = cell_z(volume.Mins().z()), zb = cell_z(volume.Maxs().z());
-      for (int x = std::min(xa, xb); x <= std::max(xa, xb); ++x)
-        for (int z = std::min(za, zb); z <= std::max(za, zb); ++z) {
+      const int x_lo = std::min(xa, xb), z_lo = std::min(za, zb);
+      for (int x = x_lo; x <= std::max(xa, xb); ++x)
+        for (int z = z_lo; z <= std::max(za, zb); ++z) {
           const size_t c = static_cast<size_t>(x * grid.nz + z);
           for (int k = grid.start[c]; k < grid.start[c + 1]; ++k) {
-            const int i = grid.items[static_cast<size_t>(k)];
-            if (seen[static_cast<size_t>(i)] == query) continue;
-            seen[static_cast<size_t>(i)] = query;
-            if (Intersect(nodes[static_cast<size_t>(i)].volume, volume)) found.push_back(i);
+            const Item& item = grid.items[static_cast<size_t>(k)];
+            // taken in the first of its cells the query visits
+            if (std::max<int>(item.x0, x_lo) != x || std::max<int>(item.z0, z_lo) != z) continue;
+            if (!Intersect(item.volume(), volume)) continue;
+            const Box& b = boxes[static_cast<size_t>(item.box)];
+            found.emplace_back(b.node, b.child);
           }
         }
       std::sort(found.begin(), found.end());
-      for (int i : found) leaf(nodes[static_cast<size_t>(i)].leaf);
+      for (const auto& [node, child] : found) leaf(child);
       return;
     }
     for (size_t i = 0; i < nodes.size();) {
@@ -368,10 +454,21 @@ struct FlatTree {
 struct PhysicsWorld::Body {
   enum class Kind { BOXES, HEIGHT_FIELD, CONVEX };
 
+  // What a move or a query reads first lies together, ahead of the
+  // library's large object.
   BodyId id = NO_BODY;
   Kind kind = Kind::BOXES;
   uint32_t layer = 0;
   NodeId owner = NO_NODE;
+  btVector3 lo, hi;  // world bounds
+  // Placed unturned at the origin: its frame is the world's, so bounds in
+  // its frame are the world bounds (equal values; only the sign of a zero
+  // may differ, which no bounds test sees).
+  bool unmoved = false;
+  mutable bool placed_stale = true;
+  // Made at the first query after the boxes changed.
+  mutable bool flat_stale = true;
+  mutable bool has_tree = false;
   btCollisionObject object;
   std::unique_ptr<btCompoundShape> compound;
   std::vector<std::unique_ptr<btBoxShape>> boxes;
@@ -379,23 +476,19 @@ struct PhysicsWorld::Body {
   std::unique_ptr<btHeightfieldTerrainShape> terrain;
   std::vector<float> heights;
   ConvexShape convex;
-  btVector3 lo, hi;  // world bounds
-  // Made at the first query after the boxes changed.
   mutable FlatTree flat;
-  mutable bool flat_stale = true;
-
-  // Placed unturned at the origin: its frame is the world's, so bounds in
-  // its frame are the world bounds (equal values; only the sign of a zero
-  // may differ, which no bounds test sees).
-  bool unmoved = false;
   // Per compound child: its world placement and bounds, as the queries
   // would work them out each time; made again after a move or a new box.
-  struct Placed {
+  // A placement fills one cache line; the bounds, which a body at the
+  // origin need not read, lie apart.
+  struct alignas(64) Placed {
     btTransform xf;
+  };
+  struct Bounds {
     btVector3 lo, hi;
   };
   mutable std::vector<Placed> placed;
-  mutable bool placed_stale = true;
+  mutable std::vector<Bounds> placed_bounds;
 
   void update_bounds() {
     const btTransform& xf = object.getWorldTransform();
@@ -406,29 +499,36 @@ struct PhysicsWorld::Body {
     placed_stale = true;
   }
 
-  const Placed& child(int i) const {
-    if (placed_stale) {
-      const btTransform& xf = object.getWorldTransform();
-      placed.resize(static_cast<size_t>(compound->getNumChildShapes()));
-      for (int k = 0; k < compound->getNumChildShapes(); ++k) {
-        Placed& p = placed[static_cast<size_t>(k)];
-        p.xf = xf * compound->getChildTransform(k);
-        compound->getChildShape(k)->getAabb(p.xf, p.lo, p.hi);
-      }
-      placed_stale = false;
+  const btTransform& child(int i) const {
+    if (placed_stale) place();
+    return placed[static_cast<size_t>(i)].xf;
+  }
+  const Bounds& child_bounds(int i) const {
+    if (placed_stale) place();
+    return placed_bounds[static_cast<size_t>(i)];
+  }
+  void place() const {
+    const btTransform& xf = object.getWorldTransform();
+    const size_t n = static_cast<size_t>(compound->getNumChildShapes());
+    placed.resize(n);
+    placed_bounds.resize(n);
+    for (size_t k = 0; k < n; ++k) {
+      btTransform& p = placed[k].xf;
+      p = xf * compound->getChildTransform(static_cast<int>(k));
+      compound->getChildShape(static_cast<int>(k))->getAabb(p, placed_bounds[k].lo, placed_bounds[k].hi);
     }
-    return placed[static_cast<size_t>(i)];
+    placed_stale = false;
   }
 
   // Null when the compound keeps no tree (every box is then tested).
   const FlatTree* tree() const {
-    const btDbvt* t = compound ? compound->getDynamicAabbTree() : nullptr;
-    if (!t || !t->m_root) return nullptr;
     if (flat_stale) {
-      flat.build(t->m_root);
+      const btDbvt* t = compound ? compound->getDynamicAabbTree() : nullptr;
+      has_tree = t && t->m_root;
+      if (has_tree) flat.build(t->m_root, *compound, child_boxes);
       flat_stale = false;
     }
-    return &flat;
+    return has_tree ? &flat : nullptr;
   }
 };
 
@@ -678,9 +778,13 @@ struct BoxRay {
 
   // False once any box will do and one was hit: the rest need no visit.
   bool test(int i) {
+    return test(i, compound->getChildTransform(i), (*boxes)[static_cast<size_t>(i)]->getHalfExtentsWithMargin());
+  }
+  bool test(const FlatTree& tree, const FlatTree::Box& b) {
+    return test(b.child, tree.transform(b), btVector3(b.half[0], b.half[1], b.half[2]));
+  }
+  bool test(int i, const btTransform& ct, const btVector3& h) {
     if (any && best_child >= 0) return false;
-    const btTransform& ct = compound->getChildTransform(i);
-    btVector3 h = (*boxes)[static_cast<size_t>(i)]->getHalfExtentsWithMargin();
     btVector3 o = ct.invXform(from);
     btVector3 d = (to - from) * ct.getBasis();  // inverse rotation
     float tmin = -std::numeric_limits<float>::infinity();
@@ -760,7 +864,7 @@ std::optional<RayHit> PhysicsWorld::_ray(const Vec3& from, const Vec3& to, uint3
       ray.to = xf.invXform(bto);
       if (const FlatTree* tree = b.tree()) {
         tree->ray(
-            ray.from, ray.to, [&ray](int i) { return ray.test(i); },
+            ray.from, ray.to, [&ray, tree](const FlatTree::Box& box) { return ray.test(*tree, box); },
             [&ray] { return ray.best_child >= 0 ? ray.best : std::numeric_limits<float>::infinity(); });
       } else {
         for (int i = 0; i < b.compound->getNumChildShapes(); ++i)
@@ -926,12 +1030,17 @@ void PhysicsWorld::_contact_boxes(const Body& b, const btCollisionObjectWrapper&
     for (int i = 0; i < compound.getNumChildShapes(); ++i) children.push_back(i);
   }
   const btCollisionObjectWrapper body_wrap(nullptr, &compound, &b.object, xf, -1, -1);
+  // A body at the origin has each box's world bounds equal to its volume in
+  // the tree, already tested against the query's own bounds above.
+  const bool tested = b.unmoved && b.tree();
   for (int i : children) {
-    const Body::Placed& placed = b.child(i);
-    if (!TestAabbAgainstAabb2(placed.lo, placed.hi, query_lo, query_hi)) continue;
-    const btCollisionShape* shape = compound.getChildShape(i);
+    if (!tested) {
+      const Body::Bounds& placed = b.child_bounds(i);
+      if (!TestAabbAgainstAabb2(placed.lo, placed.hi, query_lo, query_hi)) continue;
+    }
+    const btCollisionShape* shape = b.child_boxes[static_cast<size_t>(i)];
     const btTransform& child_xf = compound.getChildTransform(i);
-    const btTransform& world_xf = placed.xf;
+    const btTransform& world_xf = b.child(i);
     const btCollisionObjectWrapper box(&body_wrap, shape, &b.object, world_xf, child_xf, -1, i);
     btCollisionAlgorithm* algo = _bt->algorithm(box, query);
     if (!algo) continue;
@@ -1019,8 +1128,8 @@ SweepResult PhysicsWorld::sweep_shape(const ConvexShape& shape, const Transform&
       const btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
       const btCollisionObjectWrapper body_wrap(nullptr, &compound, &body.object, xf, -1, -1);
       tree->overlap(bounds, [&](int i) {
-        const btTransform& child_xf = body.child(i).xf;
-        const btCollisionShape* child = compound.getChildShape(i);
+        const btTransform& child_xf = body.child(i);
+        const btCollisionShape* child = body.child_boxes[static_cast<size_t>(i)];
         const btCollisionObjectWrapper box(&body_wrap, child, &body.object, child_xf, -1, i);
         cb.box = i;
         btCollisionWorld::objectQuerySingleInternal(shape.bt(), a, b, &box, cb, 0.0f);

@@ -396,5 +396,62 @@ TEST(PhysicsRay, RaysOverAWideArenaOfBoxesMeetWhatTheBoxTreeMeets) {
   EXPECT_GT(blocked_misses, 300);
 }
 
+TEST(PhysicsBodies, BoxesJoiningABodyAlreadyQueriedAreMetAsInBulletsCompound) {
+  // The body is queried first, so what the queries keep of its boxes is
+  // made; then boxes join it: one straddling the edges of the box grid's
+  // cells, a turned one, one beyond the old bounds and a thin one along a
+  // cell line. Rays, contacts and sweeps must then meet them all.
+  Rng rng(5);
+  TwoWorlds two(stepped_floor(rng));
+  ASSERT_NE(two.body, NO_BODY);
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher(&config);
+  btDbvtBroadphase broadphase;
+  btCollisionWorld world(&dispatcher, &broadphase, &config);
+  const ConvexShape capsule = ConvexShape::capsule(0.4f, 1.8f);
+  EXPECT_TRUE(two.pw.intersect_ray(Vec3(0.0f, 5.0f, 0.0f), Vec3(0.0f, -1.0f, 0.0f)).has_value());
+  (void)expect_as_bullet(two, world, capsule, Vec3(0.0f, 1.2f, 0.0f), Vec3(1.0f, 0.8f, 0.0f));
+
+  const BoxPart joining[] = {
+      {Transform(Vec3(0.0f, 1.0f, -4.0f)), Vec3(1.0f, 2.0f, 1.0f)},
+      {Transform(Basis::from_euler(Vec3(0.0f, 0.6f, 0.0f)), Vec3(4.0f, 0.8f, 4.0f)), Vec3(2.5f, 1.6f, 0.5f)},
+      {Transform(Vec3(14.0f, 0.5f, 3.0f)), Vec3(2.0f, 1.0f, 2.0f)},
+      {Transform(Vec3(-4.0f, 0.5f, 0.0f)), Vec3(0.05f, 1.0f, 12.0f)},
+  };
+  for (const BoxPart& p : joining) {
+    ASSERT_TRUE(two.pw.add_box(two.body, p));
+    const Vec3 half = p.size * 0.5f;
+    two.boxes.push_back(std::make_unique<btBoxShape>(btVector3(half.x, half.y, half.z)));
+    two.boxes.back()->setMargin(std::min({0.005f, 0.5f * half.x, 0.5f * half.y, 0.5f * half.z}));
+    two.compound.addChildShape(placement(p.placement), two.boxes.back().get());
+  }
+  const int first_new = two.compound.getNumChildShapes() - static_cast<int>(std::size(joining));
+  int new_hits = 0, touching = 0, swept = 0;
+  for (int i = 0; i < 1500; ++i) {
+    SCOPED_TRACE(i);
+    const BoxPart& near = joining[static_cast<size_t>(i) % std::size(joining)];
+    const Vec3 from = near.placement.origin + Vec3(rng.randf_range(-3.0f, 3.0f), rng.randf_range(-0.2f, 2.0f),
+                                                   rng.randf_range(-3.0f, 3.0f));
+    const Vec3 to = near.placement.origin + Vec3(rng.randf_range(-3.0f, 3.0f), rng.randf_range(-0.5f, 1.5f),
+                                                 rng.randf_range(-3.0f, 3.0f));
+    const BoxRayAnswer want = tree_ray(two.compound, btVector3(from.x, from.y, from.z), btVector3(to.x, to.y, to.z));
+    const std::optional<RayHit> got = two.pw.intersect_ray(from, to);
+    ASSERT_EQ(got.has_value(), want.found);
+    if (want.found) {
+      EXPECT_EQ(got->fraction, want.fraction);
+      EXPECT_EQ(got->child, want.child);
+      EXPECT_EQ(got->normal, Vec3(want.normal.x(), want.normal.y(), want.normal.z()));
+      new_hits += want.child >= first_new ? 1 : 0;
+    }
+    const Vec3 step = from + glm::normalize(to - from) * 1.5f;
+    const Met met = expect_as_bullet(two, world, capsule, from, step);
+    touching += met.touching ? 1 : 0;
+    swept += met.hit ? 1 : 0;
+  }
+  EXPECT_GT(new_hits, 200);
+  EXPECT_GT(touching, 100);
+  EXPECT_GT(swept, 200);
+}
+
 }  // namespace
 }  // namespace quorl
