@@ -56,25 +56,28 @@ float BotBrain::_normal() {
 // --- the step ------------------------------------------------------------------------
 
 void BotBrain::tick(float delta) {
-  Actor* me = a();
+  if (Actor* me = a()) tick(*me, delta);
+}
+
+void BotBrain::tick(Actor& me, float delta) {
   Match* m = game();
-  if (!me || !m) return;
+  if (!m) return;
   if (!std::isfinite(delta) || delta < 0.0f) delta = 0.0f;
-  if (!me->alive || m->state != "play"sv) {
-    me->c_move = Vec2(0.0f);
-    me->c_fire = me->c_ads = me->c_sprint = false;
+  if (!me.alive || m->state != "play"sv) {
+    me.c_move = Vec2(0.0f);
+    me.c_fire = me.c_ads = me.c_sprint = false;
     return;
   }
   think_t -= delta;
   if (think_t <= 0.0f) {
     think_t = THINK_EVERY + rng.randf_range(0.0f, THINK_JITTER);
-    _think(*me);
+    _think(me);
   }
   // Nothing in steering or aiming changes the target: looked up once.
   const Actor* tgt = target_actor();
-  _steer(*me, tgt, delta);
-  _aim(*me, tgt, delta);
-  _clean(*me);
+  _steer(me, tgt, delta);
+  _aim(me, tgt, delta);
+  _clean(me);
 }
 
 void BotBrain::on_spawn() {

@@ -88,6 +88,9 @@ class BotBrain final : public Node {
 
   // per step (the match calls these)
   void tick(float delta);
+  // The same for a caller that holds the brain's actor (a() without its
+  // look-up): the match stepping its roster.
+  void tick(Actor& me, float delta);
   // At every respawn: forgets the target, path and goal.
   void on_spawn();
   // The bot took damage; `attacker` may be null.

@@ -107,23 +107,29 @@ void AStar::_pack() const {
   const size_t n = _points.size();
   _ids.clear();
   _node.clear();
-  _first.clear();
+  _weight.clear();
   _link.clear();
   _ids.reserve(n);
-  _node.reserve(n);
-  _first.reserve(n + 1);
-  for (const auto& [id, p] : _points) _ids.push_back(id);
+  _node.reserve(n + 1);
+  bool unit = true;
+  for (const auto& [id, p] : _points) {
+    _ids.push_back(id);
+    unit = unit && p.weight == 1.0f;
+  }
+  if (!unit) _weight.reserve(n);
   // ids ascend in both, so a link's index is a binary search away
   for (const auto& [id, p] : _points) {
     Packed k;
     k.pos = p.pos;
-    k.weight = p.weight;
+    k.first = static_cast<uint32_t>(_link.size());
     _node.push_back(k);
-    _first.push_back(static_cast<uint32_t>(_link.size()));
+    if (!unit) _weight.push_back(p.weight);
     for (int64_t next : p.out)
       _link.push_back(static_cast<uint32_t>(std::lower_bound(_ids.begin(), _ids.end(), next) - _ids.begin()));
   }
-  _first.push_back(static_cast<uint32_t>(_link.size()));
+  Packed end;
+  end.first = static_cast<uint32_t>(_link.size());
+  _node.push_back(end);
   // unique, ascending and not negative: dense exactly when the last is n - 1
   _dense = n == 0 || _ids.back() == static_cast<int64_t>(n - 1);
   _serial = 0;
@@ -150,6 +156,7 @@ uint32_t AStar::_search(int64_t from, int64_t to) const {
   }
   const uint32_t reached = _serial * 2, closed = reached + 1;
   const Vec3 goal_pos = _node[t].pos;
+  const bool unit = _weight.empty();
   _open.clear();
   Packed& start = _node[s];
   start.stamp = reached;
@@ -167,14 +174,16 @@ uint32_t AStar::_search(int64_t from, int64_t to) const {
     if (c == t) break;
     const Vec3 cpos = here.pos;
     const double g_here = here.g;
-    const uint32_t links_begin = _first[c], links_end = _first[c + 1];
+    const uint32_t links_begin = here.first, links_end = _node[c + 1].first;
     // A search is mostly waits on records not yet in cache: ask for all of
     // this point's neighbours at once.
     for (uint32_t k = links_begin; k < links_end; ++k) __builtin_prefetch(&_node[_link[k]]);
     for (uint32_t k = links_begin; k < links_end; ++k) {
       const uint32_t nx = _link[k];
       Packed& next = _node[nx];
-      const double g = g_here + distance(cpos, next.pos) * static_cast<double>(next.weight);
+      // times 1 is exact: unit weights need not be read
+      const double w = unit ? 1.0 : static_cast<double>(_weight[nx]);
+      const double g = g_here + distance(cpos, next.pos) * w;
       if (next.stamp != reached && next.stamp != closed) {
         next.stamp = reached;
       } else if (next.stamp == closed || g >= next.g) {
@@ -189,18 +198,23 @@ uint32_t AStar::_search(int64_t from, int64_t to) const {
   return _node[t].stamp == closed ? t : NONE;
 }
 
-std::vector<int64_t> AStar::get_id_path(int64_t from, int64_t to) const {
-  std::vector<int64_t> path;
-  for (uint32_t i = _search(from, to); i != NONE; i = _node[i].came_from) path.push_back(_ids[i]);
-  std::reverse(path.begin(), path.end());
+// The way back is walked twice, to size the path and then to fill it from
+// its end: one allocation, no reversal.
+template <class T, class Of>
+std::vector<T> AStar::_path(uint32_t goal, Of of) const {
+  size_t n = 0;
+  for (uint32_t i = goal; i != NONE; i = _node[i].came_from) ++n;
+  std::vector<T> path(n);
+  for (uint32_t i = goal; i != NONE; i = _node[i].came_from) path[--n] = of(i);
   return path;
 }
 
+std::vector<int64_t> AStar::get_id_path(int64_t from, int64_t to) const {
+  return _path<int64_t>(_search(from, to), [this](uint32_t i) { return _ids[i]; });
+}
+
 std::vector<Vec3> AStar::get_point_path(int64_t from, int64_t to) const {
-  std::vector<Vec3> path;
-  for (uint32_t i = _search(from, to); i != NONE; i = _node[i].came_from) path.push_back(_node[i].pos);
-  std::reverse(path.begin(), path.end());
-  return path;
+  return _path<Vec3>(_search(from, to), [this](uint32_t i) { return _node[i].pos; });
 }
 
 }  // namespace quorl

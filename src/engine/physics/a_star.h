@@ -74,9 +74,11 @@ class AStar {
   static constexpr uint32_t NONE = UINT32_MAX;
   uint32_t _search(int64_t from, int64_t to) const;
   uint32_t _index_of(int64_t id) const;
+  template <class T, class Of>
+  std::vector<T> _path(uint32_t goal, Of of) const;
   struct alignas(32) Packed {
     Vec3 pos{0.0f};
-    float weight = 1.0f;
+    uint32_t first = 0;  // links: _link[first .. next point's first)
     double g = 0.0;
     uint32_t came_from = 0;
     // serial * 2 of the search that last reached it, plus 1 once closed
@@ -86,8 +88,9 @@ class AStar {
   mutable bool _packed_ok = false;
   mutable bool _dense = false;         // ids are 0 .. n-1: an id is its index
   mutable std::vector<int64_t> _ids;   // by index
-  mutable std::vector<Packed> _node;
-  mutable std::vector<uint32_t> _first;  // links of i: _link[_first[i] .. _first[i + 1])
+  mutable std::vector<Packed> _node;  // one past the last point: its first ends the links
+  // by index; empty when every weight is 1 (a step then costs its length)
+  mutable std::vector<float> _weight;
   mutable std::vector<uint32_t> _link;
   mutable uint32_t _serial = 0;
   // Indices ascend with ids, so the lower index is the lower id.
