@@ -56,23 +56,28 @@ float BotBrain::_normal() {
 // --- the step ------------------------------------------------------------------------
 
 void BotBrain::tick(float delta) {
-  Actor* me = a();
+  if (Actor* me = a()) tick(*me, delta);
+}
+
+void BotBrain::tick(Actor& me, float delta) {
   Match* m = game();
-  if (!me || !m) return;
+  if (!m) return;
   if (!std::isfinite(delta) || delta < 0.0f) delta = 0.0f;
-  if (!me->alive || m->state != "play"sv) {
-    me->c_move = Vec2(0.0f);
-    me->c_fire = me->c_ads = me->c_sprint = false;
+  if (!me.alive || m->state != "play"sv) {
+    me.c_move = Vec2(0.0f);
+    me.c_fire = me.c_ads = me.c_sprint = false;
     return;
   }
   think_t -= delta;
   if (think_t <= 0.0f) {
     think_t = THINK_EVERY + rng.randf_range(0.0f, THINK_JITTER);
-    _think(*me);
+    _think(me);
   }
-  _steer(*me, delta);
-  _aim(*me, delta);
-  _clean(*me);
+  // Nothing in steering or aiming changes the target: looked up once.
+  const Actor* tgt = target_actor();
+  _steer(me, tgt, delta);
+  _aim(me, tgt, delta);
+  _clean(me);
 }
 
 void BotBrain::on_spawn() {
@@ -225,6 +230,7 @@ void BotBrain::_set_goal(Actor& me, const Vec3& to) {
   goal = to;
   path = m.nav && is_finite(to) ? m.nav->find_path(me.feet(), to) : std::vector<Vec3>{};
   path_i = path.size() > 1 ? 1 : 0;
+  if (path_i < path.size()) _waypoint = path[path_i];
 }
 
 void BotBrain::_face(const Actor& me, const Vec3& point) {
@@ -235,11 +241,8 @@ void BotBrain::_face(const Actor& me, const Vec3& point) {
 
 // --- steer ---------------------------------------------------------------------------
 
-void BotBrain::_steer(Actor& me, float delta) {
-  const Actor* tgt = target_actor();
+void BotBrain::_steer(Actor& me, const Actor* tgt, float delta) {
   const bool combat = tgt != nullptr;
-  const WeaponData& d = me.wd();
-  const float pref = d.bot_range;
   const Vec3 feet = me.feet();
 
   // 1. strafe rhythm
@@ -256,6 +259,9 @@ void BotBrain::_steer(Actor& me, float delta) {
   Vec3 move(0.0f);
   bool holding = false;
   if (combat) {
+    // the weapon only counts in a fight: a walking bot does not read it
+    const WeaponData& d = me.wd();
+    const float pref = d.bot_range;
     const Vec3 to = tgt->feet() - feet;
     const float dist = glm::length(to);
     if (std::isfinite(dist) && dist <= ADVANCE_FACTOR * pref) {
@@ -269,9 +275,12 @@ void BotBrain::_steer(Actor& me, float delta) {
     }
   }
   if (!holding) {
-    while (path_i < path.size() && horizontal_length(path[path_i] - feet) < WAYPOINT_REACH) ++path_i;
+    while (path_i < path.size() && horizontal_length(_waypoint - feet) < WAYPOINT_REACH) {
+      ++path_i;
+      if (path_i < path.size()) _waypoint = path[path_i];
+    }
     if (path_i < path.size()) {
-      move = safe_normalized(horizontal(path[path_i] - feet));
+      move = safe_normalized(horizontal(_waypoint - feet));
     } else {
       has_goal = false;
     }
@@ -342,9 +351,8 @@ void BotBrain::_steer(Actor& me, float delta) {
 
 // --- aim -----------------------------------------------------------------------------
 
-void BotBrain::_aim(Actor& me, float delta) {
+void BotBrain::_aim(Actor& me, const Actor* tgt, float delta) {
   const auto sk = static_cast<size_t>(skill);
-  const Actor* tgt = target_actor();
   bool fire = false;
   bool ads = false;
   if (tgt) {

@@ -88,6 +88,9 @@ class BotBrain final : public Node {
 
   // per step (the match calls these)
   void tick(float delta);
+  // The same for a caller that holds the brain's actor (a() without its
+  // look-up): the match stepping its roster.
+  void tick(Actor& me, float delta);
   // At every respawn: forgets the target, path and goal.
   void on_spawn();
   // The bot took damage; `attacker` may be null.
@@ -115,6 +118,7 @@ class BotBrain final : public Node {
   bool burst_on = true;
   float tap_t = 0.0f;
 
+  // Written by the brain alone: it keeps path[path_i] beside them.
   std::vector<Vec3> path;
   size_t path_i = 0;
   bool has_goal = false;
@@ -138,8 +142,9 @@ class BotBrain final : public Node {
   // Whether `me` notices `e` now (range, hearing, view cone, line of sight).
   bool _visible(const Actor& me, const Actor& e) const;
   void _think(Actor& me);
-  void _steer(Actor& me, float delta);
-  void _aim(Actor& me, float delta);
+  // `tgt` is target_actor() at the call.
+  void _steer(Actor& me, const Actor* tgt, float delta);
+  void _aim(Actor& me, const Actor* tgt, float delta);
   void _set_goal(Actor& me, const Vec3& to);
   void _roam(Actor& me);
   // Standard normal draw (two uniform draws).
@@ -150,6 +155,9 @@ class BotBrain final : public Node {
   void _clean(Actor& me);
 
   NodeRef<Match> _game;
+  // path[path_i] while path_i < path.size(): a step reads it without the
+  // path's own storage
+  Vec3 _waypoint{0.0f};
   struct Near {
     float d;
     Actor* e;

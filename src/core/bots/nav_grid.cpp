@@ -32,6 +32,8 @@ double squared_distance(const Vec3& a, const Vec3& b) {
   return dx * dx + dy * dy + dz * dz;
 }
 
+static_assert(NavGrid::MAX_COLUMNS * NavGrid::MAX_COLUMNS * NavGrid::MAX_FLOORS <= INT32_MAX);
+
 }  // namespace
 
 // --- build -------------------------------------------------------------------------
@@ -43,6 +45,7 @@ void NavGrid::build(const PhysicsWorld& space, const Aabb& bounds, const Vec3& s
   point_ids.clear();
   _cells.clear();
   _near.clear();
+  _near_first.clear();
   _nx = _nz = 0;
   origin = bounds.position;
   if (!is_finite(bounds.position) || !is_finite(bounds.size)) {
@@ -59,14 +62,18 @@ void NavGrid::build(const PhysicsWorld& space, const Aabb& bounds, const Vec3& s
   _link(space);
   _flood(seed_pos);
   // What nearest() reads per cell: the main-set floors with their positions,
-  // in the cell's own order.
-  _near.resize(_cells.size());
+  // in the cell's own order, all cells in one array.
+  _near_first.reserve(_cells.size() + 1);
   for (int64_t ix = 0; ix < _nx; ++ix)
     for (int64_t iz = 0; iz < _nz; ++iz) {
       const size_t i = static_cast<size_t>(ix * _nz + iz);
+      _near_first.push_back(static_cast<uint32_t>(_near.size()));
       for (const Node& n : _cells[i])
-        if (in_main_set(n.id)) _near[i].push_back({n.id, _floor_at(ix, iz, n)});
+        if (in_main_set(n.id)) _near.push_back({_floor_at(ix, iz, n), static_cast<int32_t>(n.id)});
     }
+  _near_first.push_back(static_cast<uint32_t>(_near.size()));
+  // the bots' first searches in play would pack it otherwise
+  astar.pack();
 }
 
 Vec3 NavGrid::_column_centre(int64_t ix, int64_t iz) const {
@@ -187,7 +194,9 @@ int64_t NavGrid::nearest(const Vec3& pos) const {
         if (std::max(std::abs(ox), std::abs(oz)) != r) continue;
         const int64_t ix = cx + ox, iz = cz + oz;
         if (ix < 0 || iz < 0 || ix >= _nx || iz >= _nz) continue;
-        for (const Near& n : _near[static_cast<size_t>(ix * _nz + iz)]) {
+        const size_t cell_i = static_cast<size_t>(ix * _nz + iz);
+        for (uint32_t k = _near_first[cell_i]; k < _near_first[cell_i + 1]; ++k) {
+          const Near& n = _near[k];
           const Vec3& p = n.pos;
           const float cost = horizontal_distance(p, pos) + 2.0f * std::abs(p.y - pos.y);
           if (best < 0 || cost < best_cost) {

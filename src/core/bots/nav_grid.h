@@ -100,11 +100,14 @@ class NavGrid {
   int64_t _nx = 0;
   int64_t _nz = 0;
   std::vector<std::vector<Node>> _cells;  // ix * _nz + iz; empty lists for cells without floor
+  // ids stay below MAX_COLUMNS^2 * MAX_FLOORS, which fits 32 bits
   struct Near {
-    int64_t id;
     Vec3 pos;
+    int32_t id;
   };
-  std::vector<std::vector<Near>> _near;  // per cell as _cells: its main-set floors
+  // per cell as _cells: its main-set floors, _near[_near_first[i] .. _near_first[i + 1])
+  std::vector<Near> _near;
+  std::vector<uint32_t> _near_first;
 };
 
 }  // namespace quorl

@@ -29,7 +29,7 @@ void Match::_physics_process(double dt) {
   if (is_queued_for_deletion()) return;  // the shell ended this match
   if (authority)
     for (Actor* a : actor_list)
-      if (auto* b = BotBrain::of(a->brain.get())) b->tick(static_cast<float>(dt));
+      if (auto* b = BotBrain::of(a->brain.get())) b->tick(*a, static_cast<float>(dt));
   _tick_equipment(static_cast<float>(dt));
   while (!feed.empty() && now - feed.front().t > FEED_LIFE) feed.erase(feed.begin());
 }

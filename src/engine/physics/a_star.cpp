@@ -107,52 +107,61 @@ void AStar::_pack() const {
   const size_t n = _points.size();
   _ids.clear();
   _node.clear();
+  _weight.clear();
   _link.clear();
   _ids.reserve(n);
   _node.reserve(n + 1);
-  for (const auto& [id, p] : _points) _ids.push_back(id);
+  bool unit = true;
+  for (const auto& [id, p] : _points) {
+    _ids.push_back(id);
+    unit = unit && p.weight == 1.0f;
+  }
+  if (!unit) _weight.reserve(n);
   // ids ascend in both, so a link's index is a binary search away
   for (const auto& [id, p] : _points) {
     Packed k;
     k.pos = p.pos;
-    k.weight = p.weight;
-    k.id = id;
     k.first = static_cast<uint32_t>(_link.size());
     _node.push_back(k);
+    if (!unit) _weight.push_back(p.weight);
     for (int64_t next : p.out)
       _link.push_back(static_cast<uint32_t>(std::lower_bound(_ids.begin(), _ids.end(), next) - _ids.begin()));
   }
   Packed end;
   end.first = static_cast<uint32_t>(_link.size());
   _node.push_back(end);
+  // unique, ascending and not negative: dense exactly when the last is n - 1
+  _dense = n == 0 || _ids.back() == static_cast<int64_t>(n - 1);
   _serial = 0;
   _packed_ok = true;
 }
 
+uint32_t AStar::_index_of(int64_t id) const {
+  if (_dense) return id >= 0 && static_cast<uint64_t>(id) < _ids.size() ? static_cast<uint32_t>(id) : NONE;
+  const auto it = std::lower_bound(_ids.begin(), _ids.end(), id);
+  return it != _ids.end() && *it == id ? static_cast<uint32_t>(it - _ids.begin()) : NONE;
+}
+
 uint32_t AStar::_search(int64_t from, int64_t to) const {
   if (!_packed_ok) _pack();
-  const auto index_of = [&](int64_t id) {
-    const auto it = std::lower_bound(_ids.begin(), _ids.end(), id);
-    return it != _ids.end() && *it == id ? static_cast<uint32_t>(it - _ids.begin()) : NONE;
-  };
-  const uint32_t s = index_of(from), t = index_of(to);
+  const uint32_t s = _index_of(from), t = _index_of(to);
   if (s == NONE || t == NONE) return NONE;
   if (s == t) {
     _node[t].came_from = NONE;
     return t;
   }
-  if (++_serial == 0) {  // wrapped: no stamp may look current
+  if (++_serial > UINT32_MAX / 2) {  // wrapped: no stamp may look current
     for (Packed& k : _node) k.stamp = 0;
     _serial = 1;
   }
-  const uint32_t serial = _serial;
+  const uint32_t reached = _serial * 2, closed = reached + 1;
   const Vec3 goal_pos = _node[t].pos;
+  const bool unit = _weight.empty();
   _open.clear();
   Packed& start = _node[s];
-  start.stamp = serial;
+  start.stamp = reached;
   start.g = 0.0;
   start.came_from = NONE;
-  start.closed = 0;
   _open.push_back({distance(start.pos, goal_pos), s});
   while (!_open.empty()) {
     std::pop_heap(_open.begin(), _open.end(), std::greater<Open>());
@@ -160,21 +169,24 @@ uint32_t AStar::_search(int64_t from, int64_t to) const {
     _open.pop_back();
     const uint32_t c = cur.at;
     Packed& here = _node[c];
-    if (here.closed) continue;
-    here.closed = 1;
+    if (here.stamp == closed) continue;
+    here.stamp = closed;
     if (c == t) break;
     const Vec3 cpos = here.pos;
     const double g_here = here.g;
-    const uint32_t links_end = _node[c + 1].first;
-    for (uint32_t k = here.first; k < links_end; ++k) {
+    const uint32_t links_begin = here.first, links_end = _node[c + 1].first;
+    // A search is mostly waits on records not yet in cache: ask for all of
+    // this point's neighbours at once.
+    for (uint32_t k = links_begin; k < links_end; ++k) __builtin_prefetch(&_node[_link[k]]);
+    for (uint32_t k = links_begin; k < links_end; ++k) {
       const uint32_t nx = _link[k];
       Packed& next = _node[nx];
-      const double g = g_here + distance(cpos, next.pos) * static_cast<double>(next.weight);
-      const bool fresh = next.stamp != serial;
-      if (fresh) {
-        next.stamp = serial;
-        next.closed = 0;
-      } else if (next.closed || g >= next.g) {
+      // times 1 is exact: unit weights need not be read
+      const double w = unit ? 1.0 : static_cast<double>(_weight[nx]);
+      const double g = g_here + distance(cpos, next.pos) * w;
+      if (next.stamp != reached && next.stamp != closed) {
+        next.stamp = reached;
+      } else if (next.stamp == closed || g >= next.g) {
         continue;
       }
       next.g = g;
@@ -183,21 +195,26 @@ uint32_t AStar::_search(int64_t from, int64_t to) const {
       std::push_heap(_open.begin(), _open.end(), std::greater<Open>());
     }
   }
-  return _node[t].stamp == serial && _node[t].closed ? t : NONE;
+  return _node[t].stamp == closed ? t : NONE;
+}
+
+// The way back is walked twice, to size the path and then to fill it from
+// its end: one allocation, no reversal.
+template <class T, class Of>
+std::vector<T> AStar::_path(uint32_t goal, Of of) const {
+  size_t n = 0;
+  for (uint32_t i = goal; i != NONE; i = _node[i].came_from) ++n;
+  std::vector<T> path(n);
+  for (uint32_t i = goal; i != NONE; i = _node[i].came_from) path[--n] = of(i);
+  return path;
 }
 
 std::vector<int64_t> AStar::get_id_path(int64_t from, int64_t to) const {
-  std::vector<int64_t> path;
-  for (uint32_t i = _search(from, to); i != NONE; i = _node[i].came_from) path.push_back(_node[i].id);
-  std::reverse(path.begin(), path.end());
-  return path;
+  return _path<int64_t>(_search(from, to), [this](uint32_t i) { return _ids[i]; });
 }
 
 std::vector<Vec3> AStar::get_point_path(int64_t from, int64_t to) const {
-  std::vector<Vec3> path;
-  for (uint32_t i = _search(from, to); i != NONE; i = _node[i].came_from) path.push_back(_node[i].pos);
-  std::reverse(path.begin(), path.end());
-  return path;
+  return _path<Vec3>(_search(from, to), [this](uint32_t i) { return _node[i].pos; });
 }
 
 }  // namespace quorl

@@ -49,6 +49,11 @@ class AStar {
   // or `to` cannot be reached.
   std::vector<int64_t> get_id_path(int64_t from, int64_t to) const;
   std::vector<Vec3> get_point_path(int64_t from, int64_t to) const;
+  // Builds the search tables now rather than at the first search after a
+  // change (a graph built once and searched in play).
+  void pack() const {
+    if (!_packed_ok) _pack();
+  }
 
  private:
   struct Point {
@@ -60,26 +65,32 @@ class AStar {
 
   // The graph packed by index (ascending id), links as index ranges, and the
   // per-point search state; a point's state counts only when its stamp is
-  // the current search's. What a search reads and writes of a point sits
-  // together, so a point it reaches costs one cache line, not one per table.
+  // the current search's. What a search reads and writes of a point it
+  // reaches sits in one 32-byte record, so two share a cache line and a
+  // point never straddles two.
   void _pack() const;
   // Searches from `from` to `to`: the index of `to`, its way back to `from`
   // in came_from, or NONE when there is no path (or no such point).
   static constexpr uint32_t NONE = UINT32_MAX;
   uint32_t _search(int64_t from, int64_t to) const;
-  struct Packed {
+  uint32_t _index_of(int64_t id) const;
+  template <class T, class Of>
+  std::vector<T> _path(uint32_t goal, Of of) const;
+  struct alignas(32) Packed {
     Vec3 pos{0.0f};
-    float weight = 1.0f;
-    double g = 0.0;
-    int64_t id = 0;
     uint32_t first = 0;  // links: _link[first .. next point's first)
+    double g = 0.0;
     uint32_t came_from = 0;
-    uint32_t stamp = 0;  // serial of the search that last reached it
-    uint8_t closed = 0;
+    // serial * 2 of the search that last reached it, plus 1 once closed
+    uint32_t stamp = 0;
   };
+  static_assert(sizeof(Packed) == 32);
   mutable bool _packed_ok = false;
-  mutable std::vector<int64_t> _ids;   // for the id lookup
-  mutable std::vector<Packed> _node;   // one past the last point: its first ends the links
+  mutable bool _dense = false;         // ids are 0 .. n-1: an id is its index
+  mutable std::vector<int64_t> _ids;   // by index
+  mutable std::vector<Packed> _node;  // one past the last point: its first ends the links
+  // by index; empty when every weight is 1 (a step then costs its length)
+  mutable std::vector<float> _weight;
   mutable std::vector<uint32_t> _link;
   mutable uint32_t _serial = 0;
   // Indices ascend with ids, so the lower index is the lower id.

@@ -95,6 +95,19 @@ TEST(AStarPath, UnreachableOrUnknownGivesEmpty) {
   EXPECT_TRUE(b.get_id_path(0, 1).empty());
 }
 
+// Ids 0 .. n-1 are looked up as indices; any other set of ids by search.
+TEST(AStarPath, IdsOfADenseGraphAndOfOneThatStopsBeingDense) {
+  AStar a = grid(3);  // ids 0 .. 8
+  EXPECT_TRUE(a.get_id_path(0, 9).empty());
+  EXPECT_TRUE(a.get_id_path(9, 0).empty());
+  EXPECT_TRUE(a.get_id_path(-1, 0).empty());
+  EXPECT_EQ(a.get_id_path(0, 2), (std::vector<int64_t>{0, 1, 2}));
+  ASSERT_TRUE(a.remove_point(0));  // ids 1 .. 8: index 0 is id 1
+  EXPECT_EQ(a.get_id_path(1, 7), (std::vector<int64_t>{1, 4, 7}));
+  EXPECT_EQ(a.get_point_path(2, 8), (std::vector<Vec3>{Vec3(2, 0, 0), Vec3(2, 0, 1), Vec3(2, 0, 2)}));
+  EXPECT_TRUE(a.get_id_path(0, 8).empty());
+}
+
 TEST(AStarGraph, RemovingAPointCutsItsLinks) {
   AStar a = grid(3);
   ASSERT_TRUE(a.remove_point(4));
