@@ -109,9 +109,21 @@ class Actor : public CharacterBody, public ActorCommands, public ActorState {
   void set_view(Node* v);
   void refresh_layers();
 
+ private:
+  // The fields a step reads sit together ahead of those it seldom reads
+  // (names, score, loadout, damage records, network queues), so a step
+  // started cold reads fewer cache lines of each actor.
+  // Lifetime tokens, not registry lookups: both are read every step.
+  std::weak_ptr<const void> _game_life;
+  ActorHost* _host = nullptr;  // valid while _game_life lives
+  std::weak_ptr<const void> _view_life;
+  PlayerViewApi* _view_api = nullptr;
+  NodeId _model = NO_NODE;
+  bool _blocked = false;
+
+ public:
   // --- identity and links
   int64_t actor_id = 0;  // the actor id handed out by the authority (Node::id() is the node id)
-  std::string actor_name = "?";
   int team = 0;
   Ctl ctl = Ctl::BOT;
   bool is_bot = false;
@@ -131,16 +143,14 @@ class Actor : public CharacterBody, public ActorCommands, public ActorState {
   float spawn_protect = 0.0f;
   float dead_t = 0.0f;  // seconds since death
 
-  // --- score
-  int kills = 0;
-  int deaths = 0;
-  int score = 0;
-  int gun_rank = 0;
-  int streak_pts = 0;
-  std::array<bool, 3> streak_used{false, false, false};
+  // --- match bookkeeping (written and read by the match each step, beside the health it regenerates)
+  double last_hurt_time = -99.0;
+  bool contact_done = false;
+  double spawn_time = 0.0;
+  int spawn_idx = -1;
+  float respawn_t = 0.0f;
 
   // --- loadout and weapons
-  Value loadout = Value::map();
   std::string perk;
   std::vector<CarriedWeapon> weapons;
   int widx = 0;
@@ -174,25 +184,31 @@ class Actor : public CharacterBody, public ActorCommands, public ActorState {
   double last_fire_time = -99.0;
   Rng rng;
 
-  // --- match bookkeeping (written and read by the match)
-  double last_hurt_time = -99.0;
-  std::map<int64_t, float> damage_from;
-  std::map<int64_t, double> damage_first;
-  bool contact_done = false;
-  double spawn_time = 0.0;
-  int spawn_idx = -1;
-  float respawn_t = 0.0f;
-
   // --- network state (hit and network steps)
   static constexpr size_t POSE_HISTORY = 20;
   RingBuffer<ActorPoseSample, POSE_HISTORY> hist;
-  std::vector<ActorNetSample> net_buf;
   bool net_sprint = false;
   bool net_slide = false;
-  std::vector<ActorQueuedFrame> in_q;
   int64_t q_seq = 0;
   int64_t last_seq = 0;
   double view_tick = 0.0;
+
+  // --- score
+  int kills = 0;
+  int deaths = 0;
+  int score = 0;
+  int gun_rank = 0;
+  int streak_pts = 0;
+  std::array<bool, 3> streak_used{false, false, false};
+
+  // --- read seldom (kept behind the per-step fields)
+  std::string actor_name = "?";
+  // the loadout chosen (weapons, perk, streaks)
+  Value loadout = Value::map();
+  std::map<int64_t, float> damage_from;   // match bookkeeping
+  std::map<int64_t, double> damage_first;
+  std::vector<ActorNetSample> net_buf;     // network state
+  std::vector<ActorQueuedFrame> in_q;
 
   // --- queries
   bool is_local() const { return ctl == Ctl::LOCAL; }
@@ -305,14 +321,6 @@ class Actor : public CharacterBody, public ActorCommands, public ActorState {
   void _sound_at(const char* sname, float vol_db, float pitch = 1.0f, float max_dist = 80.0f) const;
   void _rumble(int ms, float amp) const;
   void _place(const Vec3& at);
-
-  // Lifetime tokens, not registry lookups: both are read every step.
-  std::weak_ptr<const void> _game_life;
-  ActorHost* _host = nullptr;  // valid while _game_life lives
-  std::weak_ptr<const void> _view_life;
-  PlayerViewApi* _view_api = nullptr;
-  NodeId _model = NO_NODE;
-  bool _blocked = false;
 };
 
 }  // namespace quorl

@@ -429,6 +429,9 @@ class Match : public Node, public ActorHost {
   std::vector<DropTaker> _drop_takers;
   std::vector<Actor*> _state_actors;
   std::vector<Actor*> _net_actors;
+  // actor_by_id runs many times a step: ids the match hands out index this
+  // table (a line or two read cold) instead of a walk down the map's nodes.
+  std::array<Actor*, MAX_ACTOR_ID + 1> _actor_slots{};
   void _pickup_local(int64_t drop_id, int64_t actor_id, int total);
   void _clear_drops();
 

@@ -42,9 +42,11 @@ class RingBuffer {
   const T& back() const { return (*this)[_size - 1]; }
 
  private:
-  std::array<T, N> _slots{};
+  // The counts first: every access reads them, next to whatever the owner
+  // keeps before the buffer, and a push then reads one slot more.
   size_t _head = 0;
   size_t _size = 0;
+  std::array<T, N> _slots{};
 };
 
 }  // namespace quorl

@@ -128,30 +128,32 @@ class Node {
   bool _can_process_now() const;
   std::vector<NodeId> _child_ids() const;
 
-  std::string _name;
-  NodeId _id;
-  std::shared_ptr<const bool> _life;
+  // What a pass and a walk up the tree read of every node comes first, on
+  // the cache line of the vtable pointer: a cold step reads one line a node.
+  SceneTree* _tree = nullptr;
   Node* _parent = nullptr;
-  std::vector<std::unique_ptr<Node>> _children;
-  std::vector<std::string> _groups;
   // Set by the Node3D and World3D parts while they exist: walks up the tree
   // test these instead of casting every ancestor.
   Node3D* _as_node3d = nullptr;
-  World3D* _as_world = nullptr;
-
-  SceneTree* _tree = nullptr;
-  uint64_t _join = 0;
   uint64_t _last_pass = 0;  // pass serial of the last step/process visit
   // can_process() as of the tree's process epoch _process_epoch.
   mutable uint64_t _process_epoch = 0;
   mutable bool _process_ok = false;
+  bool _base_physics_process = false;
+  bool _base_process = false;
+  bool _queued_free = false;
+
+  std::string _name;
+  NodeId _id;
+  std::shared_ptr<const bool> _life;
+  std::vector<std::unique_ptr<Node>> _children;
+  std::vector<std::string> _groups;
+  World3D* _as_world = nullptr;
+  uint64_t _join = 0;
   int _priority = 0;
   ProcessMode _mode = ProcessMode::INHERIT;
   bool _paused_subtree = false;
-  bool _queued_free = false;
   bool _ready_done = false;
-  bool _base_physics_process = false;
-  bool _base_process = false;
 };
 
 }  // namespace quorl

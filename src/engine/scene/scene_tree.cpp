@@ -183,7 +183,7 @@ void SceneTree::_node_exiting(Node* node) {
   for (auto& order : _order) _order_erase(order, StepKey{node->_priority, node->_join});
   ++_order_changes;
   for (const std::string& g : node->_groups) _group_removed(node, g);
-  _interpolated.erase(node->_join);
+  _interpolated_erase(node->_join);
 }
 
 void SceneTree::_priority_changed(Node* node, int old_priority) {
@@ -222,11 +222,25 @@ void SceneTree::_group_removed(Node* node, const std::string& group) {
 
 void SceneTree::_set_interpolated(Node3D* node, bool on) {
   if (on) {
-    _interpolated[node->_join] = node;
+    auto it = _interpolated_find(node->_join);
+    if (it != _interpolated.end() && it->first == node->_join)
+      it->second = node;
+    else
+      _interpolated.insert(it, {node->_join, node});
     node->reset_physics_interpolation();
   } else {
-    _interpolated.erase(node->_join);
+    _interpolated_erase(node->_join);
   }
+}
+
+std::vector<std::pair<uint64_t, Node3D*>>::iterator SceneTree::_interpolated_find(uint64_t join) {
+  return std::lower_bound(_interpolated.begin(), _interpolated.end(), join,
+                          [](const std::pair<uint64_t, Node3D*>& e, uint64_t j) { return e.first < j; });
+}
+
+void SceneTree::_interpolated_erase(uint64_t join) {
+  auto it = _interpolated_find(join);
+  if (it != _interpolated.end() && it->first == join) _interpolated.erase(it);
 }
 
 }  // namespace quorl

@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace quorl {
@@ -108,6 +109,8 @@ class SceneTree {
   void _group_removed(Node* node, const std::string& group);
   void _queue_free(Node* node) { _free_list.push_back(node->id()); }
   void _set_interpolated(Node3D* node, bool on);
+  std::vector<std::pair<uint64_t, Node3D*>>::iterator _interpolated_find(uint64_t join);
+  void _interpolated_erase(uint64_t join);
   static void _order_insert(std::vector<StepEntry>& order, StepKey key, Node* node);
   static void _order_erase(std::vector<StepEntry>& order, StepKey key);
   static size_t _order_after(const std::vector<StepEntry>& order, StepKey key);
@@ -127,7 +130,8 @@ class SceneTree {
   // Sorted by key: a pass reads it front to back in one run of memory.
   std::vector<StepEntry> _order[2];
   std::unordered_map<std::string, std::map<uint64_t, Node*>> _groups;
-  std::map<uint64_t, Node3D*> _interpolated;
+  // Sorted by join order, like the pass tables: one run of memory a step.
+  std::vector<std::pair<uint64_t, Node3D*>> _interpolated;
   std::vector<NodeId> _free_list;
 
   uint64_t _next_join = 1;

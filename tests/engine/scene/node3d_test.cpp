@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace quorl {
 namespace {
@@ -110,6 +111,32 @@ TEST(Node3DInterpolation, ResetAfterTeleportAndOptOut) {
   m->set_physics_interpolated(false);
   tree.step_lockstep();
   expect_near(m->interpolated_global_transform(0.0f).origin, m->global_position());
+}
+
+// Nodes leaving, opting out and joining between steps: each step records
+// the transform before it for exactly the nodes that still blend.
+TEST(Node3DInterpolation, EachStepRecordsTheNodesThatStillBlend) {
+  SceneTree tree;
+  std::vector<Mover*> m;
+  for (int i = 0; i < 4; ++i) {
+    m.push_back(tree.root()->make_child<Mover>());
+    m.back()->set_position({0, static_cast<float>(i), 0});
+    m.back()->set_physics_interpolated(true);
+  }
+  tree.step_lockstep();
+  m[1]->queue_free();
+  m[2]->set_physics_interpolated(false);
+  tree.step_lockstep();  // frees m[1] at its end
+  auto* late = tree.root()->make_child<Mover>();
+  late->set_physics_interpolated(true);
+  m[0]->set_physics_interpolated(false);
+  m[0]->set_physics_interpolated(true);
+  tree.step_lockstep();
+  expect_near(m[0]->previous_global_transform().origin, {0.2f, 0, 0});
+  expect_near(m[2]->previous_global_transform().origin, {0, 2, 0});  // kept from before it opted out
+  expect_near(m[3]->previous_global_transform().origin, {0.2f, 3, 0});
+  expect_near(late->previous_global_transform().origin, {0, 0, 0});
+  expect_near(late->global_position(), {0.1f, 0, 0});
 }
 
 TEST(Node3DInterpolation, JoiningTheTreeDoesNotBlendFromTheOrigin) {
