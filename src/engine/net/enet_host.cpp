@@ -178,6 +178,8 @@ void EnetHost::service(std::vector<Event>& out, int wait_ms) {
       return;
     }
   }
+  _arrivals_seen = StepWait::_arrivals();
+  bool drained = false;
   ENetEvent ev;
   enet_uint32 wait = static_cast<enet_uint32>(std::max(wait_ms, 0));
   // One call of enet_host_service reads a few hundred datagrams at most and
@@ -197,8 +199,8 @@ void EnetHost::service(std::vector<Event>& out, int wait_ms) {
     if (got == 0) {
       // Nothing read at all: the socket was empty, no need to ask it again
       // (an idle host pays one receive call a step, not three).
-      if (_host->totalReceivedPackets == read_before) break;
-      if (!_datagram_waiting()) break;
+      drained = _host->totalReceivedPackets == read_before || !_datagram_waiting();
+      if (drained) break;
       if (!deadline) deadline = clock::now() + budget;
       if (clock::now() >= *deadline) {
         ++_stats.budget_spent;
@@ -237,6 +239,7 @@ void EnetHost::service(std::vector<Event>& out, int wait_ms) {
   }
   _take_counters();
   _idle = _no_peer();
+  _drained = drained;
 }
 
 bool EnetHost::_no_peer() const {
@@ -314,9 +317,9 @@ void EnetHost::close() {
   }
   _peers.clear();
   _take_counters();
+  _leave_watch();  // before the socket closes: its number may come back
   enet_host_destroy(_host);
   _host = nullptr;
-  _leave_watch();
   if (_library) EnetLibrary::release();
   _library = false;
 }

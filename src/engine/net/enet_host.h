@@ -83,7 +83,7 @@ class EnetHost {
   // Services the host until no datagram is waiting on its socket or the time
   // budget is spent, and appends the events in the order ENet raised them.
   // `wait_ms` > 0 blocks for the first one. Right after a StepWait sleep that
-  // watched this host's socket and heard nothing, it does nothing.
+  // heard nothing on this host's socket, it does nothing.
   void service(std::vector<Event>& out, int wait_ms = 0);
   // SERVICE_BUDGET_US unless a test needs another.
   void set_service_budget_us(int us);
@@ -135,6 +135,11 @@ class EnetHost {
   // only ENet's own calls and connect() change that.
   bool _idle = true;
   bool _quiet = false;  // set by StepWait, spent by the next service
+  // What StepWait tells quiet by: the arrival count when the last read
+  // began, and whether that read emptied the socket.
+  uint64_t _arrivals_seen = 0;
+  bool _drained = false;
+  int _quiet_run = 0;
   void* _watch_list = nullptr;
 
   friend class StepWait;

@@ -1,10 +1,11 @@
 // StepWait: a server loop's one sleep a step. While none of the listening
 // hosts opened on this thread has a peer (nothing for ENet to resend or time
-// out), the sleep also watches their sockets, and a host whose socket stayed
-// quiet skips its next service: an idle server makes one system call a step.
-// A datagram that arrives mid-sleep ends the watch; the rest of the step is
-// slept without it (one extra wake at most) and the next service reads it.
-// With a peer on any host it is the plain absolute sleep.
+// out), their sockets raise SIGIO at this thread on an arrival, and a host
+// that heard nothing since its last read skips its next service: an idle
+// server makes one system call a step, the sleep itself. An arrival breaks
+// into the sleep once (the signal then stays off until the next step); the
+// rest of the step is slept and the next service reads it. With a peer on
+// any host it is the plain absolute sleep and every service reads.
 #pragma once
 
 #include <atomic>
@@ -20,7 +21,7 @@ class StepWait {
   struct Stats {
     uint64_t sleeps = 0;       // calls of sleep_until
     uint64_t wakes = 0;        // returns from a blocking wait
-    uint64_t early_wakes = 0;  // watches ended by a datagram before the deadline
+    uint64_t early_wakes = 0;  // sleeps an arrival on a watched socket broke into
   };
 
   // Returns at `at` (steady_clock, which counts CLOCK_MONOTONIC on Linux), or
@@ -35,6 +36,8 @@ class StepWait {
   // joined, whichever thread closes it.
   static void* _watch(EnetHost* host);
   static void _unwatch(void* list, EnetHost* host);
+  // Arrivals heard on any watched socket so far.
+  static uint64_t _arrivals();
 };
 
 }  // namespace quorl

@@ -78,7 +78,8 @@ TEST(StepWait, AnIdleServerWakesOnceAStepAndLeavesEnetAlone) {
   const StepWait::Stats after = StepWait::stats();
   EXPECT_EQ(after.wakes - before.wakes, 30u);
   EXPECT_EQ(after.early_wakes - before.early_wakes, 0u);
-  EXPECT_EQ(server.stats().quiet_skips, 30u);
+  // The first step arms the signal and reads the socket whatever it heard.
+  EXPECT_EQ(server.stats().quiet_skips, 29u);
   // The steps kept their pace: no deadline was skipped or slept twice.
   EXPECT_GE(Clock::now() - start, 30 * STEP);
 }
