@@ -146,6 +146,14 @@ struct Contacts : btCollisionWorld::ContactResultCallback {
 };
 
 
+// Bullet's own collision world, for its pair tests.
+struct BulletWorld {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btCollisionWorld world{&dispatcher, &broadphase, &config};
+};
+
 // The world's contacts and sweep of a capsule against its body of boxes,
 // checked against Bullet's own tests on the same compound; whether each
 // met anything, so callers can tell the comparisons are not of misses alone.
@@ -222,10 +230,7 @@ TEST(PhysicsOverlap, AWideArenaOfBoxesAnswersAsBulletsCompound) {
   TwoWorlds two(parts);
   ASSERT_NE(two.body, NO_BODY);
 
-  btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher(&config);
-  btDbvtBroadphase broadphase;
-  btCollisionWorld world(&dispatcher, &broadphase, &config);
+  BulletWorld bullet;
 
   const ConvexShape capsule = ConvexShape::capsule(0.36f, 1.8f);
   int touching = 0, hits = 0;
@@ -239,7 +244,7 @@ TEST(PhysicsOverlap, AWideArenaOfBoxesAnswersAsBulletsCompound) {
                                    rng.randf_range(-170.0f, 170.0f));
 
     const Vec3 to = from + Vec3(rng.randf_range(-2.0f, 2.0f), rng.randf_range(-1.0f, 0.2f), rng.randf_range(-2.0f, 2.0f));
-    const Met met = expect_as_bullet(two, world, capsule, from, to);
+    const Met met = expect_as_bullet(two, bullet.world, capsule, from, to);
     touching += met.touching ? 1 : 0;
     hits += met.hit ? 1 : 0;
   }
@@ -254,10 +259,7 @@ TEST(PhysicsSweep, AMovedBodyOfBoxesAnswersAsBulletsCompoundWhereItNowStands) {
   Rng rng(11);
   TwoWorlds two(stepped_floor(rng));
   ASSERT_NE(two.body, NO_BODY);
-  btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher(&config);
-  btDbvtBroadphase broadphase;
-  btCollisionWorld world(&dispatcher, &broadphase, &config);
+  BulletWorld bullet;
   const ConvexShape capsule = ConvexShape::capsule(0.4f, 1.8f);
   const Transform placements[] = {Transform(), Transform(Basis::from_euler(Vec3(0.0f, 0.7f, 0.0f)), Vec3(3.0f, 0.5f, -2.0f)),
                                   Transform(Vec3(-1.5f, 0.0f, 0.0f)), Transform()};
@@ -269,7 +271,7 @@ TEST(PhysicsSweep, AMovedBodyOfBoxesAnswersAsBulletsCompoundWhereItNowStands) {
     for (int i = 0; i < 400; ++i) {
       const Vec3 from(rng.randf_range(-8.0f, 8.0f), rng.randf_range(0.3f, 3.0f), rng.randf_range(-8.0f, 8.0f));
       const Vec3 to = from + Vec3(rng.randf_range(-2.0f, 2.0f), rng.randf_range(-1.0f, 0.2f), rng.randf_range(-2.0f, 2.0f));
-      const Met met = expect_as_bullet(two, world, capsule, from, to);
+      const Met met = expect_as_bullet(two, bullet.world, capsule, from, to);
       touching += met.touching ? 1 : 0;
       hits += met.hit ? 1 : 0;
     }
@@ -404,13 +406,10 @@ TEST(PhysicsBodies, BoxesJoiningABodyAlreadyQueriedAreMetAsInBulletsCompound) {
   Rng rng(5);
   TwoWorlds two(stepped_floor(rng));
   ASSERT_NE(two.body, NO_BODY);
-  btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher(&config);
-  btDbvtBroadphase broadphase;
-  btCollisionWorld world(&dispatcher, &broadphase, &config);
+  BulletWorld bullet;
   const ConvexShape capsule = ConvexShape::capsule(0.4f, 1.8f);
   EXPECT_TRUE(two.pw.intersect_ray(Vec3(0.0f, 5.0f, 0.0f), Vec3(0.0f, -1.0f, 0.0f)).has_value());
-  (void)expect_as_bullet(two, world, capsule, Vec3(0.0f, 1.2f, 0.0f), Vec3(1.0f, 0.8f, 0.0f));
+  (void)expect_as_bullet(two, bullet.world, capsule, Vec3(0.0f, 1.2f, 0.0f), Vec3(1.0f, 0.8f, 0.0f));
 
   const BoxPart joining[] = {
       {Transform(Vec3(0.0f, 1.0f, -4.0f)), Vec3(1.0f, 2.0f, 1.0f)},
@@ -444,7 +443,7 @@ TEST(PhysicsBodies, BoxesJoiningABodyAlreadyQueriedAreMetAsInBulletsCompound) {
       new_hits += want.child >= first_new ? 1 : 0;
     }
     const Vec3 step = from + glm::normalize(to - from) * 1.5f;
-    const Met met = expect_as_bullet(two, world, capsule, from, step);
+    const Met met = expect_as_bullet(two, bullet.world, capsule, from, step);
     touching += met.touching ? 1 : 0;
     swept += met.hit ? 1 : 0;
   }
