@@ -139,18 +139,14 @@ void StepWait::sleep_until(std::chrono::steady_clock::time_point at, const std::
       fresh = true;
       if (!arm(h->_fd())) watch = false;
     }
-  if (!watch || fresh) {
-    for (EnetHost* h : t_hosts) h->_quiet = false;
-    if (sleep_plain(at_ns, stop)) ++t_stats.early_wakes;
-    return;
-  }
   if (sleep_plain(at_ns, stop)) ++t_stats.early_wakes;
   // Quiet: nothing arrived since the host's last read began and that read
   // left nothing behind. Once a second it reads anyway, in case a signal
   // was lost to a handler installed over ours.
+  const bool judged = watch && !fresh;
   const uint64_t arrivals = g_arrivals.load();
   for (EnetHost* h : t_hosts) {
-    const bool quiet = h->_drained && h->_arrivals_seen == arrivals && h->_quiet_run < QUIET_RUN_MAX;
+    const bool quiet = judged && h->_drained && h->_arrivals_seen == arrivals && h->_quiet_run < QUIET_RUN_MAX;
     h->_quiet = quiet;
     h->_quiet_run = quiet ? h->_quiet_run + 1 : 0;
   }
@@ -166,8 +162,9 @@ void* StepWait::_watch(EnetHost* host) {
 }
 
 void StepWait::_unwatch(void* list, EnetHost* host) {
+  if (!list) return;  // a client host: never watched, never armed
   disarm(host->_fd());
-  if (list) std::erase(*static_cast<std::vector<EnetHost*>*>(list), host);
+  std::erase(*static_cast<std::vector<EnetHost*>*>(list), host);
 }
 
 }  // namespace quorl

@@ -143,7 +143,7 @@ uint32_t AStar::_index_of(int64_t id) const {
 }
 
 uint32_t AStar::_search(int64_t from, int64_t to) const {
-  if (!_packed_ok) _pack();
+  pack();
   const uint32_t s = _index_of(from), t = _index_of(to);
   if (s == NONE || t == NONE) return NONE;
   if (s == t) {
