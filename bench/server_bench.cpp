@@ -156,7 +156,7 @@ void BM_DedicatedServerOnBusyCore(benchmark::State& state) {
     return;
   }
   std::atomic<bool> stop{false};
-  std::atomic<bool> ready{false};
+  std::atomic<int> spinning{0};  // 1 spinning, -1 could not be placed
   std::thread spinner([&] {
     cpu_set_t one;
     CPU_ZERO(&one);
@@ -164,13 +164,16 @@ void BM_DedicatedServerOnBusyCore(benchmark::State& state) {
     const sched_param idle{};
     const bool ok = ::pthread_setaffinity_np(::pthread_self(), sizeof one, &one) == 0 &&
                     ::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &idle) == 0;
-    ready = true;
+    spinning = ok ? 1 : -1;
     if (!ok) return;
     while (!stop.load(std::memory_order_relaxed)) {
     }
   });
-  while (!ready) std::this_thread::yield();
-  measure(state, ", on a busy core", cpu);
+  while (spinning == 0) std::this_thread::yield();
+  if (spinning > 0)
+    measure(state, ", on a busy core", cpu);
+  else
+    state.SkipWithError("the spinning thread could not be placed on the CPU");
   stop = true;
   spinner.join();
 }
