@@ -28,14 +28,18 @@ std::array<std::atomic<int>, MAX_ARMED> g_armed_fd{};
 std::atomic<bool> g_handler{false};  // ours is installed
 std::atomic<bool> g_handler_taken{false};  // someone else's was there: never arm
 
+// fcntl is safe in a signal handler.
+void async_off(int fd) {
+  const int fl = ::fcntl(fd, F_GETFL);
+  if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_ASYNC);
+}
+
 void on_sigio(int) {
   const int saved = errno;
   g_arrivals.fetch_add(1);
   for (auto& slot : g_armed_fd) {
     const int fd = slot.exchange(0) - 1;
-    if (fd < 0) continue;
-    const int fl = ::fcntl(fd, F_GETFL);
-    if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_ASYNC);
+    if (fd >= 0) async_off(fd);
   }
   errno = saved;
 }
@@ -89,10 +93,7 @@ bool armed(int fd) {
 void disarm(int fd) {
   for (auto& slot : g_armed_fd) {
     int expected = fd + 1;
-    if (slot.compare_exchange_strong(expected, 0)) {
-      const int fl = ::fcntl(fd, F_GETFL);
-      if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_ASYNC);
-    }
+    if (slot.compare_exchange_strong(expected, 0)) async_off(fd);
   }
 }
 
