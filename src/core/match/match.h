@@ -432,6 +432,7 @@ class Match : public Node, public ActorHost {
   // actor_by_id runs many times a step: ids the match hands out index this
   // table (a line or two read cold) instead of a walk down the map's nodes.
   std::array<Actor*, MAX_ACTOR_ID + 1> _actor_slots{};
+  static bool _has_slot(int64_t aid) { return aid > 0 && aid <= MAX_ACTOR_ID; }
   void _pickup_local(int64_t drop_id, int64_t actor_id, int total);
   void _clear_drops();
 

@@ -138,7 +138,7 @@ Actor* Match::_make_actor(int64_t aid, const std::string& name, int team, Actor:
   owned->rng.set_seed(seed);
   auto* a = static_cast<Actor*>(add_child(std::move(owned)));
   actors[aid] = a;
-  if (aid <= MAX_ACTOR_ID) _actor_slots[static_cast<size_t>(aid)] = a;
+  if (_has_slot(aid)) _actor_slots[static_cast<size_t>(aid)] = a;
   actor_list.push_back(a);
   if (authority && bot) a->brain = a->add_child(std::make_unique<BotBrain>(*a, *this, difficulty));
   return a;
@@ -150,7 +150,7 @@ void Match::_remove_actor(Actor* a) {
   if (it == actor_list.end()) return;
   actor_list.erase(it);
   actors.erase(a->actor_id);
-  if (a->actor_id > 0 && a->actor_id <= MAX_ACTOR_ID) _actor_slots[static_cast<size_t>(a->actor_id)] = nullptr;
+  if (_has_slot(a->actor_id)) _actor_slots[static_cast<size_t>(a->actor_id)] = nullptr;
   _forget_id(a->actor_id);
   _release_id(a->actor_id);
   a->queue_free();
@@ -183,7 +183,7 @@ void Match::_forget_id(int64_t aid) {
 }
 
 Actor* Match::actor_by_id(int64_t aid) const {
-  if (aid > 0 && aid <= MAX_ACTOR_ID) return _actor_slots[static_cast<size_t>(aid)];
+  if (_has_slot(aid)) return _actor_slots[static_cast<size_t>(aid)];
   auto it = actors.find(aid);
   return it == actors.end() ? nullptr : it->second;
 }
