@@ -230,7 +230,6 @@ void BotBrain::_set_goal(Actor& me, const Vec3& to) {
   goal = to;
   path = m.nav && is_finite(to) ? m.nav->find_path(me.feet(), to) : std::vector<Vec3>{};
   path_i = path.size() > 1 ? 1 : 0;
-  if (path_i < path.size()) _waypoint = path[path_i];
 }
 
 void BotBrain::_face(const Actor& me, const Vec3& point) {
@@ -275,12 +274,9 @@ void BotBrain::_steer(Actor& me, const Actor* tgt, float delta) {
     }
   }
   if (!holding) {
-    while (path_i < path.size() && horizontal_length(_waypoint - feet) < WAYPOINT_REACH) {
-      ++path_i;
-      if (path_i < path.size()) _waypoint = path[path_i];
-    }
+    while (path_i < path.size() && horizontal_length(path[path_i] - feet) < WAYPOINT_REACH) ++path_i;
     if (path_i < path.size()) {
-      move = safe_normalized(horizontal(_waypoint - feet));
+      move = safe_normalized(horizontal(path[path_i] - feet));
     } else {
       has_goal = false;
     }

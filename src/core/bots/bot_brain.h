@@ -118,7 +118,6 @@ class BotBrain final : public Node {
   bool burst_on = true;
   float tap_t = 0.0f;
 
-  // Written by the brain alone: it keeps path[path_i] beside them.
   std::vector<Vec3> path;
   size_t path_i = 0;
   bool has_goal = false;
@@ -155,9 +154,6 @@ class BotBrain final : public Node {
   void _clean(Actor& me);
 
   NodeRef<Match> _game;
-  // path[path_i] while path_i < path.size(): a step reads it without the
-  // path's own storage
-  Vec3 _waypoint{0.0f};
   struct Near {
     float d;
     Actor* e;
